@@ -1,0 +1,26 @@
+# Every dependency is found once here and used as a target.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 REQUIRED CONFIG)
+find_package(SDL2_ttf REQUIRED CONFIG)
+find_package(SDL2_image REQUIRED CONFIG)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+
+# cpp-httplib ships a header only, without a CMake package on Debian.
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+add_library(keymaze_httplib INTERFACE)
+target_include_directories(keymaze_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_link_libraries(keymaze_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_compile_definitions(keymaze_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+
+if(KEYMAZE_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+if(KEYMAZE_BENCH)
+    find_package(benchmark REQUIRED)
+endif()
