@@ -1,0 +1,85 @@
+// The one texture atlas every sprite lives in, drawn by code with cairo at start-up: no art
+// files. Each tile colour has its own shape as well as its own colour. Sprites are found by
+// name; more can be added (before or after the first build) and the atlas is re-packed.
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace km {
+
+using SpriteId = int;
+inline constexpr SpriteId kNoSprite = -1;
+
+// Sprite names of the tile colours 1..6 (white, red, yellow, blue, green, purple), in order.
+inline constexpr std::array<std::string_view, 6> kTileSpriteNames{"tile_white", "tile_red",   "tile_yellow",
+                                                                  "tile_blue",  "tile_green", "tile_purple"};
+
+struct SpriteInfo {
+    std::string name;
+    // Pixel rectangle inside the atlas.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // Nine-slice borders in pixels (0: the sprite stretches as a whole).
+    int sliceLeft = 0;
+    int sliceRight = 0;
+    int sliceTop = 0;
+    int sliceBottom = 0;
+
+    bool IsSliced() const { return sliceLeft + sliceRight + sliceTop + sliceBottom > 0; }
+};
+
+class SpriteAtlas {
+public:
+    // Draws one sprite into a cleared, transparent `width` x `height` surface.
+    using DrawFunction = std::function<void(cairo_t* cr, double width, double height)>;
+
+    // The atlas, with the built-in sprites, built on first use.
+    static SpriteAtlas& Instance();
+    // Sprite id by name; kNoSprite and one log line when there is no such sprite.
+    static SpriteId Find(std::string_view name);
+    // Sprite of a tile colour 1..6; kNoSprite for anything else.
+    static SpriteId FindTile(int tileColour);
+
+    // Adds (or replaces) a sprite; the atlas is re-packed before the next Pixels().
+    SpriteId Add(std::string name, int width, int height, DrawFunction draw, int slice = 0);
+
+    bool Contains(std::string_view name) const;
+    // Where the sprite sits in the current packing (re-packs first when sprites were added).
+    const SpriteInfo& Info(SpriteId id);
+    int SpriteCount() const { return static_cast<int>(entries.size()); }
+
+    // Straight-alpha pixels, 0xAARRGGBB per uint32, row-major, Width() x Height().
+    const std::vector<std::uint32_t>& Pixels();
+    int Width();
+    int Height();
+    // Grows each time the atlas is re-packed, so a backend knows to upload it again.
+    std::uint64_t Version() const { return version; }
+
+private:
+    SpriteAtlas();
+    void Build();
+
+    struct Entry {
+        SpriteInfo info;
+        DrawFunction draw;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, SpriteId> byName;
+    std::vector<std::uint32_t> pixels;
+    int atlasWidth = 0;
+    int atlasHeight = 0;
+    bool dirty = true;
+    std::uint64_t version = 0;
+};
+
+} // namespace km
