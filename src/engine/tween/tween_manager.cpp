@@ -1,0 +1,137 @@
+#include "engine/tween/tween_manager.h"
+
+#include "engine/tween/tween_node.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace km {
+
+namespace {
+
+constexpr std::uint64_t kShakeSeed = 0x5eed7ee4;
+
+struct ManagerState {
+    std::vector<std::shared_ptr<detail::TweenNode>> tweens;
+    RandomGenerator shakeRandom{kShakeSeed};
+    bool hookInstalled = false;
+    bool updating = false;
+};
+
+ManagerState& State() {
+    static ManagerState state;
+    return state;
+}
+
+bool IsLive(const detail::TweenNode& node) {
+    return !node.killed && !node.nested;
+}
+
+void Compact() {
+    auto& tweens = State().tweens;
+    std::erase_if(tweens, [](const std::shared_ptr<detail::TweenNode>& node) { return !IsLive(*node); });
+}
+
+} // namespace
+
+void TweenManager::Add(std::shared_ptr<detail::TweenNode> node) {
+    State().tweens.push_back(std::move(node));
+}
+
+void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
+    ManagerState& state = State();
+    if (state.updating) {
+        return;
+    }
+    state.updating = true;
+    // Tweens added by callbacks during this step wait for the next one.
+    const std::size_t count = state.tweens.size();
+    for (std::size_t i = 0; i < count && i < state.tweens.size(); ++i) {
+        std::shared_ptr<detail::TweenNode> node = state.tweens[i];
+        if (!IsLive(*node) || node->paused) {
+            continue;
+        }
+        if (!node->LinkAlive()) {
+            node->MarkKilled(false);
+            continue;
+        }
+        const float step = node->updateType == UpdateType::REAL_TIME ? unscaledDeltaTime : deltaTime;
+        node->Advance(step);
+        if (node->completed) {
+            node->MarkKilled(true);
+        }
+    }
+    state.updating = false;
+    Compact();
+}
+
+void TweenManager::Reset() {
+    ManagerState& state = State();
+    for (auto& node : state.tweens) {
+        node->MarkKilled(false);
+    }
+    state.tweens.clear();
+    state.shakeRandom.Seed(kShakeSeed);
+}
+
+int TweenManager::ActiveCount() {
+    const auto& tweens = State().tweens;
+    return static_cast<int>(
+        std::count_if(tweens.begin(), tweens.end(), [](const auto& node) { return IsLive(*node); }));
+}
+
+RandomGenerator& TweenManager::ShakeRandom() {
+    return State().shakeRandom;
+}
+
+namespace {
+
+template <class Match> int KillMatching(Match match, bool complete) {
+    ManagerState& state = State();
+    // Copy: completion callbacks may start new tweens on the same key, which live on.
+    const std::vector<std::shared_ptr<detail::TweenNode>> existing = state.tweens;
+    int killed = 0;
+    for (const auto& node : existing) {
+        if (!IsLive(*node) || !match(*node)) {
+            continue;
+        }
+        ++killed;
+        if (!node->LinkAlive()) {
+            node->MarkKilled(false);
+            continue;
+        }
+        if (complete) {
+            node->CompleteNow();
+        }
+        node->MarkKilled(true);
+    }
+    if (!state.updating) {
+        Compact();
+    }
+    return killed;
+}
+
+} // namespace
+
+int TweenManager::Kill(const void* key, bool complete) {
+    if (key == nullptr) {
+        return 0;
+    }
+    return KillMatching([key](const detail::TweenNode& node) { return node.Matches(key); }, complete);
+}
+
+int TweenManager::KillAll(bool complete) {
+    return KillMatching([](const detail::TweenNode&) { return true; }, complete);
+}
+
+int TweenManager::Complete(const void* key) {
+    return Kill(key, true);
+}
+
+bool TweenManager::IsTweening(const void* key) {
+    const auto& tweens = State().tweens;
+    return std::any_of(tweens.begin(), tweens.end(),
+                       [key](const auto& node) { return IsLive(*node) && node->Matches(key); });
+}
+
+} // namespace km
