@@ -100,6 +100,7 @@ private:
     bool started_ = false;      // Start called
     bool destroyRequested_ = false;
     bool destroyed_ = false; // OnDestroy called
+    bool inBuild_ = false;   // lifecycle waits for the builder to return
     std::size_t registryIndex_ = 0;
 };
 

@@ -37,6 +37,7 @@ private:
     friend class SceneManager;
     friend class GameObject;
     friend class Transform;
+    friend struct ComponentLifecycle;
 
     std::string name_;
     int handle_;

@@ -72,6 +72,16 @@ public:
     // Destroys every scene and pending request (engine reset); keeps registrations and
     // listeners.
     static void Reset();
+
+private:
+    friend class GameObject;
+    // Where a new root object goes: the scene being built, else the active scene (made when
+    // there is none).
+    static Scene& TargetSceneForNewObjects();
+    static std::unique_ptr<Scene> MakeScene(std::string name);
+    static void Build(const std::string& name, LoadSceneMode mode);
+    static void TearDownScene(Scene* scene);
+    static void DestroyRoots(Scene& scene);
 };
 
 // The first component of type T in any scene (see SceneManager::AllScenes), or nullptr.

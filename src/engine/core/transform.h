@@ -87,6 +87,11 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class SceneManager;
+    friend struct ComponentLifecycle;
+    // Takes this object out of its parent's children or its scene's roots.
+    std::unique_ptr<GameObject> Detach();
+    // The list that owns this object: the parent's children or the scene's roots.
+    std::vector<std::unique_ptr<GameObject>>* OwnerList() const;
     explicit Transform(GameObject* owner);
 
     GameObject* gameObject_;
