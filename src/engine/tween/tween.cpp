@@ -1,6 +1,6 @@
 #include "engine/tween/tween.h"
 
-#include "engine/core/game_object.h"
+#include "engine/core/engine_object.h"
 #include "engine/core/log.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/tween/tween_node.h"
@@ -135,7 +135,7 @@ Tween& Tween::SetLink(TweenLink alive) {
     return *this;
 }
 
-Tween& Tween::SetLink(const GameObject& object) {
+Tween& Tween::SetLink(const EngineObject& object) {
     if (auto n = Lock(); Alive(n)) {
         n->linkToken = object.WeakToken();
         n->hasLinkToken = true;

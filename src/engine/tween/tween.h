@@ -13,7 +13,7 @@
 
 namespace km {
 
-class GameObject;
+class EngineObject;
 
 namespace detail {
 class TweenNode;
@@ -51,8 +51,9 @@ public:
     Tween& SetUpdate(UpdateType type);
     // Key for Tweens::Kill; transform tweens already carry their transform and its object.
     Tween& SetTarget(const void* key);
-    // Ties the tween's life to an object: when it is destroyed the tween stops without callbacks.
-    Tween& SetLink(const GameObject& object);
+    // Ties the tween's life to an object or component: once it is freed the tween stops without
+    // callbacks.
+    Tween& SetLink(const EngineObject& object);
     Tween& SetLink(TweenLink alive);
     // Path tweens: turn the target's z rotation along the direction of travel.
     Tween& SetOrientToPath(float angleOffsetDegrees = 0.0f);
@@ -112,7 +113,7 @@ public:
     }
     Sequence& SetUpdate(UpdateType type) { return Chain(Tween::SetUpdate(type)); }
     Sequence& SetTarget(const void* key) { return Chain(Tween::SetTarget(key)); }
-    Sequence& SetLink(const GameObject& object) { return Chain(Tween::SetLink(object)); }
+    Sequence& SetLink(const EngineObject& object) { return Chain(Tween::SetLink(object)); }
     Sequence& SetLink(TweenLink alive) { return Chain(Tween::SetLink(std::move(alive))); }
     Sequence& OnStart(std::function<void()> callback) { return Chain(Tween::OnStart(std::move(callback))); }
     Sequence& OnUpdate(std::function<void()> callback) { return Chain(Tween::OnUpdate(std::move(callback))); }

@@ -1,5 +1,7 @@
 #include "engine/tween/tween_manager.h"
 
+#include "engine/core/application.h"
+#include "engine/core/time.h"
 #include "engine/tween/tween_node.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@ namespace km {
 namespace {
 
 constexpr std::uint64_t kShakeSeed = 0x5eed7ee4;
+constexpr const char* kFrameHookName = "tweens";
 
 struct ManagerState {
     std::vector<std::shared_ptr<detail::TweenNode>> tweens;
@@ -35,7 +38,19 @@ void Compact() {
 } // namespace
 
 void TweenManager::Add(std::shared_ptr<detail::TweenNode> node) {
+    // The first tween puts the manager on the frame loop, so no start-up code has to remember.
+    if (!State().hookInstalled) {
+        InstallFrameHook();
+    }
     State().tweens.push_back(std::move(node));
+}
+
+void TweenManager::InstallFrameHook() {
+    ManagerState& state = State();
+    state.hookInstalled = true;
+    Application::AddFrameHook(FramePhase::TWEENS, kFrameHookName,
+                              [] { Update(Time::deltaTime(), Time::unscaledDeltaTime()); });
+    Application::AddResetListener(kFrameHookName, [] { Reset(); });
 }
 
 void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {

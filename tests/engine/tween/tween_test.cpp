@@ -118,6 +118,7 @@ TEST_F(TweenTest, LoopsRestartYoyoAndIncrement) {
             EXPECT_NEAR(value, expected, 1e-4f);
         }
         EXPECT_EQ(steps, std::min(c.loops, 2));
+        TweenManager::Reset(); // the last case is still running on `value`
     }
 
     // Endless loops run until killed; Complete lands on the end of the cycle in play.
