@@ -129,6 +129,14 @@ void SceneManager::RegisterScene(std::string name, Builder builder) {
     State().builders[std::move(name)] = std::move(builder);
 }
 
+std::vector<std::string> SceneManager::RegisteredSceneNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : State().builders) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
 bool SceneManager::IsSceneRegistered(std::string_view name) {
     const auto& b = State().builders;
     return b.find(name) != b.end();

@@ -32,6 +32,8 @@ public:
     // Registering a name again replaces its builder.
     static void RegisterScene(std::string name, Builder builder);
     static bool IsSceneRegistered(std::string_view name);
+    // Every registered name, sorted (for messages that list the choices).
+    static std::vector<std::string> RegisteredSceneNames();
 
     // Queued for the end of the frame; false (and one log line) for an unknown name.
     static bool LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::SINGLE);
