@@ -1,0 +1,112 @@
+// `keymaze screenshot`: runs a scene headless for a number of frames and writes the last
+// frame as PNG.
+#include "app/command_registry.h"
+#include "engine/core/application.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
+#include "engine/headless/headless_platform.h"
+#include "engine/render/particle_system.h"
+
+#include <charconv>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace km {
+namespace {
+
+constexpr int kDefaultFrames = 30;
+constexpr int kMaxFrames = 100000;
+constexpr int kMaxSide = 8192;
+constexpr std::uint64_t kDefaultSeed = 1;
+constexpr int kUnknownSceneExitCode = 1;
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+// "WxH" with both sides in 1..kMaxSide.
+std::optional<Size> ParseSize(const std::string& text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        return std::nullopt;
+    }
+    Size size;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    auto [wEnd, wErr] = std::from_chars(begin, begin + x, size.width);
+    auto [hEnd, hErr] = std::from_chars(begin + x + 1, end, size.height);
+    if (wErr != std::errc{} || hErr != std::errc{} || wEnd != begin + x || hEnd != end || size.width < 1 ||
+        size.height < 1 || size.width > kMaxSide || size.height > kMaxSide) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+std::string KnownScenes() {
+    std::string names;
+    for (const std::string& name : SceneManager::RegisteredSceneNames()) {
+        names += names.empty() ? name : ", " + name;
+    }
+    return names.empty() ? "(none)" : names;
+}
+
+struct Options {
+    std::string scene;
+    std::string out;
+    std::string size = std::to_string(kDesignWidth / 2) + "x" + std::to_string(kDesignHeight / 2);
+    int frames = kDefaultFrames;
+    std::uint64_t seed = kDefaultSeed;
+};
+
+int Run(const Options& options) {
+    if (!SceneManager::IsSceneRegistered(options.scene)) {
+        std::cerr << "keymaze screenshot: unknown scene \"" << options.scene
+                  << "\"; known scenes: " << KnownScenes() << "\n";
+        return kUnknownSceneExitCode;
+    }
+    const Size size = *ParseSize(options.size); // checked by the option's validator
+    Random::InitState(options.seed);
+    ParticleSystem::ResetSeeds();
+
+    HeadlessOptions headless;
+    headless.width = size.width;
+    headless.height = size.height;
+    HeadlessPlatform platform(headless);
+    Application::SetPlatform(&platform);
+    SceneManager::LoadScene(options.scene);
+    platform.RunFrames(options.frames);
+    platform.SavePng(options.out);
+    Application::SetPlatform(nullptr);
+    std::cout << "wrote " << options.out << " (" << size.width << "x" << size.height << ", scene "
+              << options.scene << ", " << options.frames << " frames)\n";
+    return 0;
+}
+
+const CommandRegistrar kScreenshot{
+    {"screenshot", "Render a scene headless and write the last frame as PNG",
+     [](CLI::App& cmd, const GlobalOptions&) {
+         auto options = std::make_shared<Options>();
+         cmd.add_option("--scene", options->scene, "Name of the scene to run")->required();
+         cmd.add_option("--out", options->out, "PNG file to write")->required();
+         cmd.add_option("--size", options->size, "Picture size in pixels, WxH")
+             ->capture_default_str()
+             ->check(CLI::Validator(
+                 [](const std::string& value) {
+                     return ParseSize(value) ? std::string()
+                                             : "wants WxH with sides 1.." + std::to_string(kMaxSide) +
+                                                   ", got \"" + value + "\"";
+                 },
+                 "WxH"));
+         cmd.add_option("--frames", options->frames,
+                        "Frames to run before the picture is taken (1/60 s each)")
+             ->capture_default_str()
+             ->check(CLI::Range(1, kMaxFrames));
+         cmd.add_option("--seed", options->seed, "Seed of the random numbers")->capture_default_str();
+         return [options] { return Run(*options); };
+     }}};
+
+} // namespace
+} // namespace km

@@ -1,0 +1,123 @@
+#include "engine/render/sprite_atlas.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace km {
+namespace {
+
+struct Region {
+    std::vector<bool> opaque; // alpha above half
+    int opaqueCount = 0;
+    double r = 0, g = 0, b = 0; // mean colour of the opaque pixels
+};
+
+Region Read(SpriteAtlas& atlas, SpriteId id) {
+    const SpriteInfo& info = atlas.Info(id);
+    const std::vector<std::uint32_t>& pixels = atlas.Pixels();
+    Region region;
+    for (int y = 0; y < info.height; ++y) {
+        for (int x = 0; x < info.width; ++x) {
+            const std::uint32_t p =
+                pixels[static_cast<std::size_t>((info.y + y) * atlas.Width() + info.x + x)];
+            const bool solid = (p >> 24) > 128;
+            region.opaque.push_back(solid);
+            if (solid) {
+                ++region.opaqueCount;
+                region.r += (p >> 16) & 0xff;
+                region.g += (p >> 8) & 0xff;
+                region.b += p & 0xff;
+            }
+        }
+    }
+    if (region.opaqueCount > 0) {
+        region.r /= region.opaqueCount;
+        region.g /= region.opaqueCount;
+        region.b /= region.opaqueCount;
+    }
+    return region;
+}
+
+TEST(SpriteAtlas, EveryTileColourHasItsOwnShapeAndColour) {
+    SpriteAtlas& atlas = SpriteAtlas::Instance();
+    std::vector<Region> tiles;
+    for (int colour = 1; colour <= 6; ++colour) {
+        const SpriteId id = SpriteAtlas::FindTile(colour);
+        ASSERT_NE(id, kNoSprite) << colour;
+        EXPECT_EQ(atlas.Info(id).name, kTileSpriteNames[static_cast<std::size_t>(colour - 1)]);
+        tiles.push_back(Read(atlas, id));
+        const int area = atlas.Info(id).width * atlas.Info(id).height;
+        EXPECT_GT(tiles.back().opaqueCount, area / 4) << "tile " << colour << " is nearly empty";
+        EXPECT_LT(tiles.back().opaqueCount, area) << "tile " << colour << " fills its whole box";
+    }
+    EXPECT_EQ(SpriteAtlas::FindTile(0), kNoSprite);
+    EXPECT_EQ(SpriteAtlas::FindTile(7), kNoSprite);
+
+    for (std::size_t a = 0; a < tiles.size(); ++a) {
+        for (std::size_t b = a + 1; b < tiles.size(); ++b) {
+            // Shapes: the silhouettes differ in a good share of their pixels.
+            int differing = 0;
+            for (std::size_t i = 0; i < tiles[a].opaque.size(); ++i) {
+                differing += tiles[a].opaque[i] != tiles[b].opaque[i] ? 1 : 0;
+            }
+            EXPECT_GT(differing, static_cast<int>(tiles[a].opaque.size()) / 25)
+                << "tiles " << a + 1 << " and " << b + 1;
+            // Colours: the mean colours are far apart.
+            const double dr = tiles[a].r - tiles[b].r;
+            const double dg = tiles[a].g - tiles[b].g;
+            const double db = tiles[a].b - tiles[b].b;
+            EXPECT_GT(dr * dr + dg * dg + db * db, 40.0 * 40.0) << "tiles " << a + 1 << " and " << b + 1;
+        }
+    }
+}
+
+TEST(SpriteAtlas, GenericSpritesArePackedWithoutOverlap) {
+    SpriteAtlas& atlas = SpriteAtlas::Instance();
+    for (const char* name : {"white", "circle", "particle_dot", "glow", "spark", "ring", "panel", "button",
+                             "slider_track", "slider_knob", "cell_back"}) {
+        const SpriteId id = SpriteAtlas::Find(name);
+        ASSERT_NE(id, kNoSprite) << name;
+        EXPECT_GT(Read(atlas, id).opaqueCount, 0) << name;
+    }
+    EXPECT_TRUE(atlas.Info(SpriteAtlas::Find("panel")).IsSliced());
+    EXPECT_EQ(SpriteAtlas::Find("no_such_sprite"), kNoSprite);
+
+    for (SpriteId a = 0; a < atlas.SpriteCount(); ++a) {
+        const SpriteInfo& s = atlas.Info(a);
+        EXPECT_GE(s.x, 1);
+        EXPECT_GE(s.y, 1);
+        EXPECT_LE(s.x + s.width, atlas.Width());
+        EXPECT_LE(s.y + s.height, atlas.Height());
+        for (SpriteId b = a + 1; b < atlas.SpriteCount(); ++b) {
+            const SpriteInfo& t = atlas.Info(b);
+            const bool apart = s.x + s.width <= t.x || t.x + t.width <= s.x || s.y + s.height <= t.y ||
+                               t.y + t.height <= s.y;
+            EXPECT_TRUE(apart) << s.name << " overlaps " << t.name;
+        }
+    }
+}
+
+TEST(SpriteAtlas, AddedSpritesRepackTheAtlas) {
+    SpriteAtlas& atlas = SpriteAtlas::Instance();
+    atlas.Pixels();
+    const std::uint64_t before = atlas.Version();
+    const SpriteId id = atlas.Add("test_square", 20, 10, [](cairo_t* cr, double w, double h) {
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_set_source_rgb(cr, 0, 1, 0);
+        cairo_fill(cr);
+    });
+    EXPECT_EQ(SpriteAtlas::Find("test_square"), id);
+    const Region region = Read(atlas, id);
+    EXPECT_GT(atlas.Version(), before);
+    EXPECT_EQ(region.opaqueCount, 200);
+    EXPECT_NEAR(region.g, 255.0, 0.5);
+    // Re-adding a name replaces the sprite and keeps its id.
+    EXPECT_EQ(atlas.Add("test_square", 4, 4, [](cairo_t*, double, double) {}), id);
+    EXPECT_EQ(Read(atlas, id).opaqueCount, 0);
+}
+
+} // namespace
+} // namespace km
