@@ -121,6 +121,13 @@ Tween& Tween::SetUpdate(UpdateType type) {
     return *this;
 }
 
+Tween& Tween::SetTimeScale(float scale) {
+    if (auto n = Lock(); Alive(n)) {
+        n->timeScale = std::max(scale, 0.0f);
+    }
+    return *this;
+}
+
 Tween& Tween::SetTarget(const void* key) {
     if (auto n = Lock(); Alive(n)) {
         n->target = key;

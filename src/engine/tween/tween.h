@@ -49,6 +49,8 @@ public:
     // The end value is an offset from the start value.
     Tween& SetRelative(bool relative = true);
     Tween& SetUpdate(UpdateType type);
+    // Plays this tween faster (> 1) or slower; 0 holds it. Can change while it runs.
+    Tween& SetTimeScale(float scale);
     // Key for Tweens::Kill; transform tweens already carry their transform and its object.
     Tween& SetTarget(const void* key);
     // Ties the tween's life to an object or component: once it is freed the tween stops without
@@ -112,6 +114,7 @@ public:
         return Chain(Tween::SetLoops(loops, type));
     }
     Sequence& SetUpdate(UpdateType type) { return Chain(Tween::SetUpdate(type)); }
+    Sequence& SetTimeScale(float scale) { return Chain(Tween::SetTimeScale(scale)); }
     Sequence& SetTarget(const void* key) { return Chain(Tween::SetTarget(key)); }
     Sequence& SetLink(const EngineObject& object) { return Chain(Tween::SetLink(object)); }
     Sequence& SetLink(TweenLink alive) { return Chain(Tween::SetLink(std::move(alive))); }

@@ -36,6 +36,7 @@ void TweenNode::Advance(double seconds) {
     if (killed || paused || completed) {
         return;
     }
+    seconds *= timeScale;
     if (delayElapsed < delay) {
         delayElapsed += seconds;
         if (delayElapsed + kTimeEpsilon < delay) {
@@ -104,6 +105,9 @@ void TweenNode::Goto(double pos) {
             return;
         }
         Raise(onStepComplete);
+        if (killed) {
+            return;
+        }
         ++cycle;
         BeginCycle(cycle);
     }
@@ -123,7 +127,9 @@ void TweenNode::Goto(double pos) {
         if (!completed) {
             completed = true;
             Raise(onStepComplete);
-            Raise(onComplete);
+            if (!killed) {
+                Raise(onComplete);
+            }
         }
     } else {
         completed = false;
@@ -159,7 +165,9 @@ void TweenNode::CompleteNow() {
     completed = true;
     Raise(onUpdate);
     Raise(onStepComplete);
-    Raise(onComplete);
+    if (!killed) {
+        Raise(onComplete);
+    }
 }
 
 void TweenNode::MarkKilled(bool raiseCallbacks) {

@@ -29,6 +29,7 @@ public:
     std::shared_ptr<const AnimationCurve> curve; // overrides `ease` when set
     bool relative = false;
     UpdateType updateType = UpdateType::GAME_TIME;
+    float timeScale = 1.0f; // this tween's own speed on top of its clock
     const void* target = nullptr;
     // The object the tween acts on (Kill by object finds it too) and whether it still lives.
     const void* objectKey = nullptr;
