@@ -12,6 +12,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -63,7 +65,8 @@ TEST_F(HeadlessPlatformTest, DrawsASceneThatIsNotBlankAndWritesItAsPng) {
     platform.RunFrames(10);
     EXPECT_EQ(platform.framesRun(), 10);
 
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "keymaze_headless_test.png";
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("keymaze_headless_" + std::to_string(::getpid()) + ".png");
     platform.SavePng(file);
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     ASSERT_NE(loaded, nullptr) << IMG_GetError();
