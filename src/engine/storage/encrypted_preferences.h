@@ -29,8 +29,10 @@ public:
     TextCipher(const TextCipher&) = delete;
     TextCipher& operator=(const TextCipher&) = delete;
 
+    // Throws std::runtime_error only when the system has no randomness for a nonce.
     std::string Encrypt(std::string_view plain, std::string_view associatedData = {}) const;
-    std::optional<std::string> Decrypt(std::string_view cipherText, std::string_view associatedData = {}) const;
+    std::optional<std::string> Decrypt(std::string_view cipherText,
+                                       std::string_view associatedData = {}) const;
     // Keyed hash (HMAC-SHA256, hex) under a key derived from the same material.
     std::string KeyedHash(std::string_view text) const;
 
@@ -43,7 +45,8 @@ class EncryptedPreferences {
 public:
     EncryptedPreferences(PreferenceStore& store, const KeyMaterial& material);
 
-    // Encrypted entry for a plain key name.
+    // Encrypted entry for a plain key name. A value that fails to decrypt reads as absent (logged);
+    // HasKey still reports its entry, so a later Set replaces it.
     std::optional<std::string> Get(std::string_view key) const;
     void Set(std::string_view key, std::string_view value);
     bool HasKey(std::string_view key) const;

@@ -35,9 +35,15 @@ public:
     const std::filesystem::path& File() const { return file; }
 
 private:
+    void Load();
+    // Renames the file to a free ".bad-<time>" name; false (logged) when it cannot.
+    bool MoveAside(std::string_view reason);
+
     std::filesystem::path file;
     std::map<std::string, std::string, std::less<>> values;
     std::optional<std::filesystem::path> movedAside;
+    // A bad file that could not be moved aside; Save retries the move and never overwrites it.
+    bool badFileInPlace = false;
 };
 
 } // namespace km
