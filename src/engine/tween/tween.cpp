@@ -144,6 +144,7 @@ Tween& Tween::SetLink(TweenLink alive) {
 
 Tween& Tween::SetLink(const EngineObject& object) {
     if (auto n = Lock(); Alive(n)) {
+        // An explicit link replaces one a sequence took from its children.
         n->linkToken = object.WeakToken();
         n->hasLinkToken = true;
     }
@@ -266,6 +267,12 @@ void Sequence::AddItem(double at, const Tween& tween, const char* operation) {
         child->loops = 1;
     }
     child->nested = true;
+    // Callbacks of a sequence usually reach into the object its tweens move: without a link of
+    // its own, the sequence dies with the first linked child's object.
+    if (!sequence->hasLinkToken && child->hasLinkToken) {
+        sequence->linkToken = child->linkToken;
+        sequence->hasLinkToken = true;
+    }
     sequence->items.push_back({child, nullptr, std::max(at, 0.0), false});
     sequence->lastItemStart = std::max(at, 0.0);
     sequence->duration = static_cast<float>(sequence->ContentDuration());

@@ -91,6 +91,8 @@ protected:
 
 // A timeline of tweens and callbacks, played as one tween. Items are laid out before the
 // sequence starts (its first step); its children then belong to it and are driven by it.
+// Without SetLink it is linked to the object of its first transform (or linked) child, so its
+// callbacks never run after that object is gone.
 class Sequence : public Tween {
 public:
     Sequence() = default;

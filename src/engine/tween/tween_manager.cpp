@@ -63,11 +63,15 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     const std::size_t count = state.tweens.size();
     for (std::size_t i = 0; i < count && i < state.tweens.size(); ++i) {
         std::shared_ptr<detail::TweenNode> node = state.tweens[i];
-        if (!IsLive(*node) || node->paused) {
+        if (!IsLive(*node)) {
             continue;
         }
+        // Checked before pausing: a paused tween of a freed object must not linger.
         if (!node->LinkAlive()) {
             node->MarkKilled(false);
+            continue;
+        }
+        if (node->paused) {
             continue;
         }
         const float step = node->updateType == UpdateType::REAL_TIME ? unscaledDeltaTime : deltaTime;

@@ -109,10 +109,14 @@ TEST_F(TransformTweenTest, KillByTransformOrObjectAndDestroyedObjectsStopSilentl
     Tween move =
         Tweens::MoveLocal(*t, {0, 0, 0}, 1.0f).OnComplete(Record("late")).OnKill(Record("late kill"));
     Tween call = Tweens::DelayedCall(0.5f, Record("unlinked call"));
+    // A sequence follows its first transform child's object: its callback never runs.
+    Sequence seq = Tweens::NewSequence();
+    seq.Append(Tweens::Scale(*t, 0.5f, 0.5f)).AppendCallback(Record("sequence callback"));
     Frames(2);
     GameObject::Destroy(parent); // the child goes with it
     Frames(10);
     EXPECT_FALSE(move.IsActive());
+    EXPECT_FALSE(seq.IsActive());
     EXPECT_THAT(events, ElementsAre("move", "scale", "unlinked call"));
     EXPECT_FALSE(call.IsActive());
 }
