@@ -11,6 +11,12 @@
 #include "engine/render/sprite_tweens.h"
 #include "engine/render/text_renderer.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 
 #include <algorithm>
 #include <array>
@@ -46,6 +52,16 @@ constexpr int kDefaultBurstParticles = 28;
 constexpr int kMinBurstParticles = 6;
 constexpr int kMaxBurstParticles = 90;
 constexpr float kRingSeconds = 0.45f;
+
+// UI, in reference pixels of the 720 x 1280 design picture, measured up from the bottom edge.
+constexpr Vector2 kButtonSize{380.0f, 104.0f};
+constexpr float kButtonBottom = 330.0f;
+constexpr Vector2 kSliderSize{440.0f, 44.0f};
+constexpr float kSliderBottom = 170.0f;
+constexpr float kSliderLabelGap = 56.0f;
+constexpr float kButtonFontSize = 44.0f;
+constexpr float kLabelFontSize = 30.0f;
+constexpr float kButtonPressSeconds = 0.12f;
 
 // The tile art's own colours, for particles that match their tile.
 constexpr std::array<Color, 6> kTileColours{Color::FromBytes(240, 242, 250), Color::FromBytes(238, 70, 72),
@@ -212,6 +228,52 @@ private:
     }
 };
 
+std::string SparksLabel(int count) {
+    return "Sparks per burst: <b>" + std::to_string(count) + "</b>";
+}
+
+// A button that sets off every tile and a slider for the size of the bursts.
+void BuildDemoUi(DemoDirector* director) {
+    Canvas* canvas = Canvas::Create("DemoUI");
+    GameObject* root = canvas->gameObject();
+
+    Button* burst =
+        Button::Create(root, "BurstButton", "Burst!", Color::FromBytes(255, 138, 60), kButtonFontSize);
+    RectTransform::Of(burst->gameObject())->Place({0.5f, 1.0f}, {0.0f, -kButtonBottom}, kButtonSize);
+    if (Image* face = burst->GetComponent<Image>()) {
+        face->sprite = SpriteAtlas::Find("button");
+    }
+    if (Text* label = burst->label()) {
+        label->bold = true;
+        label->color = Color::FromBytes(70, 30, 10);
+    }
+    Transform* buttonTransform = burst->transform();
+    burst->onClick.AddListener([director, buttonTransform] {
+        director->Celebrate();
+        Tweens::Kill(buttonTransform);
+        buttonTransform->SetLocalScale(Vector3::One());
+        Tweens::NewSequence()
+            .Append(Tweens::Scale(*buttonTransform, 0.92f, kButtonPressSeconds).SetEase(Ease::OUT_QUAD))
+            .Append(Tweens::Scale(*buttonTransform, 1.0f, kButtonPressSeconds).SetEase(Ease::OUT_BACK));
+    });
+
+    Slider* slider =
+        Slider::Create(root, "SparksSlider", static_cast<float>(kMinBurstParticles),
+                       static_cast<float>(kMaxBurstParticles), static_cast<float>(kDefaultBurstParticles));
+    slider->wholeNumbers = true;
+    RectTransform::Of(slider->gameObject())->Place({0.5f, 1.0f}, {0.0f, -kSliderBottom}, kSliderSize);
+
+    Text* label = Text::Create(root, "SparksLabel", SparksLabel(kDefaultBurstParticles), kLabelFontSize,
+                               Color::FromBytes(205, 210, 240));
+    RectTransform::Of(label->gameObject())
+        ->Place({0.5f, 1.0f}, {0.0f, -(kSliderBottom + kSliderLabelGap)},
+                {kSliderSize.x, kLabelFontSize * 1.5f});
+    slider->onValueChanged.AddListener([director, label](float value) {
+        director->burstParticles = static_cast<int>(value);
+        label->text = SparksLabel(director->burstParticles);
+    });
+}
+
 void BuildDemo(Scene&) {
     Camera& camera = Camera::Main();
     camera.Reset();
@@ -275,6 +337,7 @@ void BuildDemo(Scene&) {
             director->colourOfHolder.push_back(index);
         }
     }
+    BuildDemoUi(director);
 }
 
 } // namespace
