@@ -162,11 +162,21 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {
-    if (!GetSceneByName(name)) {
+    // Loads queued before this request count: "load the next scene, unload this one" may be
+    // asked for in one frame.
+    int willBeLoaded = sceneCount();
+    bool queuedLoad = false;
+    for (const Request& r : State().queue) {
+        if (r.kind == Request::Kind::LOAD) {
+            willBeLoaded = r.mode == LoadSceneMode::SINGLE ? 1 : willBeLoaded + 1;
+            queuedLoad = queuedLoad || r.name == name;
+        }
+    }
+    if (!GetSceneByName(name) && !queuedLoad) {
         TQDebug::LogProblem("SceneManager: cannot unload \"" + std::string(name) + "\": it is not loaded");
         return nullptr;
     }
-    if (sceneCount() <= 1) {
+    if (willBeLoaded <= 1) {
         TQDebug::LogProblem("SceneManager: cannot unload \"" + std::string(name) +
                             "\": it is the only loaded scene");
         return nullptr;
@@ -312,8 +322,11 @@ void SceneManager::ProcessSceneChanges() {
         --budget;
         if (request.kind == Request::Kind::LOAD) {
             Build(request.name, request.mode);
-        } else if (Scene* scene = GetSceneByName(request.name)) {
+        } else if (Scene* scene = GetSceneByName(request.name); scene && sceneCount() > 1) {
             TearDownScene(scene);
+        } else if (scene) {
+            TQDebug::LogProblem("SceneManager: cannot unload \"" + request.name +
+                                "\": it is the only loaded scene");
         } else {
             TQDebug::LogProblem("SceneManager: cannot unload \"" + request.name + "\": it is not loaded");
         }

@@ -59,6 +59,26 @@ TEST_F(SceneManagerTest, SingleLoadReplacesAtTheEndOfTheFrame) {
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Game");
     EXPECT_EQ(
         log, (std::vector<std::string>{"Panel awake in MainMenu", "Panel destroyed", "Panel awake in Game"}));
+
+    // Loading the scene that is loaded gives a fresh one.
+    ObjectRef<GameObject> gameRoot(GameObject::Find("GameRoot"));
+    SceneManager::LoadScene("Game");
+    Frames(1);
+    EXPECT_FALSE(gameRoot);
+    EXPECT_NE(GameObject::Find("GameRoot"), nullptr);
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+}
+
+TEST_F(SceneManagerTest, UnloadMayFollowALoadAskedForInTheSameFrame) {
+    SceneManager::LoadScene("MainMenu");
+    Frames(1);
+    SceneManager::LoadScene("Game", LoadSceneMode::ADDITIVE);
+    auto unload = SceneManager::UnloadSceneAsync("MainMenu");
+    ASSERT_NE(unload, nullptr);
+    Frames(1);
+    EXPECT_TRUE(unload->isDone());
+    ASSERT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Game") << "the next loaded scene becomes active";
 }
 
 TEST_F(SceneManagerTest, AdditiveLoadAndUnload) {
