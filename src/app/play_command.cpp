@@ -1,0 +1,113 @@
+// `keymaze play`: the game in a window. Until the game's own scenes exist it shows the
+// "Demo" scene. Without a display it says how to run headless instead and exits 1.
+#include "app/command_registry.h"
+#include "engine/core/application.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
+#include "engine/render/camera.h"
+#include "engine/sdl/sdl_platform.h"
+
+#include <charconv>
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace km {
+namespace {
+
+constexpr int kNoDisplayExitCode = 1;
+constexpr int kMinSide = 100;
+constexpr int kMaxSide = 8192;
+constexpr const char* kDefaultScene = "Demo";
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+// "WxH", each side in kMinSide..kMaxSide.
+std::optional<Size> ParseSize(const std::string& text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        return std::nullopt;
+    }
+    Size size;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    auto [wEnd, wErr] = std::from_chars(begin, begin + x, size.width);
+    auto [hEnd, hErr] = std::from_chars(begin + x + 1, end, size.height);
+    if (wErr != std::errc{} || hErr != std::errc{} || wEnd != begin + x || hEnd != end ||
+        size.width < kMinSide || size.height < kMinSide || size.width > kMaxSide || size.height > kMaxSide) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+struct Options {
+    std::optional<std::uint64_t> seed;
+    bool fullscreen = false;
+    std::string size = std::to_string(kDesignWidth * 3 / 4) + "x" + std::to_string(kDesignHeight * 3 / 4);
+    std::string scene = kDefaultScene;
+};
+
+int NoWindow(const std::string& why) {
+    std::cerr << "keymaze play: " << why << "\n"
+              << "To run without a window, render a scene headless instead, for example:\n"
+              << "  keymaze screenshot --scene " << kDefaultScene << " --out demo.png\n";
+    return kNoDisplayExitCode;
+}
+
+int Run(const Options& options) {
+    if (!SceneManager::IsSceneRegistered(options.scene)) {
+        std::cerr << "keymaze play: unknown scene \"" << options.scene << "\"\n";
+        return 1;
+    }
+    if (const std::string why = SdlPlatform::MissingDisplayReason(); !why.empty()) {
+        return NoWindow(why);
+    }
+    const Size size = *ParseSize(options.size); // checked by the option's validator
+    // A given seed replays the same game; without one every run differs.
+    Random::InitState(options.seed.value_or(static_cast<std::uint64_t>(std::time(nullptr))));
+
+    SdlWindowOptions window;
+    window.width = size.width;
+    window.height = size.height;
+    window.fullscreen = options.fullscreen;
+    std::unique_ptr<SdlPlatform> platform;
+    try {
+        platform = std::make_unique<SdlPlatform>(window);
+    } catch (const std::exception& e) {
+        return NoWindow(e.what());
+    }
+    SceneManager::LoadScene(options.scene);
+    const int code = Application::Run(*platform);
+    SceneManager::Reset();
+    return code;
+}
+
+const CommandRegistrar kPlay{
+    {"play", "Play the game in a window (the default command)", [](CLI::App& cmd, const GlobalOptions&) {
+         auto options = std::make_shared<Options>();
+         cmd.add_option("--seed", options->seed,
+                        "Seed of the random numbers (the same seed replays the same game)");
+         cmd.add_flag("--fullscreen", options->fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
+         cmd.add_option("--size", options->size, "Window size in pixels, WxH")
+             ->capture_default_str()
+             ->check(CLI::Validator(
+                 [](const std::string& value) {
+                     return ParseSize(value)
+                                ? std::string()
+                                : "--size wants WxH with sides " + std::to_string(kMinSide) + ".." +
+                                      std::to_string(kMaxSide) + ", got \"" + value + "\"";
+                 },
+                 "WxH"));
+         cmd.add_option("--scene", options->scene, "Scene to start with")->capture_default_str();
+         return [options] { return Run(*options); };
+     }}};
+
+} // namespace
+} // namespace km
