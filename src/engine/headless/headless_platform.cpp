@@ -3,6 +3,7 @@
 #include "engine/core/application.h"
 #include "engine/core/platform_services.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/render/render_list.h"
 #include "engine/render/renderer.h"
 #include "engine/sdl/sdl_drawer.h"
@@ -45,11 +46,15 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessOptions& opts)
     Time::SetRealClock([this] { return realSeconds; });
     Camera::Main().SetScreenSize(ScreenWidth(), ScreenHeight());
     RenderSystem::Install();
+    // Injected pointer events (scripted runs, tests) reach the UI and the world as in a window.
+    Input::InstallFrameHook();
+    Input::SetScreenToWorld([](Vector2 p) { return Camera::Main().ScreenToWorldPoint(p); });
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
     Time::SetRealClock(nullptr);
     TextMeasurer::Install(nullptr);
+    Input::SetScreenToWorld(nullptr);
     if (Application::platform() == this) {
         Application::SetPlatform(nullptr);
     }

@@ -35,9 +35,9 @@ public:
     static constexpr int kFramesPerSecond = 60;
     static constexpr float kFrameStep = 1.0f / kFramesPerSecond;
 
-    // Installs the fake real-time clock, the render phase and the fonts (as the text
-    // measurer). Throws std::runtime_error with SDL's message when the software renderer or
-    // the fonts cannot be made, or when the size is not positive.
+    // Installs the fake real-time clock, the render and input phases, the camera's mapping
+    // for pointer positions and the fonts (as the text measurer). Throws std::runtime_error with SDL's
+    // message when the software renderer or the fonts cannot be made, or when the size is not positive.
     explicit HeadlessPlatform(const HeadlessOptions& options = {});
     ~HeadlessPlatform() override;
     HeadlessPlatform(const HeadlessPlatform&) = delete;
