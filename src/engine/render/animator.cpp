@@ -137,6 +137,7 @@ void Animator::Begin(const AnimatorState& state) {
     playing = true;
     frameTime = 0.0;
     shownFrame = static_cast<std::size_t>(-1);
+    startedFrame = Time::frameCount();
 
     if (state.buildTweens) {
         Sequence built = Tweens::NewSequence();
@@ -215,7 +216,8 @@ void Animator::Update() {
         return;
     }
     const AnimatorState* state = Find(current);
-    if (!state || state->buildTweens) {
+    // Whether Play came before or after this Update in the frame must not matter.
+    if (!state || state->buildTweens || Time::frameCount() == startedFrame) {
         return;
     }
     const std::size_t count = state->frames.size();

@@ -100,6 +100,7 @@ private:
     // Counts every start and stop, so a callback of a state that was left does nothing.
     std::uint64_t generation = 0;
     double frameTime = 0.0;
+    std::int64_t startedFrame = -1; // a frame state starts advancing in the frame after Play
     std::size_t shownFrame = static_cast<std::size_t>(-1);
     Sequence sequence;
     float speedFactor = 1.0f;
