@@ -34,6 +34,7 @@ struct Entry {
 struct SchedulerState {
     std::vector<std::unique_ptr<Entry>> entries;
     std::uint64_t nextSeq = 1;
+    std::size_t generation = 0; // bumped by Reset
 };
 
 SchedulerState& State() {
@@ -118,29 +119,45 @@ void Scheduler::RunDueCalls() {
     const std::int64_t frame = Time::frameCount();
     const double nowGame = Now(TimeMode::GAME);
     const double nowReal = Now(TimeMode::REAL);
-    for (;;) {
-        Entry* next = nullptr;
-        for (auto& e : s.entries) {
-            if (e->seq >= seqLimit || !e->Live() || (e->lastFiredFrame == frame && e->interval <= 0.0)) {
-                continue;
-            }
-            if (e->due > (e->mode == TimeMode::REAL ? nowReal : nowGame)) {
-                continue;
-            }
-            if (!next || e->due < next->due || (e->due == next->due && e->seq < next->seq)) {
-                next = e.get();
-            }
+    auto now = [&](const Entry& e) { return e.mode == TimeMode::REAL ? nowReal : nowGame; };
+    auto due = [&](const Entry& e) {
+        return e.seq < seqLimit && e.Live() && !(e.lastFiredFrame == frame && e.interval <= 0.0) &&
+               e.due <= now(e);
+    };
+
+    // Due calls in a min-heap by (due time, schedule order); a repeating call that is still
+    // due after firing goes back in, so missed repeats interleave with the others correctly.
+    struct Item {
+        double due;
+        std::uint64_t seq;
+        Entry* entry;
+    };
+    auto later = [](const Item& a, const Item& b) {
+        return a.due > b.due || (a.due == b.due && a.seq > b.seq);
+    };
+    std::vector<Item> heap;
+    for (auto& e : s.entries) {
+        if (due(*e)) {
+            heap.push_back({e->due, e->seq, e.get()});
         }
-        if (!next) {
-            break;
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    // Entries stay allocated until Purge below, unless a call resets the scheduler.
+    const std::size_t generation = s.generation;
+    while (!heap.empty() && generation == s.generation) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const Item item = heap.back();
+        heap.pop_back();
+        Entry* next = item.entry;
+        if (next->due != item.due || !due(*next)) {
+            continue; // cancelled meanwhile
         }
         // The entry may be cancelled, or dropped by a reset, while the call runs.
         Call fn = next->fn;
         const std::string name = next->name;
         if (next->repeating) {
             next->lastFiredFrame = frame;
-            next->due = next->interval > 0.0 ? next->due + next->interval
-                                             : (next->mode == TimeMode::REAL ? nowReal : nowGame);
+            next->due = next->interval > 0.0 ? next->due + next->interval : now(*next);
         } else {
             next->cancelled = true;
         }
@@ -148,6 +165,10 @@ void Scheduler::RunDueCalls() {
             fn();
         } catch (const std::exception& e) {
             TQDebug::LogProblem("Invoke \"" + name + "\" threw: " + e.what());
+        }
+        if (generation == s.generation && next->repeating && due(*next)) {
+            heap.push_back({next->due, next->seq, next});
+            std::push_heap(heap.begin(), heap.end(), later);
         }
     }
     Purge();
@@ -160,6 +181,7 @@ std::size_t Scheduler::PendingCount() {
 }
 
 void Scheduler::Reset() {
+    ++State().generation;
     State().entries.clear();
 }
 
