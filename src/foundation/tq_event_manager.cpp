@@ -6,7 +6,13 @@ namespace km {
 
 namespace {
 
+void DropGone(std::vector<TQEventManager::Listener>& listeners) {
+    std::erase_if(listeners, [](const TQEventManager::Listener& listener) { return listener.Gone(); });
+}
+
+// Gone listeners go first: a new object at a freed one's address must find its own entry.
 void RemoveOne(std::vector<TQEventManager::Listener>& listeners, const TQEventManager::Listener& listener) {
+    DropGone(listeners);
     const auto found = std::find(listeners.begin(), listeners.end(), listener);
     if (found != listeners.end()) {
         listeners.erase(found);
@@ -35,6 +41,7 @@ void TQEventManager::StartListening(std::string_view eventName, const Listener& 
     if (found == events.end()) {
         found = events.emplace(std::string(eventName), std::vector<Listener>{}).first;
     }
+    DropGone(found->second);
     found->second.push_back(listener);
 }
 
@@ -63,6 +70,7 @@ void TQEventManager::TriggerEvent(std::string_view eventName) {
     for (const Listener& listener : listeners) {
         listener();
     }
+    DropGone(found->second);
 }
 
 } // namespace km

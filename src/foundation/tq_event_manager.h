@@ -1,15 +1,21 @@
 // The process-wide bus of named events: parts of the game subscribe a callback to an event
 // name and others raise it by name without knowing each other. Listeners run in the order
 // they were added; changes to the listeners made while an event is raised count from the
-// next raise. Main thread only.
+// next raise. A listener on an engine object (component, game object) that has been freed is
+// skipped and dropped, so a listener that forgot to unsubscribe cannot call into freed memory.
+// Main thread only.
 #pragma once
+
+#include "engine/core/engine_object.h"
 
 #include <array>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -28,11 +34,21 @@ public:
             listener.type = &typeid(T);
             std::memcpy(listener.method.data(), &method, sizeof(method));
             listener.call = [object, method] { (object->*method)(); };
+            if constexpr (std::is_base_of_v<EngineObject, T>) {
+                listener.life = object->WeakToken();
+                listener.watched = true;
+            }
             return listener;
         }
         static Listener Of(void (*function)());
 
-        void operator()() const { call(); }
+        // Does nothing once the listener's engine object has been freed.
+        void operator()() const {
+            if (!Gone()) {
+                call();
+            }
+        }
+        bool Gone() const { return watched && life.expired(); }
         bool operator==(const Listener& other) const {
             return object == other.object && *type == *other.type && method == other.method;
         }
@@ -44,6 +60,8 @@ public:
         const std::type_info* type = nullptr;
         std::array<unsigned char, kMethodBytes> method{};
         std::function<void()> call;
+        std::weak_ptr<void> life;
+        bool watched = false;
     };
 
     // Raised when the dialog background is removed.

@@ -1,5 +1,9 @@
 #include "foundation/tq_event_manager.h"
 
+#include "engine/core/application.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +94,28 @@ TEST_F(TQEventManagerTest, SelfRemovalCountsFromTheNextRaise) {
     TQEventManager::StartListening(event, TQEventManager::Listener::Of(&b, &Subscriber::OnEvent));
     EXPECT_EQ(Raise(), (Calls{"a once", "b"}));
     EXPECT_EQ(Raise(), (Calls{"b"}));
+}
+
+// Writes outside itself, so a call on a freed one shows up even without a memory checker.
+struct ListeningComponent : Component {
+    void OnEvent() { g_calls->push_back("component"); }
+};
+
+TEST_F(TQEventManagerTest, FreedComponentsAreSkippedAndDropped) {
+    Application::ResetForTests();
+    GameObject* object = GameObject::Create("listener");
+    auto* component = object->AddComponent<ListeningComponent>();
+    TQEventManager::StartListening(event,
+                                   TQEventManager::Listener::Of(component, &ListeningComponent::OnEvent));
+    EXPECT_EQ(Raise(), Calls{"component"});
+
+    // Destroyed without unsubscribing; freed at the end of the frame.
+    GameObject::Destroy(object);
+    Application::RunFrame(1.0f / 60.0f);
+    Subscriber b{"b", event};
+    TQEventManager::StartListening(event, TQEventManager::Listener::Of(&b, &Subscriber::OnEvent));
+    EXPECT_EQ(Raise(), Calls{"b"});
+    Application::ResetForTests();
 }
 
 TEST(TQEventManagerNames, DialogEvents) {

@@ -1,5 +1,6 @@
 #include "foundation/tq_storage.h"
 
+#include "engine/core/settings.h"
 #include "engine/storage/app_preferences.h"
 #include "engine/storage/encrypted_preferences.h"
 #include "engine/storage/preference_store.h"
@@ -245,6 +246,8 @@ TEST_F(TQStorageTest, NumbersIgnoreTheLocale) {
 
 TEST_F(TQStorageTest, WithoutOverrideUsesTheSharedPreferences) {
     TQStorage::Use(nullptr);
+    Settings::Set("cipherPassword", "shared password");
+    Settings::Set("cipherSalt", "shared salt");
     AppPreferences& shared = AppPreferences::ResetForTests(folder / "shared");
     EXPECT_EQ(TQStorage::Store(), &shared.Encrypted());
     TQStorage::SetInt("totalScore", 3);
@@ -253,6 +256,7 @@ TEST_F(TQStorageTest, WithoutOverrideUsesTheSharedPreferences) {
     AppPreferences& fresh = AppPreferences::ResetForTests(folder / "fresh");
     EXPECT_EQ(TQStorage::Store(), &fresh.Encrypted());
     EXPECT_FALSE(TQStorage::HasKey("totalScore"));
+    Settings::Reset();
 }
 
 } // namespace
