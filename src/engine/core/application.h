@@ -61,9 +61,10 @@ public:
     static void Quit();
     static bool isQuitting();
 
-    // Back to a fresh engine: every object and scene destroyed (OnDestroy runs), delayed
-    // calls and routines dropped, Time reset, pause/focus/quit cleared, then the reset
-    // listeners run. Frame hooks, reset listeners, scene and template registrations stay.
+    // Back to a fresh engine: every object and scene destroyed (OnDestroy runs, so state
+    // that components point at must outlive the reset), delayed calls, routines and scene
+    // listeners dropped, Time reset (its real clock stays), pause/focus/quit cleared, then the
+    // reset listeners run. Frame hooks, reset listeners, scene and template registrations stay.
     static void ResetForTests();
     // For layers with their own state (tweens, input): called by ResetForTests.
     static void AddResetListener(std::string name, std::function<void()> listener);

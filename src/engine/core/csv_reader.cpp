@@ -37,13 +37,11 @@ std::optional<double> CsvTable::Number(std::size_t row, std::string_view column)
     if (!col || row >= rows.size() || *col >= rows[row].size()) {
         return std::nullopt;
     }
-    const std::string text(Trim(rows[row][*col]));
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) {
+    const std::string_view text = Trim(rows[row][*col]);
+    // from_chars: the decimal point is "." whatever the process locale says.
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

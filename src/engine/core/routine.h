@@ -3,9 +3,12 @@
 // another Routine (runs it to its end) or a RoutineHandle (waits until it stops).
 // Routines::Start (or Component::StartCoroutine) runs the routine at once up to its first
 // wait; the frame loop resumes it in the scheduler phase (END_OF_FRAME for WaitForEndOfFrame).
-// Every wait but WaitForEndOfFrame lasts at least until the next frame. A routine stops with its owner: when
-// the owning component is destroyed or its GameObject is deactivated. An exception thrown inside a routine is
-// logged and stops that routine.
+// Every wait but WaitForEndOfFrame lasts at least until the next frame. A routine stops with
+// its owner: when the owning component is destroyed or its GameObject is deactivated. An
+// exception thrown inside a routine is logged and stops that routine.
+// A lambda routine must not capture: its frame outlives the lambda object. Pass what it
+// needs as parameters (they are copied into the frame), e.g.
+//   StartCoroutine([](ObjectRef<GameObject> tile) -> Routine { co_await NextFrame(); ... }(tile));
 #pragma once
 
 #include <coroutine>

@@ -338,6 +338,9 @@ void SceneManager::ProcessSceneChanges() {
 
 void SceneManager::Reset() {
     SceneState& s = State();
+    // Listeners belong to the run being torn down (a test's locals, a director's callbacks).
+    s.loadedListeners.clear();
+    s.unloadedListeners.clear();
     s.queue.clear();
     s.buildTarget = nullptr;
     while (!s.loaded.empty()) {

@@ -71,8 +71,8 @@ public:
 
     // The frame loop's SCENE_CHANGES phase.
     static void ProcessSceneChanges();
-    // Destroys every scene and pending request (engine reset); keeps registrations and
-    // listeners.
+    // Destroys every scene and pending request (engine reset) and drops the listeners
+    // without calling them; keeps the registered builders.
     static void Reset();
 
 private:

@@ -89,23 +89,25 @@ TEST_F(RoutineTest, EndOfFrameResumesAfterUpdateInTheSameFrame) {
                                              "end of frame 3"}));
 }
 
+Routine Child(std::vector<std::string>& out, const bool& gate) {
+    out.push_back("child begins");
+    co_await WaitUntil([&gate] { return gate; });
+    out.push_back("child ends");
+}
+
+Routine Parent(std::vector<std::string>& out, const bool& gate) {
+    out.push_back("parent begins");
+    co_await Child(out, gate);
+    out.push_back("parent resumes");
+    co_await WaitForSeconds(0.1f);
+    out.push_back("parent ends");
+}
+
 TEST_F(RoutineTest, WaitUntilAndNestedRoutines) {
     auto* c = GameObject::Create("o")->AddComponent<Recorder>();
     bool gate = false;
     std::vector<std::string> steps;
-    auto child = [](std::vector<std::string>& out, bool& g) -> Routine {
-        out.push_back("child begins");
-        co_await WaitUntil([&g] { return g; });
-        out.push_back("child ends");
-    };
-    auto parent = [&](std::vector<std::string>& out) -> Routine {
-        out.push_back("parent begins");
-        co_await child(out, gate);
-        out.push_back("parent resumes");
-        co_await WaitForSeconds(0.1f);
-        out.push_back("parent ends");
-    };
-    RoutineHandle h = c->StartCoroutine(parent(steps));
+    RoutineHandle h = c->StartCoroutine(Parent(steps, gate));
     Frames(10);
     EXPECT_EQ(steps, (std::vector<std::string>{"parent begins", "child begins"}));
     gate = true;
