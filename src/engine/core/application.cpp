@@ -1,6 +1,7 @@
 #include "engine/core/application.h"
 
 #include "engine/core/component_lifecycle.h"
+#include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/platform_services.h"
 #include "engine/core/routine.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -47,14 +49,18 @@ void RunHooks(FramePhase phase) {
     AppState& s = State();
     s.phase = phase;
     // A hook may add or remove hooks: run the ones present now.
-    std::vector<Application::FrameHook> toRun;
+    std::vector<std::pair<std::string, Application::FrameHook>> toRun;
     for (const Hook& h : s.hooks) {
         if (h.phase == phase) {
-            toRun.push_back(h.fn);
+            toRun.emplace_back(h.name, h.fn);
         }
     }
-    for (auto& fn : toRun) {
-        fn();
+    for (auto& [name, fn] : toRun) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            TQDebug::LogProblem("Frame hook \"" + name + "\" threw: " + e.what());
+        }
     }
 }
 

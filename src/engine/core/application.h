@@ -1,14 +1,17 @@
 // The frame loop and the application-wide events. RunFrame runs one frame in this order:
 //   INPUT          hooks (input backends)
 //   SCHEDULER      due delayed calls, then due routines, then hooks
-//   UPDATE         Start where due, then Update of every active component, then hooks
+//   UPDATE         Start where due, then Update of every active component (in the order the
+//                  components were added), then hooks
 //   LATE_UPDATE    LateUpdate of every active component, then hooks
 //   TWEENS         hooks (tween engine)
 //   END_OF_FRAME   WaitForEndOfFrame routines, deferred destruction, then hooks
 //   SCENE_CHANGES  queued scene loads/unloads, then hooks
 //   RENDER         hooks (renderer, UI)
-// Hooks of one phase run by `order`, then in the order added. Everything runs on the main
-// thread; components and objects added during a frame get their first Update in the next.
+// Hooks of one phase run by `order`, then in the order added. A throwing hook, component
+// callback, delayed call or routine is one log line; the frame goes on. Everything runs on
+// the main thread; components and objects added during a frame get their first Update in
+// the next.
 #pragma once
 
 #include <functional>

@@ -43,17 +43,25 @@ SceneState& State() {
     return s;
 }
 
+template <class F> void Guarded(const char* what, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        TQDebug::LogProblem(std::string("SceneManager: ") + what + " threw: " + e.what());
+    }
+}
+
 void NotifyLoaded(Scene& scene, LoadSceneMode mode) {
     auto listeners = State().loadedListeners;
     for (auto& [id, fn] : listeners) {
-        fn(scene, mode);
+        Guarded("a scene loaded listener", [&] { fn(scene, mode); });
     }
 }
 
 void NotifyUnloaded(const std::string& name) {
     auto listeners = State().unloadedListeners;
     for (auto& [id, fn] : listeners) {
-        fn(name);
+        Guarded("a scene unloaded listener", [&] { fn(name); });
     }
 }
 
@@ -331,7 +339,7 @@ void SceneManager::ProcessSceneChanges() {
             TQDebug::LogProblem("SceneManager: cannot unload \"" + request.name + "\": it is not loaded");
         }
         if (request.op) {
-            request.op->Finish();
+            Guarded("a completion callback", [&] { request.op->Finish(); });
         }
     }
 }

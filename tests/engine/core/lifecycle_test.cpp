@@ -215,13 +215,19 @@ TEST_F(LifecycleTest, FrameHooksRunInPhaseOrder) {
     Application::AddFrameHook(
         FramePhase::TWEENS, "test.tweens.b", [&] { log.push_back("tweens b"); }, 1);
     Application::AddFrameHook(FramePhase::TWEENS, "test.tweens.a", [&] { log.push_back("tweens a"); });
+    Application::AddFrameHook(FramePhase::TWEENS, "test.tweens.throws",
+                              [] { throw std::runtime_error("hook"); });
     Application::AddFrameHook(FramePhase::INPUT, "test.input", [&] { log.push_back("input"); });
     Application::AddFrameHook(FramePhase::INPUT, "test.input", [&] { log.push_back("input replaced"); });
     log.clear();
+    LogCapture capture;
     Frames(1);
-    for (const char* name : {"test.render", "test.tweens.a", "test.tweens.b", "test.input"}) {
+    for (const char* name :
+         {"test.render", "test.tweens.a", "test.tweens.b", "test.tweens.throws", "test.input"}) {
         Application::RemoveFrameHook(name);
     }
+    EXPECT_FALSE(Application::HasFrameHook("test.input"));
+    EXPECT_EQ(capture.lines.size(), 1u) << "a throwing hook is one log line";
     EXPECT_EQ(log, (Log{"input replaced", "p.Start", "p.Update", "p.LateUpdate", "tweens a", "tweens b",
                         "render"}));
 }
