@@ -163,6 +163,9 @@ void Routine::promise_type::unhandled_exception() {
 
 std::coroutine_handle<> Routine::Awaiter::await_suspend(Handle parent) noexcept {
     RoutineRunner* r = parent.promise().runner;
+    if (r && r->stopped) {
+        return std::noop_coroutine(); // stopped meanwhile: the child never starts
+    }
     child.promise().runner = r;
     child.promise().continuation = parent;
     if (r) {
