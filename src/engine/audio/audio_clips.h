@@ -1,0 +1,27 @@
+// The game's sounds by resource path ("Sounds/CoinGet"): each is synthesized the first time it
+// is asked for (Prepare builds the short effects up front) and kept for the whole run. An
+// unknown path is one log line and a null clip. Safe to call from any thread.
+#pragma once
+
+#include "engine/audio/audio_clip.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace km {
+
+class AudioClips {
+public:
+    static constexpr std::string_view kSoundsFolder = "Sounds/";
+
+    // The clip behind "Sounds/<name>", or nullptr (logged) when there is none.
+    static std::shared_ptr<const AudioClip> Load(std::string_view resourcePath);
+    // Builds every effect now, so the first play of each costs nothing; music stays lazy.
+    static void Prepare();
+    // The names that Load knows, without the folder.
+    static std::vector<std::string> Names();
+};
+
+} // namespace km
