@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
-#include <numeric>
 #include <stdexcept>
 
 namespace km {
@@ -16,6 +15,8 @@ namespace {
 constexpr int kAtlasWidth = 1024;
 // Empty pixels around each sprite, so filtering never mixes two sprites.
 constexpr int kPadding = 2;
+// Smaller copies are made down to this size (pixels, the shorter side).
+constexpr int kSmallestCopy = 16;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -43,6 +44,17 @@ std::uint32_t Unpremultiply(std::uint32_t p) {
 }
 
 } // namespace
+
+AtlasRegion SpriteInfo::RegionFor(float widthPixels) const {
+    AtlasRegion best{x, y, width, height};
+    for (const AtlasRegion& copy : smaller) {
+        if (static_cast<float>(copy.width) < widthPixels) {
+            break;
+        }
+        best = copy;
+    }
+    return best;
+}
 
 SpriteAtlas& SpriteAtlas::Instance() {
     static SpriteAtlas atlas;
@@ -123,26 +135,55 @@ int SpriteAtlas::Height() {
 }
 
 void SpriteAtlas::Build() {
+    // Every region to pack: each sprite at full size and its smaller copies.
+    struct Slot {
+        std::size_t entry;
+        int level; // 0: full size, n: the n-th smaller copy
+        int width;
+        int height;
+    };
+    std::vector<Slot> slots;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        SpriteInfo& info = entries[index].info;
+        info.smaller.clear();
+        slots.push_back(Slot{index, 0, info.width, info.height});
+        if (info.IsSliced()) {
+            continue;
+        }
+        for (int level = 1;; ++level) {
+            const int w = info.width >> level;
+            const int h = info.height >> level;
+            if (std::min(w, h) < kSmallestCopy) {
+                break;
+            }
+            info.smaller.push_back(AtlasRegion{0, 0, w, h});
+            slots.push_back(Slot{index, level, w, h});
+        }
+    }
+
     // Shelf packing, tallest first: good enough for a few dozen sprites.
-    std::vector<std::size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-        return entries[a].info.height > entries[b].info.height;
-    });
+    std::stable_sort(slots.begin(), slots.end(),
+                     [](const Slot& a, const Slot& b) { return a.height > b.height; });
     int x = 0;
     int y = 0;
     int shelfHeight = 0;
-    for (std::size_t index : order) {
-        SpriteInfo& info = entries[index].info;
-        const int w = info.width + 2 * kPadding;
-        const int h = info.height + 2 * kPadding;
+    for (const Slot& slot : slots) {
+        const int w = slot.width + 2 * kPadding;
+        const int h = slot.height + 2 * kPadding;
         if (x + w > kAtlasWidth) {
             x = 0;
             y += shelfHeight;
             shelfHeight = 0;
         }
-        info.x = x + kPadding;
-        info.y = y + kPadding;
+        SpriteInfo& info = entries[slot.entry].info;
+        if (slot.level == 0) {
+            info.x = x + kPadding;
+            info.y = y + kPadding;
+        } else {
+            AtlasRegion& copy = info.smaller[static_cast<std::size_t>(slot.level - 1)];
+            copy.x = x + kPadding;
+            copy.y = y + kPadding;
+        }
         x += w;
         shelfHeight = std::max(shelfHeight, h);
     }
@@ -155,14 +196,25 @@ void SpriteAtlas::Build() {
                                  cairo_status_to_string(cairo_surface_status(surface.get())));
     }
     ContextPtr cr{cairo_create(surface.get())};
+    std::vector<AtlasRegion> regions; // every packed region, for the edge copy below
     for (const Entry& entry : entries) {
-        cairo_save(cr.get());
-        cairo_translate(cr.get(), entry.info.x, entry.info.y);
-        cairo_rectangle(cr.get(), 0, 0, entry.info.width, entry.info.height);
-        cairo_clip(cr.get());
-        cairo_new_path(cr.get());
-        entry.draw(cr.get(), entry.info.width, entry.info.height);
-        cairo_restore(cr.get());
+        const SpriteInfo& info = entry.info;
+        const AtlasRegion full{info.x, info.y, info.width, info.height};
+        regions.push_back(full);
+        regions.insert(regions.end(), info.smaller.begin(), info.smaller.end());
+        for (std::size_t level = 0; level <= info.smaller.size(); ++level) {
+            const AtlasRegion r = level == 0 ? full : info.smaller[level - 1];
+            cairo_save(cr.get());
+            cairo_translate(cr.get(), r.x, r.y);
+            cairo_rectangle(cr.get(), 0, 0, r.width, r.height);
+            cairo_clip(cr.get());
+            cairo_new_path(cr.get());
+            // Copies are the same vector art at a smaller scale.
+            cairo_scale(cr.get(), static_cast<double>(r.width) / info.width,
+                        static_cast<double>(r.height) / info.height);
+            entry.draw(cr.get(), info.width, info.height);
+            cairo_restore(cr.get());
+        }
     }
     cairo_surface_flush(surface.get());
 
@@ -177,14 +229,13 @@ void SpriteAtlas::Build() {
             dst[col] = Unpremultiply(src[col]);
         }
     }
-    // Copy each sprite's edge one pixel outwards so that filtered sampling at the edge of a
+    // Copy each region's edge one pixel outwards so that filtered sampling at the edge of a
     // stretched sprite sees its own colour, not the transparent padding.
     auto at = [this](int px, int py) -> std::uint32_t& {
         return pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(atlasWidth) +
                       static_cast<std::size_t>(px)];
     };
-    for (const Entry& entry : entries) {
-        const SpriteInfo& s = entry.info;
+    for (const AtlasRegion& s : regions) {
         for (int col = 0; col < s.width; ++col) {
             at(s.x + col, s.y - 1) = at(s.x + col, s.y);
             at(s.x + col, s.y + s.height) = at(s.x + col, s.y + s.height - 1);

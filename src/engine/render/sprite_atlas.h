@@ -22,6 +22,14 @@ inline constexpr SpriteId kNoSprite = -1;
 inline constexpr std::array<std::string_view, 6> kTileSpriteNames{"tile_white", "tile_red",   "tile_yellow",
                                                                   "tile_blue",  "tile_green", "tile_purple"};
 
+// A rectangle of atlas pixels.
+struct AtlasRegion {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct SpriteInfo {
     std::string name;
     // Pixel rectangle inside the atlas.
@@ -34,7 +42,12 @@ struct SpriteInfo {
     int sliceRight = 0;
     int sliceTop = 0;
     int sliceBottom = 0;
+    // The same art drawn at half, quarter... size, largest first, so that a sprite drawn small
+    // is not sampled down from the big one (sliced sprites have none).
+    std::vector<AtlasRegion> smaller;
 
+    // The smallest copy at least `widthPixels` wide (the full sprite when none is).
+    AtlasRegion RegionFor(float widthPixels) const;
     bool IsSliced() const { return sliceLeft + sliceRight + sliceTop + sliceBottom > 0; }
 };
 
@@ -55,6 +68,7 @@ public:
 
     bool Contains(std::string_view name) const;
     // Where the sprite sits in the current packing (re-packs first when sprites were added).
+    // The reference is valid until the next Add.
     const SpriteInfo& Info(SpriteId id);
     int SpriteCount() const { return static_cast<int>(entries.size()); }
 
@@ -67,12 +81,11 @@ public:
 
 private:
     SpriteAtlas();
-    void Build();
-
     struct Entry {
         SpriteInfo info;
         DrawFunction draw;
     };
+    void Build();
     std::vector<Entry> entries;
     std::unordered_map<std::string, SpriteId> byName;
     std::vector<std::uint32_t> pixels;

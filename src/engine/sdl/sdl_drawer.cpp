@@ -157,7 +157,8 @@ void SdlDrawer::DrawSprite(const SpriteDraw& sprite, CoordinateSpace space, cons
         DrawSliced(info, dst, sliceScale);
         return;
     }
-    SDL_Rect src{info.x, info.y, info.width, info.height};
+    const AtlasRegion region = info.RegionFor(w);
+    SDL_Rect src{region.x, region.y, region.width, region.height};
     SDL_FPoint pivot{w / 2.0f, h / 2.0f};
     const float amount = std::clamp(sprite.fillAmount, 0.0f, 1.0f);
     if (sprite.fillMethod == FillMethod::HORIZONTAL) {
@@ -430,8 +431,7 @@ void SdlDrawer::DrawText(const TextDraw& draw, CoordinateSpace space, const Came
         centre = camera.WorldToScreenPoint(draw.position);
         scale = camera.PixelsPerUnit();
     }
-    // Laid out in the item's own units, then scaled to pixels: the wrap points do not move
-    // as the camera zooms.
+    // Laid out in pixels at the size it is drawn at, so measuring and drawing agree.
     const float boxWidth = std::abs(draw.size.x);
     const float boxHeight = std::abs(draw.size.y);
     TextLayoutResult layout =

@@ -85,19 +85,60 @@ TEST(SpriteAtlas, GenericSpritesArePackedWithoutOverlap) {
     EXPECT_TRUE(atlas.Info(SpriteAtlas::Find("panel")).IsSliced());
     EXPECT_EQ(SpriteAtlas::Find("no_such_sprite"), kNoSprite);
 
-    for (SpriteId a = 0; a < atlas.SpriteCount(); ++a) {
-        const SpriteInfo& s = atlas.Info(a);
+    // Every packed region (sprites and their smaller copies) lies inside the atlas, apart.
+    std::vector<std::pair<std::string, AtlasRegion>> regions;
+    for (SpriteId id = 0; id < atlas.SpriteCount(); ++id) {
+        const SpriteInfo& info = atlas.Info(id);
+        regions.emplace_back(info.name, AtlasRegion{info.x, info.y, info.width, info.height});
+        for (const AtlasRegion& copy : info.smaller) {
+            regions.emplace_back(info.name + " (copy)", copy);
+        }
+    }
+    for (std::size_t a = 0; a < regions.size(); ++a) {
+        const AtlasRegion& s = regions[a].second;
         EXPECT_GE(s.x, 1);
         EXPECT_GE(s.y, 1);
         EXPECT_LE(s.x + s.width, atlas.Width());
         EXPECT_LE(s.y + s.height, atlas.Height());
-        for (SpriteId b = a + 1; b < atlas.SpriteCount(); ++b) {
-            const SpriteInfo& t = atlas.Info(b);
+        for (std::size_t b = a + 1; b < regions.size(); ++b) {
+            const AtlasRegion& t = regions[b].second;
             const bool apart = s.x + s.width <= t.x || t.x + t.width <= s.x || s.y + s.height <= t.y ||
                                t.y + t.height <= s.y;
-            EXPECT_TRUE(apart) << s.name << " overlaps " << t.name;
+            EXPECT_TRUE(apart) << regions[a].first << " overlaps " << regions[b].first;
         }
     }
+}
+
+TEST(SpriteAtlas, SmallerCopiesHoldTheSameArt) {
+    SpriteAtlas& atlas = SpriteAtlas::Instance();
+    const SpriteInfo& star = atlas.Info(SpriteAtlas::FindTile(3));
+    ASSERT_EQ(star.smaller.size(), 3u); // 64, 32, 16
+    EXPECT_EQ(star.smaller[0].width, star.width / 2);
+    EXPECT_EQ(star.smaller[2].width, star.width / 8);
+
+    // Same silhouette at a quarter of the area: opaque pixel shares agree.
+    const std::vector<std::uint32_t>& pixels = atlas.Pixels();
+    auto opaqueShare = [&](const AtlasRegion& r) {
+        int opaque = 0;
+        for (int y = 0; y < r.height; ++y) {
+            for (int x = 0; x < r.width; ++x) {
+                opaque += (pixels[static_cast<std::size_t>((r.y + y) * atlas.Width() + r.x + x)] >> 24) > 128
+                              ? 1
+                              : 0;
+            }
+        }
+        return static_cast<double>(opaque) / (r.width * r.height);
+    };
+    EXPECT_NEAR(opaqueShare(star.smaller[0]), opaqueShare({star.x, star.y, star.width, star.height}), 0.03);
+
+    // A copy is chosen only when it is at least as wide as what is drawn.
+    EXPECT_EQ(star.RegionFor(200.0f).width, star.width);
+    EXPECT_EQ(star.RegionFor(65.0f).width, star.width);
+    EXPECT_EQ(star.RegionFor(64.0f).width, 64);
+    EXPECT_EQ(star.RegionFor(40.0f).width, 64);
+    EXPECT_EQ(star.RegionFor(5.0f).width, 16);
+    EXPECT_TRUE(atlas.Info(SpriteAtlas::Find("panel")).smaller.empty())
+        << "sliced sprites stretch, never shrink";
 }
 
 TEST(SpriteAtlas, AddedSpritesRepackTheAtlas) {
