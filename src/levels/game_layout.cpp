@@ -95,6 +95,8 @@ void GameLayout::InitGameLayout() {
     categoryDict.clear();
     layoutCols = 0;
     layoutRows = 0;
+    originCol = 0;
+    originRow = 0;
     header = GameLayoutHeader{};
     pathData.Clear();
 }
@@ -349,6 +351,8 @@ void GameLayout::PostProcessLayout() {
             break;
         }
     }
+    originCol = left;
+    originRow = bottom;
     if (bottom != 0 || left != 0) {
         for (int i = 0; i < layoutRows; ++i) {
             for (int j = 0; j < layoutCols; ++j) {

@@ -64,6 +64,9 @@ public:
     std::map<std::string, int> categoryDict;
     int layoutCols = 0;
     int layoutRows = 0;
+    // Where the used area began on the 9 x 12 board before it was moved to the origin.
+    int originCol = 0;
+    int originRow = 0;
 
     GameLayoutHeader header;
     // Path cells of this room, in trimmed cells like the grid.
