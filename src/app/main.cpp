@@ -1,5 +1,7 @@
 // keymaze: the game, its headless runs and its level tools behind one command line.
 #include "app/command_registry.h"
+#include "engine/core/paths.h"
+#include "engine/core/settings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -46,6 +48,13 @@ int main(int argc, char** argv) {
     }
 
     try {
+        // Global options take effect before any command reads settings or files.
+        if (!global.dataDir.empty()) {
+            km::Paths::SetDataFolder(global.dataDir);
+        }
+        if (!global.configFile.empty()) {
+            km::Settings::LoadOverrides(global.configFile);
+        }
         if (!body) {
             // No subcommand: the game in a window.
             if (auto play = bodies.find("play"); play != bodies.end()) {
