@@ -245,7 +245,13 @@ EncryptedPreferences::EncryptedPreferences(PreferenceStore& store, const KeyMate
         }
         store.SetAsideAndReset("the preferences were written with other key material");
     }
-    store.Set(kCheckStoredKey, cipher.Encrypt(kCheckText, kCheckStoredKey));
+    WriteCheck();
+}
+
+void EncryptedPreferences::WriteCheck() {
+    if (!store.HasKey(kCheckStoredKey)) {
+        store.Set(kCheckStoredKey, cipher.Encrypt(kCheckText, kCheckStoredKey));
+    }
 }
 
 std::string EncryptedPreferences::StoredKey(std::string_view key) const {

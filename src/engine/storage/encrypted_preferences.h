@@ -57,12 +57,18 @@ public:
     bool HasPlainKey(std::string_view key) const { return store.HasKey(key); }
     void DeletePlainKey(std::string_view key) { store.DeleteKey(key); }
 
-    bool Save() { return store.Save(); }
+    // Writes the store (see PreferenceStore::Save), with the entry that identifies the key material.
+    bool Save() {
+        WriteCheck();
+        return store.Save();
+    }
     PreferenceStore& Store() { return store; }
     const TextCipher& Cipher() const { return cipher; }
 
 private:
     std::string StoredKey(std::string_view key) const;
+    // Puts back the key-material check if something cleared the underlying store.
+    void WriteCheck();
     PreferenceStore& store;
     TextCipher cipher;
 };

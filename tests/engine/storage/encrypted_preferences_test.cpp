@@ -139,6 +139,21 @@ TEST(EncryptedPreferences, OtherKeyMaterialMovesTheFileAsideWithNothingLost) {
     }
 }
 
+TEST(EncryptedPreferences, ClearingTheStoreKeepsTheKeyMaterialCheck) {
+    TempFolder folder;
+    const auto file = folder.path / "prefs.json";
+    {
+        PreferenceStore store(file);
+        EncryptedPreferences prefs(store, kMaterial);
+        prefs.Store().DeleteAll();
+        prefs.Set("totalScore", "1");
+        ASSERT_TRUE(prefs.Save());
+    }
+    PreferenceStore store(file);
+    EncryptedPreferences other(store, kOtherPassword);
+    EXPECT_TRUE(store.MovedAside());
+}
+
 TEST(EncryptedPreferences, ValueThatFailsToDecryptReadsAbsentOthersStayReadable) {
     TempFolder folder;
     const auto file = folder.path / "prefs.json";
