@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 namespace km {
 
@@ -20,6 +22,15 @@ namespace {
 constexpr int kMinimisedWaitMilliseconds = 100;
 
 SdlWindowOptions PrepareSdl(const SdlWindowOptions& options) {
+    // When no display answers, SDL falls back to drivers that draw nowhere: the game would run
+    // unseen. Only someone who asked for such a driver gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string name = driver != nullptr ? driver : "";
+    if ((name == "offscreen" || name == "dummy" || name == "evdev") && (asked == nullptr || name != asked)) {
+        throw std::runtime_error("no display answered (SDL could only offer its \"" + name +
+                                 "\" video driver)");
+    }
     // Smooth scaling of the atlas when the picture is larger or smaller than it was drawn for.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Touch screens arrive as mouse events; mouse events must not come back as touches.
