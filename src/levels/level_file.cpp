@@ -2,8 +2,7 @@
 
 #include "levels/game_layout.h"
 
-#include <nlohmann/json.hpp>
-
+#include <cctype>
 #include <charconv>
 
 namespace km {
@@ -34,87 +33,438 @@ void AppendNumber(std::string& out, long long value) {
     out.append(buffer, end);
 }
 
-// One layer's data as a layer string; reports the first fault of the layer.
-std::string ReadLayerData(const nlohmann::json& layer, int index, std::string_view fileName,
-                          std::vector<std::string>& problems) {
-    std::string levelStr;
-    if (!layer.is_object()) {
-        problems.push_back(Where(fileName, index) + ": is not an object");
-        return levelStr;
-    }
-    const auto data = layer.find("data");
-    if (data == layer.end() || !data->is_array()) {
-        problems.push_back(Where(fileName, index) + ": has no \"data\" array");
-        return levelStr;
-    }
-    levelStr.reserve(data->size() * 4);
-    bool reported = false;
-    int cell = 0;
-    for (const nlohmann::json& value : *data) {
-        if (cell > 0) {
-            levelStr += ", ";
-        }
-        if (value.is_number_integer()) {
-            const long long code = value.get<long long>();
-            AppendNumber(levelStr, code);
-            if (!reported && (code < 0 || code > kMaxTiledLayoutCode)) {
-                problems.push_back(Where(fileName, index) + ", " + CellName(cell) + ": code " +
-                                   std::to_string(code) + " is outside the code table 0.." +
-                                   std::to_string(kMaxTiledLayoutCode));
-                reported = true;
+// A strict JSON reader that keeps only what level files need: the "data" arrays of the
+// "layers" objects. Everything else is checked for syntax and skipped. Far faster than building
+// a document of every number, which matters at 70 rooms per file.
+class LevelScanner {
+public:
+    LevelScanner(std::string_view text, std::string_view fileName, LevelFileContent& content)
+        : s(text), file(fileName), out(content) {}
+
+    void Run() {
+        Ws();
+        if (!Peek('{')) {
+            if (!SkipValue(0) || !AtEnd()) {
+                return SyntaxError();
             }
-        } else if (!reported) {
-            problems.push_back(Where(fileName, index) + ", " + CellName(cell) + ": " + value.dump() +
-                               " is not a whole number");
-            reported = true;
+            out.problems.push_back(std::string(file) + ": not a JSON object");
+            return;
         }
-        ++cell;
+        bool sawLayers = false;
+        bool layersArray = false;
+        ++p;
+        Ws();
+        if (Peek('}')) {
+            ++p;
+        } else {
+            while (true) {
+                std::string key;
+                if (!String(&key) || !Colon()) {
+                    return SyntaxError();
+                }
+                if (key == "layers") {
+                    sawLayers = true;
+                    if (Peek('[')) {
+                        layersArray = true;
+                        // A repeated "layers" member replaces the earlier one.
+                        out.levelEntries.clear();
+                        out.layerCount = 0;
+                        pendingProblems.clear();
+                        if (!Layers()) {
+                            return SyntaxError();
+                        }
+                    } else {
+                        layersArray = false;
+                        if (!SkipValue(1)) {
+                            return SyntaxError();
+                        }
+                    }
+                } else if (!SkipValue(1)) {
+                    return SyntaxError();
+                }
+                Ws();
+                if (Peek(',')) {
+                    ++p;
+                    Ws();
+                    continue;
+                }
+                if (Peek('}')) {
+                    ++p;
+                    break;
+                }
+                return SyntaxError();
+            }
+        }
+        if (!AtEnd()) {
+            return SyntaxError();
+        }
+        if (!sawLayers || !layersArray) {
+            out.levelEntries.clear();
+            out.layerCount = 0;
+            out.problems.push_back(std::string(file) + ": no \"layers\" array");
+            return;
+        }
+        out.readable = true;
+        out.problems.insert(out.problems.end(), pendingProblems.begin(), pendingProblems.end());
     }
-    if (!reported && cell != kCells) {
-        problems.push_back(Where(fileName, index) + ": \"data\" holds " + std::to_string(cell) +
-                           " numbers, not " + std::to_string(kCells));
+
+private:
+    static constexpr int kMaxDepth = 200;
+
+    bool Peek(char c) const { return p < s.size() && s[p] == c; }
+    void Ws() {
+        while (p < s.size() && (s[p] == ' ' || s[p] == '\n' || s[p] == '\r' || s[p] == '\t')) {
+            ++p;
+        }
     }
-    return levelStr;
-}
+    bool AtEnd() {
+        Ws();
+        return p == s.size();
+    }
+    bool Colon() {
+        Ws();
+        if (!Peek(':')) {
+            return false;
+        }
+        ++p;
+        Ws();
+        return true;
+    }
+    void SyntaxError() {
+        std::size_t line = 1;
+        for (std::size_t i = 0; i < p && i < s.size(); ++i) {
+            line += s[i] == '\n' ? 1 : 0;
+        }
+        out.readable = false;
+        out.levelEntries.clear();
+        out.layerCount = 0;
+        out.problems.clear();
+        out.problems.push_back(std::string(file) + ": not JSON (syntax error at line " + std::to_string(line) +
+                               ", byte " + std::to_string(p) + ")");
+    }
+
+    bool Hex4() {
+        for (int i = 0; i < 4; ++i, ++p) {
+            if (p >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[p]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A string; its text (escapes decoded, \u kept raw) goes to `text` when given.
+    bool String(std::string* text) {
+        if (!Peek('"')) {
+            return false;
+        }
+        ++p;
+        while (p < s.size()) {
+            const char c = s[p];
+            if (c == '"') {
+                ++p;
+                return true;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                return false;
+            }
+            if (c == '\\') {
+                ++p;
+                if (p >= s.size()) {
+                    return false;
+                }
+                const char e = s[p];
+                if (e == 'u') {
+                    ++p;
+                    const std::size_t from = p;
+                    if (!Hex4()) {
+                        return false;
+                    }
+                    if (text) {
+                        *text += "\\u";
+                        text->append(s.substr(from, 4));
+                    }
+                    continue;
+                }
+                static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+                static constexpr std::string_view kDecoded = "\"\\/\b\f\n\r\t";
+                const std::size_t which = kEscapes.find(e);
+                if (which == std::string_view::npos) {
+                    return false;
+                }
+                if (text) {
+                    *text += kDecoded[which];
+                }
+                ++p;
+                continue;
+            }
+            if (text) {
+                *text += c;
+            }
+            ++p;
+        }
+        return false;
+    }
+
+    // A number; `integer` tells whether it has neither fraction nor exponent.
+    bool Number(bool& integer) {
+        const std::size_t from = p;
+        if (Peek('-')) {
+            ++p;
+        }
+        if (Peek('0')) {
+            ++p;
+        } else if (p < s.size() && s[p] >= '1' && s[p] <= '9') {
+            while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) {
+                ++p;
+            }
+        } else {
+            return false;
+        }
+        integer = true;
+        if (Peek('.')) {
+            integer = false;
+            ++p;
+            if (p >= s.size() || !std::isdigit(static_cast<unsigned char>(s[p]))) {
+                return false;
+            }
+            while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) {
+                ++p;
+            }
+        }
+        if (Peek('e') || Peek('E')) {
+            integer = false;
+            ++p;
+            if (Peek('+') || Peek('-')) {
+                ++p;
+            }
+            if (p >= s.size() || !std::isdigit(static_cast<unsigned char>(s[p]))) {
+                return false;
+            }
+            while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) {
+                ++p;
+            }
+        }
+        return p > from;
+    }
+
+    bool Literal(std::string_view word) {
+        if (s.substr(p, word.size()) != word) {
+            return false;
+        }
+        p += word.size();
+        return true;
+    }
+
+    bool SkipValue(int depth) {
+        if (depth > kMaxDepth) {
+            return false;
+        }
+        Ws();
+        if (p >= s.size()) {
+            return false;
+        }
+        const char c = s[p];
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++p;
+            Ws();
+            if (Peek(close)) {
+                ++p;
+                return true;
+            }
+            while (true) {
+                if (c == '{' && (!String(nullptr) || !Colon())) {
+                    return false;
+                }
+                if (!SkipValue(depth + 1)) {
+                    return false;
+                }
+                Ws();
+                if (Peek(',')) {
+                    ++p;
+                    Ws();
+                    continue;
+                }
+                if (Peek(close)) {
+                    ++p;
+                    return true;
+                }
+                return false;
+            }
+        }
+        if (c == '"') {
+            return String(nullptr);
+        }
+        if (c == 't') {
+            return Literal("true");
+        }
+        if (c == 'f') {
+            return Literal("false");
+        }
+        if (c == 'n') {
+            return Literal("null");
+        }
+        bool integer = false;
+        return Number(integer);
+    }
+
+    bool Layers() {
+        ++p; // '['
+        Ws();
+        if (Peek(']')) {
+            ++p;
+            return true;
+        }
+        while (true) {
+            const int index = out.layerCount++;
+            std::string levelStr;
+            if (!Layer(index, levelStr)) {
+                return false;
+            }
+            if (index % kLayers == 0) {
+                out.levelEntries.emplace_back(std::move(levelStr));
+            } else {
+                out.levelEntries.back().AddLevelStr(std::move(levelStr), index % kLayers);
+            }
+            Ws();
+            if (Peek(',')) {
+                ++p;
+                Ws();
+                continue;
+            }
+            if (Peek(']')) {
+                ++p;
+                break;
+            }
+            return false;
+        }
+        if (out.layerCount % kLayers != 0) {
+            pendingProblems.push_back(std::string(file) + ": layer " + std::to_string(out.layerCount - 1) +
+                                      " ends room " + std::to_string(out.layerCount / kLayers + 1) + " with only " +
+                                      std::to_string(out.layerCount % kLayers) + " of its " +
+                                      std::to_string(kLayers) + " layers");
+        }
+        return true;
+    }
+
+    bool Layer(int index, std::string& levelStr) {
+        Ws();
+        if (!Peek('{')) {
+            pendingProblems.push_back(Where(file, index) + ": is not an object");
+            return SkipValue(2);
+        }
+        ++p;
+        Ws();
+        bool hasData = false;
+        if (Peek('}')) {
+            ++p;
+        } else {
+            while (true) {
+                std::string key;
+                if (!String(&key) || !Colon()) {
+                    return false;
+                }
+                if (key == "data" && Peek('[')) {
+                    hasData = true;
+                    levelStr.clear();
+                    if (!Data(index, levelStr)) {
+                        return false;
+                    }
+                } else {
+                    if (key == "data") {
+                        hasData = false;
+                    }
+                    if (!SkipValue(3)) {
+                        return false;
+                    }
+                }
+                Ws();
+                if (Peek(',')) {
+                    ++p;
+                    Ws();
+                    continue;
+                }
+                if (Peek('}')) {
+                    ++p;
+                    break;
+                }
+                return false;
+            }
+        }
+        if (!hasData) {
+            pendingProblems.push_back(Where(file, index) + ": has no \"data\" array");
+        }
+        return true;
+    }
+
+    bool Data(int index, std::string& levelStr) {
+        ++p; // '['
+        levelStr.reserve(kCells * 4);
+        Ws();
+        int cell = 0;
+        bool reported = false;
+        if (Peek(']')) {
+            ++p;
+        } else {
+            while (true) {
+                if (cell > 0) {
+                    levelStr += ", ";
+                }
+                const std::size_t from = p;
+                bool integer = false;
+                const bool numeric = p < s.size() && (s[p] == '-' || std::isdigit(static_cast<unsigned char>(s[p])));
+                if (numeric ? !Number(integer) : !SkipValue(4)) {
+                    return false;
+                }
+                const std::string_view raw = s.substr(from, p - from);
+                long long code = 0;
+                const bool parsed = integer && std::from_chars(raw.data(), raw.data() + raw.size(), code).ec == std::errc{};
+                if (parsed) {
+                    levelStr.append(raw);
+                    if (!reported && (code < 0 || code > kMaxTiledLayoutCode)) {
+                        pendingProblems.push_back(Where(file, index) + ", " + CellName(cell) + ": code " +
+                                                  std::string(raw) + " is outside the code table 0.." +
+                                                  std::to_string(kMaxTiledLayoutCode));
+                        reported = true;
+                    }
+                } else if (!reported) {
+                    pendingProblems.push_back(Where(file, index) + ", " + CellName(cell) + ": " + std::string(raw) +
+                                              " is not a whole number");
+                    reported = true;
+                }
+                ++cell;
+                Ws();
+                if (Peek(',')) {
+                    ++p;
+                    Ws();
+                    continue;
+                }
+                if (Peek(']')) {
+                    ++p;
+                    break;
+                }
+                return false;
+            }
+        }
+        if (!reported && cell != kCells) {
+            pendingProblems.push_back(Where(file, index) + ": \"data\" holds " + std::to_string(cell) +
+                                      " numbers, not " + std::to_string(kCells));
+        }
+        return true;
+    }
+
+    std::string_view s;
+    std::string_view file;
+    LevelFileContent& out;
+    std::size_t p = 0;
+    std::vector<std::string> pendingProblems;
+};
 
 } // namespace
 
 LevelFileContent LevelFile::Read(std::string_view text, std::string_view fileName) {
     LevelFileContent content;
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        content.problems.push_back(std::string(fileName) + ": not JSON (" + e.what() + ")");
-        return content;
-    }
-    if (!document.is_object()) {
-        content.problems.push_back(std::string(fileName) + ": not a JSON object");
-        return content;
-    }
-    const auto layers = document.find("layers");
-    if (layers == document.end() || !layers->is_array()) {
-        content.problems.push_back(std::string(fileName) + ": no \"layers\" array");
-        return content;
-    }
-    content.readable = true;
-    content.layerCount = static_cast<int>(layers->size());
-    int index = 0;
-    for (const nlohmann::json& layer : *layers) {
-        std::string levelStr = ReadLayerData(layer, index, fileName, content.problems);
-        if (index % kLayers == 0) {
-            content.levelEntries.emplace_back(std::move(levelStr));
-        } else {
-            content.levelEntries.back().AddLevelStr(std::move(levelStr), index % kLayers);
-        }
-        ++index;
-    }
-    if (index % kLayers != 0) {
-        content.problems.push_back(std::string(fileName) + ": layer " + std::to_string(index - 1) +
-                                   " ends room " + std::to_string(index / kLayers + 1) + " with only " +
-                                   std::to_string(index % kLayers) + " of its " + std::to_string(kLayers) +
-                                   " layers");
-    }
+    LevelScanner(text, fileName, content).Run();
     return content;
 }
 
