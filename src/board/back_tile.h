@@ -1,0 +1,43 @@
+// A back tile under a cell: the room's goal. Each hit takes one level (hits while one is in
+// progress are lost); at 0 it leaves the grid, and a golden one sends a coin into the next spawn.
+#pragma once
+
+#include "engine/core/component.h"
+
+#include <string>
+#include <vector>
+
+namespace km {
+
+class SpriteRenderer;
+
+enum class BACKTILE_DELETE_EFFECT : int { NORMAL = 0 };
+
+class BackTile : public Component {
+public:
+    // Seconds before a back tile left with levels can be hit again.
+    static constexpr float kRehitSeconds = 0.5f;
+
+    std::vector<std::string> backTileLv2Sprites, backTileLv1Sprites;
+    std::vector<std::string> goldenBackTileLv2Sprite, goldenBackTileLv1Sprite;
+    SpriteRenderer* gp_backtile = nullptr;
+    bool moving = false;
+
+    int level() const { return level_; }
+    void SetLevel(int value);
+    bool golden() const { return golden_; }
+    void SetGolden(bool value);
+
+    void DestoryBackTileWithEffect(BACKTILE_DELETE_EFFECT effect, float delay, bool fullyDestroy);
+    void RefreshBackTile();
+
+protected:
+    void Awake() override;
+
+private:
+    void Break();
+    int level_ = 0;
+    bool golden_ = false;
+};
+
+} // namespace km

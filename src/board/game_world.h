@@ -1,0 +1,119 @@
+// The board's world: the layered object grid plus typed look-ups, tile lists and counts, and
+// match detection. The TILE layer is mirrored in a per-cell tile table so detection reads
+// tiles without searching components; change the grid through GameWorld (not a TQWorld
+// reference) so the table stays true. Detection changes no tile; its result lists are reused
+// and are valid until the next detection.
+#pragma once
+
+#include "board/chain.h"
+#include "board/game_constants.h"
+#include "engine/core/vector.h"
+#include "foundation/tq_world.h"
+
+#include <array>
+#include <vector>
+
+namespace km {
+
+class AffectArea;
+class BackTile;
+class GameObject;
+class Tile;
+
+class GameWorld : public TQWorld {
+public:
+    static constexpr int kTileTag = static_cast<int>(WORLD_OBJECT::TILE);
+
+    std::vector<Chain> detectHorizontalMatches_result;
+    std::vector<Chain> detectVerticalMatches_result;
+    std::vector<Chain> detectAdvancedMatches_result;
+    std::vector<Chain> detectSquareMatches_result;
+    // The one result list of the tile-list queries: (column, row, subtype).
+    std::vector<Vector3> targetTileList;
+    std::vector<Vector2> bombButterflyTargetList;
+
+    // Grid changes that keep the tile table in step.
+    void AddObject(GameObject* obj, int x, int y, int tag);
+    void RemoveAllObjects();
+    void RemoveAllObjects(int x, int y);
+    void RemoveAllObjects(int tag);
+    void RemoveAllObjects(int x, int y, int tag);
+    void RemoveObject(const GameObject* obj);
+    void SwapIndexOfObject(const GameObject* object1, const GameObject* object2, int tag);
+    void MoveObject(GameObject* obj, int x, int y, int tag);
+
+    // The tile behaviour of the object in that cell and layer; null off the grid.
+    Tile* GetTile(int x, int y, int tag) const;
+    Tile* GetTile(Vector2 pt, int tag) const {
+        return GetTile(static_cast<int>(pt.x), static_cast<int>(pt.y), tag);
+    }
+    // The TILE layer without the layer test.
+    Tile* TileAt(int x, int y) const {
+        return (x >= 0 && x < kWorldCols && y >= 0 && y < kWorldRows) ? tiles[x][y] : nullptr;
+    }
+    AffectArea* GetAffectArea(int x, int y, int tag) const;
+    BackTile* GetBackTile(int x, int y, int tag) const;
+    // Cell of a tile in the TILE layer, (-1, -1) when absent.
+    Vector2 IndexOfTile(const Tile* tile) const;
+
+    std::vector<Vector3>& GetShuffledNormalTileList();
+    std::vector<Vector3>& GetNormalAndBombTileList();
+    std::vector<Vector3>& GetShuffledNormalAndBombTileList();
+    int CountTileTotal(int type, int subType) const;
+
+    // Every match of the board: L/T shapes, then squares, then straight lines (rows, then
+    // columns). The list is detectAdvancedMatches_result.
+    std::vector<Chain>& DetectMatches();
+    // Quick test without building chains.
+    bool HasAnyMatch();
+    // Distinct tiles of the lines of three or more through (x, y) for that colour; 0 if none.
+    int HasChainAt(int x, int y, int subType) const;
+    // 4 when (x, y) completes a 2 x 2 square of that colour, else 0.
+    int HasSquareAt(int x, int y, int subType) const;
+
+    // The shared list shuffle: two passes, each swapping every position with a random one.
+    template <class T> static void Shuffle(std::vector<T>& list);
+
+private:
+    // Marks a cell that cannot take part in any match (empty or busy).
+    static constexpr int kNoMatch = -10000;
+
+    void RefreshCell(int x, int y);
+    void RefreshAll();
+    bool Qualifies(int x, int y, int subType) const;
+    void Snapshot();
+    void DetectHorizontalMatches();
+    void DetectVerticalMatches();
+    void DetectAdvancedMatches();
+    void DetectSquareMatches();
+    bool AllowToFormSquareChain(const std::array<Tile*, 4>& square);
+    static bool ExistOnChainList(const std::vector<Chain>& list, const Tile* tile);
+    void ResetToBeRemovedFlag();
+    void FillTileList(bool shuffled, bool bombsToo);
+
+    std::array<std::array<Tile*, kWorldRows>, kWorldCols> tiles{};
+    // Matchable subtype per cell for the current detection.
+    std::array<std::array<int, kWorldRows>, kWorldCols> snap{};
+    int snapCols = 0;
+    int snapRows = 0;
+};
+
+} // namespace km
+
+#include "engine/core/random.h"
+
+namespace km {
+
+template <class T> void GameWorld::Shuffle(std::vector<T>& list) {
+    const int count = static_cast<int>(list.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            const int j = Random::Range(0, count);
+            if (i != j) {
+                std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(j)]);
+            }
+        }
+    }
+}
+
+} // namespace km

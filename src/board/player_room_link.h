@@ -1,0 +1,35 @@
+// What the board reads from and reports to the player profile for the room being played. The
+// profile (a layer above the board) fills it before the room starts and reads it back; headless
+// runs use it as it is. The save hooks are optional.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace km {
+
+struct PlayerRoomLink {
+    int currentStage = 1; // from 1
+    int gameLevel = 0;    // room index from 0
+    // The saved board of the room in progress; empty when the room starts anew.
+    std::string levelBoardString;
+    // For stages above the last level file: the stage file drawn for the room in progress
+    // (0 = none yet). Kept with the saved board so a restored room plays the same layout.
+    int levelSubstituteStage = 0;
+
+    int levelMaxCoin = 0;
+    int levelBackTilesOrgCount = 0;
+    int levelCoinToSpawn = 0;
+    int levelMovedStep = 0;
+    int levelCoin = 0;
+    int levelScore = 0;
+    bool dirtyFlag = false;
+    bool levelKeyDropped = false;
+
+    std::function<void()> saveGameState;
+    std::function<void()> savePlayer;
+    // Asked for when the room must restart in a fresh scene (the director's "fsmNewGame").
+    std::function<void()> requestNewGame;
+};
+
+} // namespace km

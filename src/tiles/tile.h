@@ -1,0 +1,153 @@
+// The base of everything standing in the board's TILE layer: kind, colour, movability and the
+// busy flag `moving` (a board is stable only when no layout cell holds a busy tile), the
+// destroy sequence with its effects and delays, the add-on slots, the walking path of a drop,
+// drawing order, shakes and shines. Visuals hang under the child "OffsetPt" ("gp_tile" and
+// the optional highlight "gp_tileHL"); a tile without them still plays by the same rules.
+#pragma once
+
+#include "board/game_constants.h"
+#include "engine/core/component.h"
+#include "engine/core/vector.h"
+#include "engine/tween/tween.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace km {
+
+class Animator;
+class GameObject;
+class SpriteRenderer;
+class TileAddonComponent;
+
+// One pending step of a walk: target cell, delay before it starts (s), cells it covers.
+struct TileWalkStep {
+    float x = 0.0f;
+    float y = 0.0f;
+    float delay = 0.0f;
+    float cells = 1.0f;
+};
+
+class Tile : public Component {
+public:
+    // Busy watchdog, seconds of play.
+    static constexpr float movingMaxDuration = 15.0f;
+    static constexpr int kMaxComponents = 5;
+    // Seconds between the tile's destroy and its neighbours' surround hit.
+    static constexpr float kSurroundHitDelay = 0.15f;
+    static constexpr float kSurroundHitDelayColorBomb = 0.6f;
+
+    TILE_TYPE baseType = TILE_TYPE::UNDEFINED;
+    std::int32_t baseSubType = 0;
+    bool movable = true;
+    TILE_TYPE currentType = TILE_TYPE::UNDEFINED;
+    std::int32_t currentSubType = 0;
+    bool moving = true;
+    TILE_DELETE_EFFECT deleteEffect = TILE_DELETE_EFFECT::MATCH;
+    GameObject* offsetPt = nullptr;
+    SpriteRenderer* gp_tile = nullptr;
+    SpriteRenderer* gp_tileHL = nullptr;
+    Animator* gp_tileHLAnim = nullptr;
+    float movingCurDuration = 0.0f;
+    std::vector<TileWalkStep> walkingPath;
+    bool walking = false;
+    bool spritesInvisible = false;
+    std::array<TileAddonComponent*, kMaxComponents> addonComponents{};
+    bool destroyAllComponents = false;
+    std::int32_t currentDisplayOrder = 0;
+    std::optional<Sequence> tweenSequence;
+    float dropSpeed = GameConstants::kTileMinDropSpeed;
+    bool justSpawned = false;
+
+    // Read the effective kind and colour; the setters refuse (one log line): only the tile's
+    // own rules change them.
+    TILE_TYPE type() const { return currentType; }
+    int subType() const { return currentSubType; }
+    void SetType(TILE_TYPE value);
+    void SetSubType(int value);
+    bool touchable() const;
+
+    // Hooks and overridables, in the order the kinds override them.
+    virtual void OnTileCreated() {}
+    virtual void OnTileActivated() {}
+    virtual void PlayInitEffect();
+    virtual void PlayInitEffectCompleted();
+    virtual void Reset();
+    virtual void TileDestroy();
+    virtual void Ani_TileDropped();
+    virtual void ShowHint() {}
+    virtual void SetAdditionalSpritesDisplayOrder(int /*order*/) {}
+    virtual void EffectShineWithDelay(float delay);
+    void StopHint() {}
+
+    void DestoryTileWithEffect(TILE_DELETE_EFFECT effect, float delay);
+    void SimpleDestroy(float delay, bool fullyDestroy);
+
+    bool IsMovable(TILE_TYPE aType) const;
+    bool ProtectedByShield() const;
+    bool IsBombTiles() const;
+    bool IsNormalTiles() const;
+    bool CanDestroyBySurroundingMatch() const;
+
+    void AddComponent(TILE_ADDON_COMPONENT componentType, int aLevel, int aSubType);
+    void RemoveAllAddonComponents() { destroyAllComponents = true; }
+    void ResetFrozenComponents();
+    int GetAddonComponentLevel(TILE_ADDON_COMPONENT componentType) const;
+    void PlayComponentInitEffect(TILE_ADDON_COMPONENT componentType);
+    void PlayComponentTouchEffect(TILE_ADDON_COMPONENT componentType);
+    // Shows the present add-ons and derives the effective kind from them.
+    void RefreshUI();
+
+    void AddMovingPath(Vector2 pos, float delay);
+    void AddMovingPath(const TileWalkStep& value);
+    void StartWalking();
+    int GetWalkingPathCount() const { return static_cast<int>(walkingPath.size()); }
+    const std::vector<TileWalkStep>& GetWalkingPath() const { return walkingPath; }
+    float GetCurrentPositionRequiredTime() const;
+    float GetCurrentPositionOccupyTime() const;
+
+    void SetDisplayOrder(int x, int y);
+    void SetAllSpritesInvisible();
+    void FadeInAllSprites(float delay, float duration);
+    void ShakeAllByBomb(Vector2 centerPt, float powerFactor, float delay);
+    void EffectShine();
+    void EffectShineComplete();
+    SpriteRenderer* GetTileSprite() const { return gp_tile; }
+    void ShowTile();
+    void HideTile();
+    // Run once a second of play by the board; `elapsedSeconds` is the real time since the
+    // previous check.
+    void HealthCheck(float elapsedSeconds);
+
+    // The cell of this tile in the board's grid, (-1, -1) when it is not in the grid.
+    Vector2 CellIndex() const;
+    void RemoveTileFromGameWorld();
+
+protected:
+    void OnDisable() override;
+    // Common end of the destroy sequence (Normal, Shield, BlockMovable use it as it is).
+    void BaseTileDestroy();
+    void Ani_TileDestroy(float duration);
+    void Ani_TileDestroyMatchFormBomb(float duration);
+    void Ani_TileDestroyMatchFormColorBomb(float duration);
+    void AniCB_Destroy();
+    void SendBackTilePool();
+    void KillTweenSequence();
+
+private:
+    void TilePreDestroy();
+    void DestroySurroundTiles(int orgx, int orgy);
+    bool TileDestroyAddOnComponents();
+    void PerformWalking();
+    void SimplifyWalkingPath();
+    float StartStepSpeed() const;
+    void FindVisuals();
+    bool visualsFound = false;
+};
+
+// Board-to-tile helper: the Tile on an object, or null.
+Tile* TileOf(GameObject* object);
+
+} // namespace km

@@ -1,0 +1,31 @@
+#include "tiles/tile_addon_block_web.h"
+
+#include "board/board_art.h"
+#include "engine/core/random.h"
+#include "engine/core/transform.h"
+#include "engine/render/sprite_renderer.h"
+#include "tiles/tile.h"
+
+namespace km {
+
+void TileAddonBlockWeb::Setup(Tile* aParent, int aLevel, int aSubtype, int displayOrder) {
+    TileAddonComponent::Setup(aParent, aLevel, aSubtype, displayOrder);
+    if (gp_tile) {
+        gp_tile->SetSprite(BoardArt::kWeb);
+        gp_tile->transform()->SetLocalRotationDegrees(Random::Range(-90.0f, 90.0f));
+    }
+}
+
+bool TileAddonBlockWeb::TileDestroy() {
+    SpawnEffect("Prefabs/Particles/PatBlockWebDestroy", myParent);
+    RemoveSelf();
+    return true;
+}
+
+void TileAddonBlockWeb::RefreshDisplayOrder(int displayOrder) {
+    if (gp_tile) {
+        gp_tile->sortingOrder = displayOrder;
+    }
+}
+
+} // namespace km

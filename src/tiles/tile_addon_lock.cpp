@@ -1,0 +1,41 @@
+#include "tiles/tile_addon_lock.h"
+
+#include "board/board_art.h"
+#include "engine/core/transform.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/tween/tweens.h"
+#include "tiles/tile.h"
+
+namespace km {
+
+void TileAddonLock::Setup(Tile* aParent, int aLevel, int aSubtype, int displayOrder) {
+    TileAddonComponent::Setup(aParent, aLevel, aSubtype, displayOrder + 6);
+    RefreshSprite();
+}
+
+void TileAddonLock::RefreshSprite() {
+    if (gp_tile) {
+        gp_tile->SetSprite(level >= 2 ? BoardArt::kLock2 : BoardArt::kLock1);
+    }
+}
+
+bool TileAddonLock::TileDestroy() {
+    SpawnEffect("Prefabs/Particles/PatLockDestroy", myParent);
+    ExtendChainReset(0.5f);
+    const int was = level;
+    level -= 1;
+    ResetParentMovingFlag();
+    if (was <= 1) {
+        RemoveSelf();
+        return true;
+    }
+    RefreshSprite();
+    return false;
+}
+
+void TileAddonLock::PlayTouchEffect() {
+    Tweens::Kill(transform());
+    Tweens::ShakeRotation(*transform(), 0.3f, 12.0f).SetLink(*gameObject());
+}
+
+} // namespace km

@@ -1,0 +1,54 @@
+#include "tiles/tile_prefabs.h"
+
+#include "board/board_art.h"
+#include "engine/core/game_object.h"
+#include "engine/core/prefabs.h"
+#include "engine/render/sorting_layers.h"
+#include "engine/render/sprite_renderer.h"
+#include "tiles/tile_block_cake.h"
+#include "tiles/tile_bomb_ice.h"
+#include "tiles/tile_normal.h"
+#include "tiles/tile_plain.h"
+
+namespace km {
+
+namespace {
+
+// Gems are drawn a little smaller than their cell so the back tile shows around them.
+constexpr float kGemSize = 0.9f;
+
+void BuildVisuals(GameObject& root) {
+    GameObject* offset = GameObject::Create("OffsetPt", &root);
+    GameObject* sprite = GameObject::Create("gp_tile", offset);
+    auto* sr = sprite->AddComponent<SpriteRenderer>();
+    sr->SetSortingLayerName(SortingLayers::kTiles);
+    sr->size = Vector2{kGemSize, kGemSize};
+    GameObject* shine = GameObject::Create("gp_tileHL", offset);
+    auto* hl = shine->AddComponent<SpriteRenderer>();
+    hl->SetSortingLayerName(SortingLayers::kTiles);
+    hl->size = Vector2{kGemSize, kGemSize};
+    hl->SetSprite(BoardArt::kTileShine);
+}
+
+template <class T> Prefabs::Builder Make() {
+    return [](GameObject& root) {
+        BuildVisuals(root);
+        root.AddComponent<T>();
+    };
+}
+
+} // namespace
+
+void TilePrefabs::RegisterAll() {
+    BoardArt::EnsureSprites();
+    Prefabs::Register(kNormal, Make<TileNormal>());
+    Prefabs::Register(kBlockCake, Make<TileBlockCake>());
+    Prefabs::Register(kIceBomb, Make<TileBombIce>());
+    for (const char* path : {kBombSmall, kBombRandom, kLineH, kLineV, kBombColor, kTrafficLight, kGenCoinJar,
+                             kMine, kBombColorLocked, kShield, kBlockMovable, kColorCube, kSuperRune,
+                             kLadyBug, kBombInactive, kColorDestroyer, kCoin, kKey}) {
+        Prefabs::Register(path, Make<TilePlain>());
+    }
+}
+
+} // namespace km
