@@ -33,7 +33,14 @@ struct SystemState {
     std::vector<Canvas*> canvases;
     std::uint64_t nextRegistration = 0;
     PressState pointer;
+    // The focus was moved by keys: show where it is (a tap shows itself).
+    bool keyboardFocus = false;
 };
+
+// Around the control that has the keyboard focus.
+constexpr Color kFocusRingColor{1.0f, 0.85f, 0.25f, 1.0f};
+constexpr float kFocusRingWidth = 3.0f;  // reference pixels
+constexpr float kFocusRingMargin = 4.0f; // reference pixels
 
 SystemState& S() {
     static SystemState s;
@@ -131,6 +138,7 @@ void HandleDown(Vector2 position) {
         p.clickEligible = true;
         auto* selectable = dynamic_cast<Selectable*>(press);
         Input::SetFocus(selectable);
+        S().keyboardFocus = false;
         AsHandler(press)->OnPointerDown(EventAt(position));
     } else {
         Input::SetFocus(nullptr);
@@ -356,6 +364,7 @@ void UiSystem::Render(RenderList& list) {
     std::vector<Canvas*> canvases = CanvasesTopFirst();
     std::reverse(canvases.begin(), canvases.end());
     const int layer = SortingLayers::Id(SortingLayers::kUI);
+    Selectable* focused = FocusedControl();
     for (Canvas* canvas : canvases) {
         for (const UiNode& n : canvas->nodes()) {
             if (!n.object->activeInHierarchy()) {
@@ -381,6 +390,23 @@ void UiSystem::Render(RenderList& list) {
                 if (g->isActiveAndEnabled()) {
                     g->Submit(list, n, *canvas, order);
                 }
+            }
+        }
+        if (S().keyboardFocus && focused != nullptr) {
+            if (const UiNode* n = canvas->NodeOf(focused->gameObject()); n != nullptr && n->alpha > 0.0f) {
+                const float margin = kFocusRingMargin * n->scale.y;
+                RectDraw ring;
+                ring.position = n->rect.center();
+                ring.size = n->rect.size() + Vector2{2.0f * margin, 2.0f * margin};
+                ring.color = kFocusRingColor.WithAlpha(n->alpha);
+                ring.filled = false;
+                ring.lineWidth = std::max(1.0f, kFocusRingWidth * n->scale.y);
+                DrawOrder order;
+                order.space = CoordinateSpace::SCREEN;
+                order.sortingLayer = layer;
+                order.orderInLayer = canvas->sortingOrder;
+                order.clip = n->clip;
+                list.AddRect(ring, order);
             }
         }
     }
@@ -421,6 +447,7 @@ void UiSystem::FocusNext(bool backwards) {
         index = (current + (backwards ? count - 1 : 1)) % count;
     }
     Input::SetFocus(controls[static_cast<std::size_t>(index)]);
+    S().keyboardFocus = true;
 }
 
 void UiSystem::FocusInDirection(Vector2 direction) {
@@ -430,6 +457,7 @@ void UiSystem::FocusInDirection(Vector2 direction) {
     }
     auto* current = dynamic_cast<Selectable*>(Input::focus());
     const UiNode* from = current ? NodeOfControl(current) : nullptr;
+    S().keyboardFocus = true;
     if (from == nullptr || std::find(controls.begin(), controls.end(), current) == controls.end()) {
         Input::SetFocus(controls.front());
         return;

@@ -39,6 +39,23 @@ TEST_F(FocusTest, TabWalksTheControlsInOrderAndSkipsDisabledOnes) {
     EXPECT_EQ(focused(), slider);
 }
 
+TEST_F(FocusTest, AKeyboardFocusIsShownWithARingAndATapFocusIsNot) {
+    auto rings = [] {
+        int n = 0;
+        for (const DrawItem& item : RenderList::Main().Items()) {
+            if (const auto* r = std::get_if<RectDraw>(&item.shape); r != nullptr && !r->filled) {
+                ++n;
+            }
+        }
+        return n;
+    };
+    Key(Key::TAB);
+    EXPECT_EQ(rings(), 1);
+    Click(150, 140);
+    EXPECT_EQ(focused(), column[0]);
+    EXPECT_EQ(rings(), 0);
+}
+
 TEST_F(FocusTest, ArrowsMoveToTheNearestControlInThatDirection) {
     Key(Key::DOWN); // nothing focused: the first control
     EXPECT_EQ(focused(), column[0]);
