@@ -8,8 +8,8 @@
 namespace {
 
 const km::StageResult& Stage500() {
-    static const km::StageResult stage =
-        km::LevelStageBuilder::BuildStage(km::LevelProfileSet::Load(km::LevelProfileSet::DefaultFolder()), 500);
+    static const km::StageResult stage = km::LevelStageBuilder::BuildStage(
+        km::LevelProfileSet::Load(km::LevelProfileSet::DefaultFolder()), 500);
     return stage;
 }
 

@@ -10,7 +10,8 @@
 namespace {
 
 const km::LevelProfileSet& Profiles() {
-    static const km::LevelProfileSet profiles = km::LevelProfileSet::Load(km::LevelProfileSet::DefaultFolder());
+    static const km::LevelProfileSet profiles =
+        km::LevelProfileSet::Load(km::LevelProfileSet::DefaultFolder());
     return profiles;
 }
 
@@ -24,7 +25,8 @@ void BM_GenerateStage(benchmark::State& state) {
 BENCHMARK(BM_GenerateStage)->Arg(1)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateAndVerifyAllStagesJobs2(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / ("km_bench_levels_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("km_bench_levels_" + std::to_string(::getpid()));
     for (auto _ : state) {
         km::LevelBatchOptions options;
         options.firstStage = 1;

@@ -7,8 +7,8 @@
 namespace {
 
 void BM_VerifyRoom(benchmark::State& state) {
-    static const km::StageResult stage =
-        km::LevelStageBuilder::BuildStage(km::LevelProfileSet::Load(km::LevelProfileSet::DefaultFolder()), 700);
+    static const km::StageResult stage = km::LevelStageBuilder::BuildStage(
+        km::LevelProfileSet::Load(km::LevelProfileSet::DefaultFolder()), 700);
     km::LevelVerifier verifier;
     std::size_t room = 0;
     for (auto _ : state) {

@@ -139,8 +139,8 @@ private:
         out.levelEntries.clear();
         out.layerCount = 0;
         out.problems.clear();
-        out.problems.push_back(std::string(file) + ": not JSON (syntax error at line " + std::to_string(line) +
-                               ", byte " + std::to_string(p) + ")");
+        out.problems.push_back(std::string(file) + ": not JSON (syntax error at line " +
+                               std::to_string(line) + ", byte " + std::to_string(p) + ")");
     }
 
     bool Hex4() {
@@ -340,8 +340,8 @@ private:
         }
         if (out.layerCount % kLayers != 0) {
             pendingProblems.push_back(std::string(file) + ": layer " + std::to_string(out.layerCount - 1) +
-                                      " ends room " + std::to_string(out.layerCount / kLayers + 1) + " with only " +
-                                      std::to_string(out.layerCount % kLayers) + " of its " +
+                                      " ends room " + std::to_string(out.layerCount / kLayers + 1) +
+                                      " with only " + std::to_string(out.layerCount % kLayers) + " of its " +
                                       std::to_string(kLayers) + " layers");
         }
         return true;
@@ -412,13 +412,15 @@ private:
                 }
                 const std::size_t from = p;
                 bool integer = false;
-                const bool numeric = p < s.size() && (s[p] == '-' || std::isdigit(static_cast<unsigned char>(s[p])));
+                const bool numeric =
+                    p < s.size() && (s[p] == '-' || std::isdigit(static_cast<unsigned char>(s[p])));
                 if (numeric ? !Number(integer) : !SkipValue(4)) {
                     return false;
                 }
                 const std::string_view raw = s.substr(from, p - from);
                 long long code = 0;
-                const bool parsed = integer && std::from_chars(raw.data(), raw.data() + raw.size(), code).ec == std::errc{};
+                const bool parsed =
+                    integer && std::from_chars(raw.data(), raw.data() + raw.size(), code).ec == std::errc{};
                 if (parsed) {
                     levelStr.append(raw);
                     if (!reported && (code < 0 || code > kMaxTiledLayoutCode)) {
@@ -428,8 +430,8 @@ private:
                         reported = true;
                     }
                 } else if (!reported) {
-                    pendingProblems.push_back(Where(file, index) + ", " + CellName(cell) + ": " + std::string(raw) +
-                                              " is not a whole number");
+                    pendingProblems.push_back(Where(file, index) + ", " + CellName(cell) + ": " +
+                                              std::string(raw) + " is not a whole number");
                     reported = true;
                 }
                 ++cell;
