@@ -94,7 +94,10 @@ void Image::SubmitRadial(RenderList& list, const Rect& r, Color c, const DrawOrd
         {r.x, cy, hw, hh},
         {r.x, r.y, hw, hh},
     };
-    auto emit = [&](const Rect& piece) {
+    auto emit = [&](const Rect& exact) {
+        // Whole-pixel edges: neighbouring slices share them, so no seams show between them.
+        const Rect piece = Rect::MinMax(std::round(exact.x), std::round(exact.y), std::round(exact.xMax()),
+                                        std::round(exact.yMax()));
         if (piece.width <= 0.0f || piece.height <= 0.0f) {
             return;
         }

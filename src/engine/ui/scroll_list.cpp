@@ -72,6 +72,12 @@ float ScrollList::maxScrollOffset() const {
 }
 
 void ScrollList::SetScrollOffset(float value) {
+    // Items added since the last frame count already.
+    StackItems();
+    ClampAndApply(value);
+}
+
+void ScrollList::ClampAndApply(float value) {
     const float next = std::clamp(std::isfinite(value) ? value : 0.0f, 0.0f, maxScrollOffset());
     const bool changed = next != offset;
     offset = next;
@@ -92,10 +98,10 @@ void ScrollList::SetNormalizedPosition(float t) {
 
 void ScrollList::SetContentLength(float length) {
     contentSize = std::max(0.0f, length);
-    SetScrollOffset(offset);
+    Rebuild();
 }
 
-void ScrollList::Rebuild() {
+void ScrollList::StackItems() {
     RectTransform* c = contentRect.Get();
     if (c == nullptr) {
         return;
@@ -140,7 +146,11 @@ void ScrollList::Rebuild() {
         c->pivot = {0.0f, 0.5f};
         c->sizeDelta = {contentSize, 0.0f};
     }
-    SetScrollOffset(offset);
+}
+
+void ScrollList::Rebuild() {
+    StackItems();
+    ClampAndApply(offset);
 }
 
 void ScrollList::ApplyOffset() {

@@ -69,6 +69,9 @@ protected:
 
 private:
     void EnsureParts();
+    // Places the items (autoLayout) and sizes the content.
+    void StackItems();
+    void ClampAndApply(float value);
     float Along(Vector2 v) const { return axis == ScrollAxis::VERTICAL ? v.y : v.x; }
     void ApplyOffset();
 

@@ -290,7 +290,8 @@ void TextInput::LateUpdate() {
     const float scaleX = own->pixelScale().x > 0.0f ? own->pixelScale().x : 1.0f;
     const float visible = std::max(0.0f, own->screenRect().width / scaleX - 2.0f * padding);
     const float caretX = PrefixWidth(caretIndex);
-    const float shift = std::max(0.0f, caretX - visible);
+    // Unfocused, the field shows the start of its text.
+    const float shift = HasFocus() ? std::max(0.0f, caretX - visible) : 0.0f;
     RectTransform::Of(t->gameObject())->SetOffsets({padding - shift, 0.0f}, {-padding, 0.0f});
 
     if (Image* c = caretView.Get()) {

@@ -112,6 +112,13 @@ TEST_F(ScrollListTest, StacksItemsAndScrollsWithinItsBounds) {
     Frames(1);
     EXPECT_FLOAT_EQ(list->scrollOffset(), 2 * list->wheelStep);
     EXPECT_TRUE(clicked.empty()); // drags and wheel never click a row
+
+    // An offset set right after adding items, before any frame laid them out, holds.
+    Button::Create(list->contentObject(), "Row10", "Row");
+    list->SetScrollOffset(640);
+    Frames(1);
+    EXPECT_FLOAT_EQ(list->maxScrollOffset(), 680.0f); // the new row is 80 tall
+    EXPECT_FLOAT_EQ(list->scrollOffset(), 640.0f);
 }
 
 TEST_F(ScrollListTest, ClipsRowsOutsideTheViewport) {

@@ -1,5 +1,7 @@
+#include "engine/render/rich_text.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 #include "engine/ui/ui_fixture.h"
 
@@ -122,6 +124,21 @@ TEST_F(LayoutTest, GroupsMultiplyOpacityIntoWhatIsDrawn) {
     outer->alpha = 0.0f; // fully faded: nothing is drawn
     Frames(1);
     EXPECT_TRUE(RenderList::Main().Empty());
+}
+
+TEST_F(LayoutTest, TextSizesScaleWithTheCanvas) {
+    Text* label = Text::Create(root(), "Label", "a<size=20>b</size><size='x'>c</size>", 30);
+    RectTransform::Of(label->gameObject())->sizeDelta = {300, 100};
+    Camera::Main().SetScreenSize(kDesignWidth / 2, kDesignHeight / 2);
+    Frames(1);
+    ASSERT_EQ(RenderList::Main().Size(), 1u);
+    const auto& draw = std::get<TextDraw>(RenderList::Main().Items()[0].shape);
+    EXPECT_FLOAT_EQ(draw.fontSize, 15.0f);
+    const std::vector<RichTextRun> runs = RichText::Parse(draw.text);
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[1].text, "b");
+    EXPECT_FLOAT_EQ(runs[1].size.value_or(0.0f), 10.0f);
+    EXPECT_NE(draw.text.find("<size='x'>"), std::string::npos); // malformed tags stay as written
 }
 
 TEST_F(LayoutTest, RadialFillCoversTheSweptShareOfTheImage) {
