@@ -332,8 +332,11 @@ void GameLayer::fsmGameInProgressOnEnter() {
     chainResetCountDown = 0.0f;
     comboCount = 0;
     acquiredKey = false;
-    userInteractionEnabled = true;
     gameStartTime = static_cast<float>(Time::time());
+    if (roomResetRequested) {
+        return;
+    }
+    userInteractionEnabled = true;
     fsm.ChangeState(gameLoaded ? fsmDestroyTiles : fsmWaitForTouch);
 }
 

@@ -110,6 +110,9 @@ public:
     std::vector<SpawnPointData> spawnPointList;
     std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleSwapMatrix{};
     std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleCanSwap{};
+    // Set when the fill gave up: entering fsmGameContinue passes through its parent's enter,
+    // which must not send the room on to the wait for a swap.
+    bool roomResetRequested = false;
     // Why the last set-up stopped (a room missing from its level file); empty when fine.
     std::string setupError;
 

@@ -444,6 +444,7 @@ bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
         }
     }
     TQDebug::Log("GameLayer: no playable board after " + std::to_string(kMaxBoardAttempts) + " attempts");
+    roomResetRequested = true;
     fsm.ChangeState(fsmGameContinue);
     return false;
 }
