@@ -547,7 +547,7 @@ std::string LevelPreview::WritePng(const LevelStrArray& levelStrArray, const std
         cairo_rectangle(cr, 0, 0, kCell, kCell);
         cairo_set_source_rgb(cr, 0.10, 0.10, 0.13);
         cairo_fill(cr);
-        if (code >= 16 && code != 51) {
+        if (code >= 16) {
             DrawGlyph(cr, 11, 0, 0);
         }
         DrawGlyph(cr, code, 0, 0);
