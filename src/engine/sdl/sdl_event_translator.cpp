@@ -85,6 +85,12 @@ void SdlEventTranslator::Translate(const SDL_Event& event, WindowSignals& signal
             break;
         }
         const Key key = TranslateKey(code);
+        // Held keys repeat for editing and moving; a held back key or Enter must not open,
+        // close or submit again and again.
+        const bool once = key == Key::ESCAPE || key == Key::ENTER || key == Key::SPACE;
+        if (once && event.key.repeat != 0) {
+            break;
+        }
         if (key != Key::NONE) {
             Input::InjectKey(key, (mods & KMOD_SHIFT) != 0);
         }

@@ -95,6 +95,25 @@ TEST_F(SdlEventTranslatorTest, FullscreenKeysBecomeSignalsAndOtherKeysGoToInput)
     }
 }
 
+TEST_F(SdlEventTranslatorTest, HeldKeysRepeatOnlyForEditing) {
+    struct Case {
+        SDL_Keycode code;
+        bool repeats;
+    };
+    const Case cases[] = {{SDLK_BACKSPACE, true}, {SDLK_LEFT, true},   {SDLK_ESCAPE, false},
+                          {SDLK_RETURN, false},   {SDLK_SPACE, false}, {SDLK_F11, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.code));
+        signals = {};
+        SDL_Event held = KeyDown(c.code);
+        held.key.repeat = 1;
+        translator.Translate(held, signals);
+        Input::ProcessFrame();
+        EXPECT_EQ(Input::FrameEvents().size(), c.repeats ? 1u : 0u);
+        EXPECT_FALSE(signals.toggleFullscreen);
+    }
+}
+
 TEST_F(SdlEventTranslatorTest, WindowEventsBecomeSignalsAndLosingFocusEndsAPress) {
     translator.Translate(Button(SDL_MOUSEBUTTONDOWN, 60, 40), signals);
     Input::ProcessFrame();
