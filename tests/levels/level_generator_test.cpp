@@ -155,6 +155,27 @@ TEST(LevelGeneratorTest, PackingMovesLayersDownAndSaysSo) {
     EXPECT_GT(blocks, 0);
 }
 
+TEST(LevelGeneratorTest, LayersPastTheFourthAreReportedWhenDropped) {
+    test::LogCapture log;
+    LevelGeneratorProfile profile;
+    profile.minTileTypes = 6;
+    profile.maxTileTypes = 6;
+    profile.area = {{100, 9, 12}};
+    profile.backTilesLight = {{100, 40, 40, 3, 0}};
+    profile.backTilesGoldenLight = {{100, 15, 15, 2, 0}};
+    profile.colorTiles = {{100, 3, 3, 0, 0}};
+    profile.locks = {{100, 3, 3, 0, 0}};
+    profile.blocks = {{100, 3, 3, 0, 0}};
+    profile.blockWeb = {{100, 3, 3, 0, 0}};
+    profile.frozen = {{100, 3, 3, 0, 0}};
+    profile.rivers = {{100, 1, 1, 4, 0}};
+    RandomGenerator random(11);
+    LevelGenerator generator(profile, random);
+    generator.GenerateSingleLevel();
+    EXPECT_GT(generator.stats.droppedLayers, 0);
+    EXPECT_TRUE(log.Contains("still holds codes after packing"));
+}
+
 TEST(LevelGeneratorTest, ImpossibleProfilesEndInsteadOfLooping) {
     // Too small an area: every pass fails, the plain board cannot pass either.
     LevelGeneratorProfile tiny;
