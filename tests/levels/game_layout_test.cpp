@@ -40,6 +40,24 @@ TEST(GameLayoutTest, PathCellsMoveWithTheTrim) {
     EXPECT_EQ(paths[0].paths, expected);
 }
 
+TEST(GameLayoutTest, PathsAreFollowedFromTheirArrows) {
+    LayoutBuilder b;
+    b.Fill(0, 0, 0, 8, 11, L::NORMAL);
+    // A closed 3 x 3 ring entered at its lower-left corner going up, and a straight path going left.
+    b.Fill(1, 1, 1, 3, 3, L::PATH).Set(1, 2, 2, L::EMPTY).Set(1, 1, 1, L::PATH_UP);
+    b.Set(1, 8, 8, L::PATH_LEFT).Set(1, 7, 8, L::PATH).Set(1, 6, 8, L::PATH);
+    const auto paths = b.Decode().pathData.BuildPaths();
+    ASSERT_EQ(paths.size(), 2u);
+    const std::vector<Vector2> ring{{1, 1}, {1, 2}, {1, 3}, {2, 3}, {3, 3}, {3, 2}, {3, 1}, {2, 1}};
+    EXPECT_EQ(paths[0].paths, ring);
+    EXPECT_LE(Vector2::Distance(ring.back(), ring.front()), 1.1f); // closed loop
+    const std::vector<Vector2> straight{{8, 8}, {7, 8}, {6, 8}};
+    EXPECT_EQ(paths[1].paths, straight);
+    EXPECT_EQ(GamePathBuilder::GetPathDirection({8, 8}, {7, 8}), L::PATH_LEFT);
+    EXPECT_EQ(GamePathBuilder::GetPathDirection({1, 1}, {1, 2}), L::PATH_UP);
+    EXPECT_EQ(GamePathBuilder::GetPathDirection({1, 2}, {1, 1}), L::PATH_DOWN);
+}
+
 TEST(GameLayoutTest, EmptyLayoutIsAZeroBoardAndMissingLayersReadEmpty) {
     const GameLayout empty = LayoutBuilder{}.Decode();
     EXPECT_EQ(empty.layoutCols, 0);
