@@ -1,0 +1,309 @@
+// `keymaze board`: sets one room up headless from a seed and prints it, as a text grid or as
+// JSON. The same stage, room and seed print the same board every time. This file also makes
+// the "Game" scene known to the scene manager, so the window can show a room.
+#include "app/command_registry.h"
+#include "board/back_tile.h"
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "board/game_scene.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene_manager.h"
+#include "levels/level_json_manager.h"
+#include "tiles/tile.h"
+#include "tiles/tile_pool.h"
+#include "tiles/tile_prefabs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace km {
+namespace {
+
+const bool kGameSceneRegistered = (GameScene::Register(), true);
+
+// Frame step and the most frames a set-up may take (it needs about 2 s of game time).
+constexpr float kFrameStep = 0.05f;
+constexpr int kMaxFrames = 2000;
+
+constexpr const char* kLegend = R"(Text form: one line per board row, top row first; one token per cell.
+  .      not part of the board        _      a board cell without a tile
+  A token is the tile's kind letter, its colour, then its add-ons and back tile:
+  kind   N gem  s small bomb  h row bomb  v column bomb  r random bomb  C colour bomb
+         Q locked colour bomb  c coin  j coin jar  m mine  S shield  t traffic light
+         M movable block  u colour cube  R rune stone  K cake  i ice bomb  y ladybug
+         z inactive bomb  D colour destroyer  k key
+  colour 1 white  2 red  3 yellow  4 blue  5 green  6 purple  - none  x crackable  o coin
+  add-on L<n> lock  B<n> block  W web  F<n> ice (n = level)
+  back   b<n> back tile  g<n> golden back tile (n = hits left)
+  Example: N3L1b2 is a yellow gem under a level-1 lock on a back tile with 2 hits left.
+
+JSON form (--json): {"stage", "room", "seed", "state", "cells": [{"x", "y", "type", "subType",
+  "lockLevel", "blockLevel", "blockWebLevel", "frozenLevel", "backTileLevel", "goldenBackTile"}]}
+  with one entry per board cell (row 0 is the bottom row); "type" and "subType" are the tile's
+  own kind and colour as numbers (type 0: no tile); "state" is the room's state, which is
+  "fsmWaitForTouch" once the room is ready to play and "fsmGameContinue" when no playable
+  board could be made.
+
+Exit status: 0 when the room is ready to play, 1 when it cannot be set up or filled, 2 for
+bad options.)";
+
+struct Options {
+    int stage = 1;
+    int room = 1;
+    std::uint64_t seed = 1;
+    bool json = false;
+};
+
+char KindLetter(TILE_TYPE type) {
+    switch (type) {
+    case TILE_TYPE::NORMAL:
+        return 'N';
+    case TILE_TYPE::BOMBSMALL:
+        return 's';
+    case TILE_TYPE::BOMBHORIZONTAL:
+        return 'h';
+    case TILE_TYPE::BOMBVERTICAL:
+        return 'v';
+    case TILE_TYPE::BOMBRANDOM:
+        return 'r';
+    case TILE_TYPE::BOMBCOLOR:
+        return 'C';
+    case TILE_TYPE::BOMBCOLORLOCKED:
+        return 'Q';
+    case TILE_TYPE::COIN:
+        return 'c';
+    case TILE_TYPE::GENCOINJAR:
+        return 'j';
+    case TILE_TYPE::MINE:
+        return 'm';
+    case TILE_TYPE::SHIELD:
+        return 'S';
+    case TILE_TYPE::TRAFFICLIGHT:
+        return 't';
+    case TILE_TYPE::BLOCKMOVABLE:
+        return 'M';
+    case TILE_TYPE::COLORCUBE:
+        return 'u';
+    case TILE_TYPE::SUPERRUNE:
+        return 'R';
+    case TILE_TYPE::BLOCKCAKE:
+        return 'K';
+    case TILE_TYPE::ICEBOMB:
+        return 'i';
+    case TILE_TYPE::LADYBUG:
+        return 'y';
+    case TILE_TYPE::BOMBINACTIVE:
+        return 'z';
+    case TILE_TYPE::COLORDESTROYER:
+        return 'D';
+    case TILE_TYPE::KEY:
+        return 'k';
+    default:
+        return '?';
+    }
+}
+
+char ColourMark(int subType) {
+    if (subType >= 1 && subType <= GameConstants::kMaxTileSubType) {
+        return static_cast<char>('0' + subType);
+    }
+    if (subType == GameConstants::kBlockCrackableSubType) {
+        return 'x';
+    }
+    if (subType == GameConstants::kCoinSubType) {
+        return 'o';
+    }
+    return '-';
+}
+
+std::string CellToken(const GameLayer& layer, int x, int y) {
+    if (!layer.CheckLayoutHasSth(x, y)) {
+        return ".";
+    }
+    const GameWorld& world = *layer.gameWorld;
+    const Tile* t = world.TileAt(x, y);
+    std::string token;
+    if (!t) {
+        token = "_";
+    } else {
+        token += KindLetter(t->baseType);
+        token += ColourMark(t->baseSubType);
+        const struct {
+            TILE_ADDON_COMPONENT kind;
+            char letter;
+            bool showLevel;
+        } addons[] = {{TILE_ADDON_COMPONENT::LOCK, 'L', true},
+                      {TILE_ADDON_COMPONENT::BLOCK, 'B', true},
+                      {TILE_ADDON_COMPONENT::BLOCKWEB, 'W', false},
+                      {TILE_ADDON_COMPONENT::FROZEN, 'F', true}};
+        for (const auto& a : addons) {
+            const int level = t->GetAddonComponentLevel(a.kind);
+            if (level > 0) {
+                token += a.letter;
+                if (a.showLevel) {
+                    token += std::to_string(level);
+                }
+            }
+        }
+    }
+    if (const BackTile* back = world.GetBackTile(x, y, static_cast<int>(WORLD_OBJECT::BACKTILE))) {
+        token += back->golden() ? 'g' : 'b';
+        token += std::to_string(back->level());
+    }
+    return token;
+}
+
+void PrintText(const GameLayer& layer, std::ostream& out) {
+    const GameParams& params = GameParams::Instance();
+    std::vector<std::vector<std::string>> rows;
+    std::size_t width = 1;
+    for (int y = params.rows - 1; y >= 0; --y) {
+        std::vector<std::string>& row = rows.emplace_back();
+        for (int x = 0; x < params.cols; ++x) {
+            row.push_back(CellToken(layer, x, y));
+            width = std::max(width, row.back().size());
+        }
+    }
+    for (const std::vector<std::string>& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            std::string cell = row[i];
+            if (i + 1 < row.size()) {
+                cell.resize(width, ' ');
+                cell += ' ';
+            }
+            line += cell;
+        }
+        out << line << "\n";
+    }
+}
+
+void PrintJson(const GameLayer& layer, const Options& options, std::ostream& out) {
+    const GameParams& params = GameParams::Instance();
+    nlohmann::ordered_json doc;
+    doc["stage"] = options.stage;
+    doc["room"] = options.room;
+    doc["seed"] = options.seed;
+    doc["state"] = layer.fsm.GetCurrentStateName();
+    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+    const GameWorld& world = *layer.gameWorld;
+    for (int y = 0; y < params.rows; ++y) {
+        for (int x = 0; x < params.cols; ++x) {
+            if (!layer.CheckLayoutHasSth(x, y)) {
+                continue;
+            }
+            const Tile* t = world.TileAt(x, y);
+            const BackTile* back = world.GetBackTile(x, y, static_cast<int>(WORLD_OBJECT::BACKTILE));
+            nlohmann::ordered_json cell;
+            cell["x"] = x;
+            cell["y"] = y;
+            cell["type"] = t ? static_cast<int>(t->baseType) : 0;
+            cell["subType"] = t ? t->baseSubType : 0;
+            cell["lockLevel"] = t ? t->GetAddonComponentLevel(TILE_ADDON_COMPONENT::LOCK) : 0;
+            cell["blockLevel"] = t ? t->GetAddonComponentLevel(TILE_ADDON_COMPONENT::BLOCK) : 0;
+            cell["blockWebLevel"] = t ? t->GetAddonComponentLevel(TILE_ADDON_COMPONENT::BLOCKWEB) : 0;
+            cell["frozenLevel"] = t ? t->GetAddonComponentLevel(TILE_ADDON_COMPONENT::FROZEN) : 0;
+            cell["backTileLevel"] = back ? back->level() : 0;
+            cell["goldenBackTile"] = back ? back->golden() : false;
+            cells.push_back(std::move(cell));
+        }
+    }
+    doc["cells"] = std::move(cells);
+    out << doc.dump(2) << "\n";
+}
+
+// The stage's level file, checked before the room is set up: a clear message when it is not
+// there or cannot be read, or when the room is not in it.
+bool CheckLevelFile(const Options& options) {
+    if (options.stage > GameConstants::kMaxStage) {
+        return true; // plays a drawn stage file; checked by the set-up
+    }
+    const std::string name = LevelJSONManager::LevelResourceName(options.stage);
+    if (!Resources::Find(name)) {
+        std::cerr << "keymaze board: no level file for stage " << options.stage << " (" << name << ")\n";
+        return false;
+    }
+    LevelJSONManager& manager = LevelJSONManager::Instance();
+    if (!manager.Load(name) || manager.RoomCount() == 0) {
+        std::cerr << "keymaze board: level file " << name << " cannot be read\n";
+        return false;
+    }
+    if (options.room > manager.RoomCount()) {
+        std::cerr << "keymaze board: stage " << options.stage << " has rooms 1-" << manager.RoomCount()
+                  << ", not room " << options.room << "\n";
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& options) {
+    if (!CheckLevelFile(options)) {
+        return 1;
+    }
+    Application::ResetForTests();
+    Random::InitState(options.seed);
+    TilePrefabs::RegisterAll();
+    GameParams::Instance().test_design_layout = false;
+    GameObject::Create("TilePool")->AddComponent<TilePool>();
+    GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
+    layer->player.currentStage = options.stage;
+    layer->player.gameLevel = options.room - 1;
+    for (int frame = 0; frame < kMaxFrames; ++frame) {
+        Application::RunFrame(kFrameStep);
+        const std::string state = layer->fsm.GetCurrentStateName();
+        if (state == GameLayer::fsmWaitForTouch || state == GameLayer::fsmGameContinue ||
+            !layer->setupError.empty()) {
+            break;
+        }
+    }
+    int code = 0;
+    if (!layer->setupError.empty()) {
+        std::cerr << "keymaze board: stage " << options.stage << " room " << options.room << ": "
+                  << layer->setupError << "\n";
+        Application::ResetForTests();
+        return 1;
+    }
+    const std::string state = layer->fsm.GetCurrentStateName();
+    if (state != GameLayer::fsmWaitForTouch) {
+        std::cerr << "keymaze board: stage " << options.stage << " room " << options.room << " seed "
+                  << options.seed << ": no playable board could be made; the room would be reset\n";
+        code = 1;
+    }
+    if (options.json) {
+        PrintJson(*layer, options, std::cout);
+    } else {
+        PrintText(*layer, std::cout);
+    }
+    Application::ResetForTests();
+    return code;
+}
+
+const CommandRegistrar kBoard{
+    {"board", "Set up a room headless from a stage, room and seed and print its board",
+     [](CLI::App& cmd, const GlobalOptions&) {
+         auto options = std::make_shared<Options>();
+         cmd.add_option("--stage", options->stage,
+                        "Stage, from 1 (above 1000: a stage file drawn from the seed)")
+             ->required()
+             ->check(CLI::Range(1, 1000000));
+         cmd.add_option("--room", options->room, "Room of the stage's maze, from 1")
+             ->required()
+             ->check(CLI::Range(1, GameConstants::kMaxRoomPerLevel));
+         cmd.add_option("--seed", options->seed, "Seed of the random numbers (the same seed, the same board)")
+             ->capture_default_str();
+         cmd.add_flag("--json", options->json, "Print JSON instead of the text grid");
+         cmd.footer(kLegend);
+         return [options] { return Run(*options); };
+     }}};
+
+} // namespace
+} // namespace km
