@@ -7,6 +7,11 @@
 #include "tiles/tile.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace km {
 
@@ -15,7 +20,7 @@ namespace {
 constexpr int kCrackable = GameConstants::kBlockCrackableSubType;
 
 bool Matchable(int s) {
-    return s != -1 && s != kCrackable;
+    return s != -1 && s != kCrackable && s != GameWorld::kNoMatch;
 }
 
 void EraseMarked(std::vector<Chain>& list) {
@@ -210,42 +215,90 @@ void GameWorld::Snapshot() {
     const GameParams& params = GameParams::Instance();
     snapCols = std::min(params.cols, static_cast<int>(kWorldCols));
     snapRows = std::min(params.rows, static_cast<int>(kWorldRows));
+    for (auto& column : snap) {
+        for (std::int16_t& cell : column) {
+            cell = kNoMatch;
+        }
+    }
     for (int x = 0; x < snapCols; ++x) {
         for (int y = 0; y < snapRows; ++y) {
             const Tile* t = tiles[x][y];
-            snap[x][y] = (t && !t->moving) ? t->currentSubType : kNoMatch;
+            const int s = (t && !t->moving) ? t->currentSubType : kNoMatch;
+            // Subtypes are -1..99; one outside 16 bits could not match anything in any case.
+            snap[x][y] = (s > kNoMatch && s < -kNoMatch) ? static_cast<std::int16_t>(s) : kNoMatch;
         }
     }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+inline __m128i Load(const std::int16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+// One bit per lane of two 8-lane comparisons.
+inline std::uint32_t Bits(__m128i lo, __m128i hi) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+}
+#endif
+
+// Bit i set where a[i] == b[i], for 16 lanes.
+inline std::uint32_t EqualMask(const std::int16_t* a, const std::int16_t* b) {
+#if defined(__SSE2__)
+    return Bits(_mm_cmpeq_epi16(Load(a), Load(b)), _mm_cmpeq_epi16(Load(a + 8), Load(b + 8)));
+#else
+    std::uint32_t m = 0;
+    for (int i = 0; i < 16; ++i) {
+        m |= static_cast<std::uint32_t>(a[i] == b[i]) << i;
+    }
+    return m;
+#endif
+}
+
+// Bit i set where the lane can match: not empty, busy, colourless or crackable.
+inline std::uint32_t MatchableMask(const std::int16_t* a, std::int16_t noMatch) {
+#if defined(__SSE2__)
+    const __m128i none = _mm_set1_epi16(noMatch);
+    const __m128i colourless = _mm_set1_epi16(-1);
+    const __m128i crackable = _mm_set1_epi16(static_cast<std::int16_t>(kCrackable));
+    auto never = [&](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, none), _mm_cmpeq_epi16(v, colourless)),
+                            _mm_cmpeq_epi16(v, crackable));
+    };
+    return ~Bits(never(Load(a)), never(Load(a + 8))) & 0xFFFFu;
+#else
+    std::uint32_t m = 0;
+    for (int i = 0; i < 16; ++i) {
+        m |= static_cast<std::uint32_t>(a[i] != noMatch && a[i] != -1 && a[i] != kCrackable) << i;
+    }
+    return m;
+#endif
+}
+
+} // namespace
+
+bool GameWorld::QuickAnyMatch() const {
+    std::uint32_t found = 0;
+    std::uint32_t right = snapCols > 0 ? EqualMask(snap[0], snap[1]) : 0;
+    for (int x = 0; x < snapCols; ++x) {
+        const std::int16_t* col = snap[x];
+        const std::uint32_t can = MatchableMask(col, kNoMatch);
+        // Bit y: (x, y) equals (x + 1, y), and (x, y) equals (x, y + 1). The upper neighbour
+        // of lane 15 is the next column's lane 0; lane 15 never matches, so that is harmless.
+        const std::uint32_t r = right & can;
+        const std::uint32_t up = EqualMask(col, col + 1) & can;
+        const std::uint32_t nextRight = EqualMask(snap[x + 1], snap[x + 1 < kWorldCols ? x + 2 : x + 1]);
+        found |= r & nextRight;     // three in a row from (x, y)
+        found |= up & (up >> 1);    // three in a column from (x, y)
+        found |= r & (r >> 1) & up; // the square with its lower left at (x, y)
+        right = nextRight;
+    }
+    return found != 0;
+}
+
 bool GameWorld::HasAnyMatch() {
     Snapshot();
-    for (int y = 0; y < snapRows; ++y) {
-        for (int x = 0; x + 2 < snapCols; ++x) {
-            const int s = snap[x][y];
-            if (s != kNoMatch && Matchable(s) && snap[x + 1][y] == s && snap[x + 2][y] == s) {
-                return true;
-            }
-        }
-    }
-    for (int x = 0; x < snapCols; ++x) {
-        for (int y = 0; y + 2 < snapRows; ++y) {
-            const int s = snap[x][y];
-            if (s != kNoMatch && Matchable(s) && snap[x][y + 1] == s && snap[x][y + 2] == s) {
-                return true;
-            }
-        }
-    }
-    for (int y = 0; y + 1 < snapRows; ++y) {
-        for (int x = 0; x + 1 < snapCols; ++x) {
-            const int s = snap[x][y];
-            if (s != kNoMatch && Matchable(s) && snap[x + 1][y] == s && snap[x][y + 1] == s &&
-                snap[x + 1][y + 1] == s) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return QuickAnyMatch();
 }
 
 void GameWorld::DetectHorizontalMatches() {
@@ -254,7 +307,7 @@ void GameWorld::DetectHorizontalMatches() {
         int i = 0;
         while (i < snapCols - 2) {
             const int s = snap[i][y];
-            if (s != kNoMatch && Matchable(s) && snap[i + 1][y] == s && snap[i + 2][y] == s) {
+            if (Matchable(s) && snap[i + 1][y] == s && snap[i + 2][y] == s) {
                 Chain chain;
                 chain.chainType = CHAIN_TYPE::Horizontal;
                 int c = i;
@@ -277,7 +330,7 @@ void GameWorld::DetectVerticalMatches() {
         int i = 0;
         while (i < snapRows - 2) {
             const int s = snap[x][i];
-            if (s != kNoMatch && Matchable(s) && snap[x][i + 1] == s && snap[x][i + 2] == s) {
+            if (Matchable(s) && snap[x][i + 1] == s && snap[x][i + 2] == s) {
                 Chain chain;
                 chain.chainType = CHAIN_TYPE::Vertical;
                 int r = i;
@@ -422,6 +475,14 @@ void GameWorld::DetectSquareMatches() {
 
 std::vector<Chain>& GameWorld::DetectMatches() {
     Snapshot();
+    if (!QuickAnyMatch()) {
+        // The common case in the fill and after every landing: nothing to build.
+        detectHorizontalMatches_result.clear();
+        detectVerticalMatches_result.clear();
+        detectAdvancedMatches_result.clear();
+        detectSquareMatches_result.clear();
+        return detectAdvancedMatches_result;
+    }
     DetectHorizontalMatches();
     DetectVerticalMatches();
     DetectAdvancedMatches();

@@ -11,6 +11,7 @@
 #include "foundation/tq_world.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace km {
@@ -23,6 +24,8 @@ class Tile;
 class GameWorld : public TQWorld {
 public:
     static constexpr int kTileTag = static_cast<int>(WORLD_OBJECT::TILE);
+    // Detection's mark of a cell that cannot take part in any match (empty, busy, off the board).
+    static constexpr std::int16_t kNoMatch = -32000;
 
     std::vector<Chain> detectHorizontalMatches_result;
     std::vector<Chain> detectVerticalMatches_result;
@@ -75,13 +78,13 @@ public:
     template <class T> static void Shuffle(std::vector<T>& list);
 
 private:
-    // Marks a cell that cannot take part in any match (empty or busy).
-    static constexpr int kNoMatch = -10000;
-
     void RefreshCell(int x, int y);
     void RefreshAll();
     bool Qualifies(int x, int y, int subType) const;
     void Snapshot();
+    // Lines and squares of the snapshot, without building chains: per column, masks of the
+    // rows whose cell equals its right and its upper neighbour, combined without branches.
+    bool QuickAnyMatch() const;
     void DetectHorizontalMatches();
     void DetectVerticalMatches();
     void DetectAdvancedMatches();
@@ -92,8 +95,9 @@ private:
     void FillTileList(bool shuffled, bool bombsToo);
 
     std::array<std::array<Tile*, kWorldRows>, kWorldCols> tiles{};
-    // Matchable subtype per cell for the current detection.
-    std::array<std::array<int, kWorldRows>, kWorldCols> snap{};
+    // The subtype of each resting tile for the current detection, a column per row of 16
+    // lanes (rows past the board and the column past the last hold kNoMatch).
+    alignas(16) std::int16_t snap[kWorldCols + 1][16]{};
     int snapCols = 0;
     int snapRows = 0;
 };

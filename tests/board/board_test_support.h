@@ -52,7 +52,7 @@ struct WorldBoard {
                 } else if (ch == 'n') {
                     sub = -1;
                 }
-                GameObject* o = GameObject::Create("t" + std::to_string(x) + "_" + std::to_string(y));
+                GameObject* o = GameObject::Create("tile");
                 auto* t = o->AddComponent<TileNormal>();
                 t->baseType = t->currentType = ch == 'c' ? TILE_TYPE::COIN : TILE_TYPE::NORMAL;
                 t->baseSubType = t->currentSubType = sub;

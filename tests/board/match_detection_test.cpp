@@ -128,3 +128,61 @@ TEST(MatchDetection, HasSquareAtNeedsTheCellItselfAndTheBoard) {
 
 } // namespace
 } // namespace km
+
+namespace km {
+namespace {
+
+// Any three in a line or 2 x 2 square of one matchable subtype, cell by cell.
+bool BruteForceMatch(const std::vector<std::string>& rows) {
+    const int h = static_cast<int>(rows.size());
+    const int w = static_cast<int>(rows[0].size());
+    auto at = [&](int x, int y) {
+        return rows[static_cast<std::size_t>(h - 1 - y)][static_cast<std::size_t>(x)];
+    };
+    auto can = [](char c) { return c >= '1' && c <= '6'; };
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const char c = at(x, y);
+            if (!can(c)) {
+                continue;
+            }
+            if (x + 2 < w && at(x + 1, y) == c && at(x + 2, y) == c) {
+                return true;
+            }
+            if (y + 2 < h && at(x, y + 1) == c && at(x, y + 2) == c) {
+                return true;
+            }
+            if (x + 1 < w && y + 1 < h && at(x + 1, y) == c && at(x, y + 1) == c && at(x + 1, y + 1) == c) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(MatchDetection, QuickTestAgreesWithACellByCellSearchOnRandomBoards) {
+    RandomGenerator rng(42);
+    const char kinds[] = {'1', '2', '3', '4', 'x', 'n', '.', 'A'};
+    int withMatch = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int w = rng.Range(1, 10);
+        const int h = rng.Range(1, 13);
+        std::vector<std::string> rows(static_cast<std::size_t>(h),
+                                      std::string(static_cast<std::size_t>(w), '.'));
+        for (std::string& row : rows) {
+            for (char& c : row) {
+                c = kinds[rng.Range(0, round % 2 ? 4 : 8)];
+            }
+        }
+        WorldBoard b(rows);
+        const bool expected = BruteForceMatch(rows);
+        withMatch += expected ? 1 : 0;
+        ASSERT_EQ(b.world.HasAnyMatch(), expected) << "round " << round;
+        ASSERT_EQ(!b.world.DetectMatches().empty(), expected) << "round " << round;
+    }
+    EXPECT_GT(withMatch, 50);
+    EXPECT_LT(withMatch, 350);
+}
+
+} // namespace
+} // namespace km
