@@ -1,6 +1,7 @@
-// `keymaze play`: the game in a window. Until the game's own scenes exist it shows the
-// "Demo" scene. Without a display it says how to run headless instead and exits 1.
+// `keymaze play`: the game in a window, showing one room (the "Game" scene) unless --scene
+// names another. Without a display it says how to run headless instead and exits 1.
 #include "app/command_registry.h"
+#include "board/game_scene.h"
 #include "engine/core/application.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr int kNoDisplayExitCode = 1;
 constexpr int kMinSide = 100;
 constexpr int kMaxSide = 8192;
-constexpr const char* kDefaultScene = "Demo";
+constexpr const char* kDefaultScene = "Game";
 
 struct Size {
     int width = 0;
@@ -52,6 +53,9 @@ struct Options {
     bool fullscreen = false;
     std::string size = std::to_string(kDesignWidth * 3 / 4) + "x" + std::to_string(kDesignHeight * 3 / 4);
     std::string scene = kDefaultScene;
+    // The room the Game scene plays: stage from 1, room from 1.
+    int stage = 1;
+    int room = 1;
 };
 
 int NoWindow(const std::string& why) {
@@ -83,6 +87,7 @@ int Run(const Options& options) {
     } catch (const std::exception& e) {
         return NoWindow(e.what());
     }
+    GameScene::SetRoom(options.stage, options.room - 1);
     SceneManager::LoadScene(options.scene);
     const int code = Application::Run(*platform);
     SceneManager::Reset();
@@ -106,6 +111,12 @@ const CommandRegistrar kPlay{
                  },
                  "WxH"));
          cmd.add_option("--scene", options->scene, "Scene to start with")->capture_default_str();
+         cmd.add_option("--stage", options->stage, "Stage the Game scene plays, from 1")
+             ->capture_default_str()
+             ->check(CLI::Range(1, 1000000));
+         cmd.add_option("--room", options->room, "Room of the stage the Game scene plays, from 1")
+             ->capture_default_str()
+             ->check(CLI::Range(1, 70));
          return [options] { return Run(*options); };
      }}};
 
