@@ -184,7 +184,7 @@ void BoardArt::EnsureSprites() {
                 atlas.Add(FloorSprite(set, shape, variant), 64, 64,
                           [c, shape, variant](cairo_t* cr, double w, double h) {
                               const bool tl = shape & 1, tr = shape & 2, bl = shape & 4, br = shape & 8;
-                              const double t = w * 0.09 * (1.0 + 0.25 * variant);
+                              const double t = w * 0.09;
                               const double cx = w / 2, cy = h / 2;
                               cairo_set_source_rgba(cr, c[0], c[1], c[2], 1.0);
                               // Half edges from the corner (sprite centre) between board and gap cells;
@@ -202,6 +202,16 @@ void BoardArt::EnsureSprites() {
                                   cairo_rectangle(cr, cx - t / 2, cy - t / 2, w - cx + t / 2, t);
                               }
                               cairo_fill(cr);
+                              if (variant > 0) {
+                                  // Variants of the straight pieces: a stud at the corner, plain or ringed.
+                                  cairo_arc(cr, cx, cy, t * 0.9, 0, 2 * kPi);
+                                  cairo_fill(cr);
+                                  if (variant == 2) {
+                                      cairo_set_source_rgba(cr, c[0] * 0.6, c[1] * 0.6, c[2] * 0.6, 1.0);
+                                      cairo_arc(cr, cx, cy, t * 0.4, 0, 2 * kPi);
+                                      cairo_fill(cr);
+                                  }
+                              }
                           });
             }
         }
@@ -210,6 +220,10 @@ void BoardArt::EnsureSprites() {
         atlas.Add(art.name, kSize, kSize, [art](cairo_t* cr, double w, double) {
             DrawShape(cr, w, art.shape);
             FillAndOutline(cr, art.r, art.g, art.b, 1.0, 5);
+            if (art.shape == Shape::RING) {
+                cairo_arc(cr, w / 2, w / 2, w * 0.2, 0, 2 * kPi);
+                FillAndOutline(cr, art.r * 0.8, art.g * 0.8, art.b * 0.5, 1.0, 4);
+            }
         });
     }
 }
