@@ -2,6 +2,7 @@
 
 #include "board/back_tile.h"
 #include "board/game_params.h"
+#include "board/tq_touch_event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/prefabs.h"
@@ -38,6 +39,10 @@ void GameLayer::OnDestroy() {
 }
 
 void GameLayer::Start() {
+    // The touch source of the room; a scene may bring its own.
+    if (!TQTouchEvent::Instance()) {
+        gameObject()->AddComponent<TQTouchEvent>();
+    }
     SetupFSM();
 }
 
@@ -76,16 +81,17 @@ void GameLayer::SetupFSM() {
         &G::fsmWaitForTouchOnExecute, &G::fsmWaitForTouchOnExit);
     add(fsmNoMove, fsmGameInProgress, kNoMoveSeconds, fsmBoardRegenerate, &G::fsmNoMoveOnEnter, nullptr,
         &G::fsmNoMoveOnExit);
-    add(fsmBoardRegenerate, fsmNoMove, -1, nullptr, nullptr, nullptr, nullptr);
+    add(fsmBoardRegenerate, fsmNoMove, -1, nullptr, &G::fsmBoardRegenerateOnEnter, nullptr, nullptr);
     add(fsmDestroyTiles, fsmGameInProgress, -1, nullptr, &G::fsmDestroyTilesOnEnter, nullptr, nullptr);
     add(fsmWaitForDrop, fsmGameInProgress, -1, nullptr, nullptr, &G::fsmWaitForDropOnExecute, nullptr);
-    add(fsmDropTiles, fsmGameInProgress, -1, nullptr, nullptr, &G::fsmDropTilesOnExecute, nullptr);
+    add(fsmDropTiles, fsmGameInProgress, -1, nullptr, &G::fsmDropTilesOnEnter, &G::fsmDropTilesOnExecute,
+        nullptr);
     add(fsmCPUMovement, fsmGameInProgress, -1, nullptr, &G::fsmCPUMovementOnEnter,
         &G::fsmCPUMovementOnExecute, nullptr);
     add(fsmGameContinue, fsmGameInProgress, -1, nullptr, &G::fsmGameContinueOnEnter, nullptr, nullptr);
-    add(fsmBonusMode, fsmGameInProgress, -1, nullptr, nullptr, nullptr, nullptr);
-    add(fsmGameEnd, nullptr, -1, nullptr, nullptr, nullptr, nullptr);
-    add(fsmGameWin, fsmGameEnd, -1, nullptr, nullptr, nullptr, nullptr);
+    add(fsmBonusMode, fsmGameInProgress, -1, nullptr, &G::fsmBonusModeOnEnter, nullptr, nullptr);
+    add(fsmGameEnd, nullptr, -1, nullptr, &G::fsmGameEndOnEnter, nullptr, nullptr);
+    add(fsmGameWin, fsmGameEnd, -1, nullptr, &G::fsmGameWinOnEnter, nullptr, nullptr);
 }
 
 void GameLayer::Update() {
@@ -156,7 +162,8 @@ void GameLayer::DoneMovingTile(Tile* node, bool /*withEffect*/) {
     if (node) {
         node->moving = false;
     }
-    if (gameWorld && fsm.IsStateActive(fsmGameInProgress) && IsBoardStable() && gameWorld->HasAnyMatch()) {
+    if (gameWorld && fsm.IsStateActive(fsmGameInProgress) && IsBoardStable() &&
+        (gameWorld->HasAnyMatch() || AnySpecialTileNeedDestroy())) {
         fsm.ChangeState(fsmDestroyTiles);
     }
 }
@@ -269,15 +276,6 @@ void GameLayer::RemoveBackTile(GameObject* backTile) {
 
 // ---- engine events ----------------------------------------------------------------------
 
-void GameLayer::SaveBoardAndPlayer() {
-    if (player.saveGameState) {
-        player.saveGameState();
-    }
-    if (player.savePlayer) {
-        player.savePlayer();
-    }
-}
-
 void GameLayer::OnApplicationQuit() {
     TQDebug::Log("GameLayer: OnApplicationQuit");
     SaveBoardAndPlayer();
@@ -287,6 +285,8 @@ void GameLayer::OnApplicationPause(bool paused) {
     TQDebug::Log(std::string("GameLayer: OnApplicationPause - ") + (paused ? "paused" : "resumed"));
     if (paused) {
         SaveBoardAndPlayer();
+    } else {
+        TakeBackEarlyCompletion();
     }
 }
 
@@ -296,15 +296,7 @@ void GameLayer::OnApplicationFocus(bool focused) {
         SaveBoardAndPlayer();
         return;
     }
-    if (levelCompletedCalledPlayer && fsm.IsStateActive(fsmGameInProgress) && acquiredKey) {
-        // The early completion report is taken back; the room is reported again at its end.
-        levelCompletedCalledPlayer = false;
-        player.levelCoin = levelCompletedCoin;
-        player.levelMaxCoin = levelCompletedMaxCoin;
-        player.levelScore = levelCompletedScore;
-        player.dirtyFlag = true;
-        player.levelKeyDropped = true;
-    }
+    TakeBackEarlyCompletion();
 }
 
 // ---- play states (their inner work comes with the rules that own it) --------------------
@@ -327,62 +319,8 @@ void GameLayer::fsmLoadGameStateOnEnter() {
     fsm.ChangeState(fsmFillTiles);
 }
 
-void GameLayer::fsmGameInProgressOnEnter() {
-    chainCount = 0;
-    chainResetCountDown = 0.0f;
-    comboCount = 0;
-    acquiredKey = false;
-    gameStartTime = static_cast<float>(Time::time());
-    if (roomResetRequested) {
-        return;
-    }
-    userInteractionEnabled = true;
-    fsm.ChangeState(gameLoaded ? fsmDestroyTiles : fsmWaitForTouch);
-}
-
 void GameLayer::fsmGameInProgressOnExit() {
     userInteractionEnabled = false;
-}
-
-void GameLayer::fsmWaitForTouchOnEnter() {
-    if (bonusMode) {
-        chainCount = 0;
-        return;
-    }
-    if (acquiredKey) {
-        fsm.ChangeState(fsmBonusMode);
-        return;
-    }
-    comboCount = 0;
-    checkedNoMove = false;
-    aHint.reset();
-    checkingLadyBugGen = false;
-    checkingCPUExecuted = false;
-}
-
-void GameLayer::fsmWaitForTouchOnExecute() {
-    if (chainResetCountDown <= 0.0f) {
-        chainCount = 0;
-    }
-    if (!checkedNoMove && IsBoardStable() && gameWorld) {
-        if (gameWorld->HasAnyMatch()) {
-            TQDebug::Log("Destroy Tiles on fsmWaitForTouchOnExecute");
-            fsm.ChangeState(fsmDestroyTiles);
-            return;
-        }
-        DetectPossibleSwap();
-        if (possibleSwapList.empty()) {
-            fsm.ChangeState(fsmNoMove);
-            return;
-        }
-        aHint = possibleSwapList[static_cast<std::size_t>(
-            Random::Range(0, static_cast<int>(possibleSwapList.size())))];
-        checkedNoMove = true;
-    }
-}
-
-void GameLayer::fsmWaitForTouchOnExit() {
-    aHint.reset();
 }
 
 void GameLayer::fsmNoMoveOnEnter() {
@@ -393,19 +331,9 @@ void GameLayer::fsmNoMoveOnExit() {
     userInteractionEnabled = true;
 }
 
-void GameLayer::fsmDestroyTilesOnEnter() {
-    fsm.ChangeState(fsmWaitForDrop);
-}
-
 void GameLayer::fsmWaitForDropOnExecute() {
     if (IsBoardStable()) {
         fsm.ChangeState(fsmDropTiles);
-    }
-}
-
-void GameLayer::fsmDropTilesOnExecute() {
-    if (fsm.RunAtInterval(0.05f) && IsBoardStable()) {
-        fsm.ChangeState(fsmCPUMovement);
     }
 }
 
@@ -421,11 +349,6 @@ void GameLayer::fsmCPUMovementOnExecute() {
     if (fsm.RunAtInterval(0.05f) && IsBoardStable()) {
         fsm.ChangeState(fsmDestroyTiles);
     }
-}
-
-void GameLayer::fsmGameContinueOnEnter() {
-    userInteractionEnabled = false;
-    Invoke("RestartGame", kRestartGameDelay, [this] { RestartGame(); });
 }
 
 void GameLayer::RestartGame() {

@@ -11,6 +11,7 @@
 #include "board/hint_tiles.h"
 #include "board/player_room_link.h"
 #include "board/spawn_point_data.h"
+#include "board/swap_tiles.h"
 #include "board/teleport_data.h"
 #include "engine/core/color.h"
 #include "engine/core/component.h"
@@ -19,6 +20,7 @@
 #include "foundation/fsm.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,7 @@ namespace km {
 class GameLayout;
 class GameObject;
 class Tile;
+struct Chain;
 
 class GameLayer : public Component {
 public:
@@ -69,6 +72,27 @@ public:
     static constexpr int kMaxMatchBreakPasses = 200;
     static constexpr int kLayoutColourPasses = 100;
     static constexpr float kRerollChance = 0.33f;
+    // Swap input: the smallest drag (cells) that picks a neighbour, the bounce of a refused one.
+    static constexpr float kMinDragCells = 0.12f;
+    static constexpr float kBounceCells = 0.2f;
+    static constexpr float kBounceSeconds = 0.1f;
+    static constexpr float kSwapGrowScale = 1.3f;
+    static constexpr float kSwapShrinkScale = 0.7f;
+    static constexpr float kHintArrowSeconds = 2.8f;
+    static constexpr float kShineDelayPerCell = 0.025f;
+    // Refill: planner slack and the landing poll interval.
+    static constexpr float kDropDelaySlack = 0.005f;
+    static constexpr float kDropPollSeconds = 0.05f;
+    // Bonus phase.
+    static constexpr float kBonusStartSeconds = 3.0f;
+    static constexpr float kBonusFirstBombDelay = 0.2f;
+    static constexpr float kBonusBombInterval = 0.3f;
+    static constexpr float kLevelCompleteDialogDelay = 1.0f;
+    static constexpr float kShuffleSettleSeconds = 1.5f;
+    // Score counter jump.
+    static constexpr float kScoreJumpScale = 1.8f;
+    static constexpr float kScoreJumpSeconds = 0.6f;
+    static constexpr float kLineBombShakeSeconds = 0.17f;
 
     GameLayer();
     ~GameLayer() override;
@@ -101,6 +125,46 @@ public:
     bool anyIceBombMelt = false;
     // Touch input is accepted only while this is set (the touch source's switch).
     bool userInteractionEnabled = false;
+
+    // Swap input and hints.
+    Tile* touchingTile = nullptr;
+    Vector2 touchingTileIdx{-1.0f, -1.0f};
+    Vector2 touchingTileBeganPosition;
+    GameObject* hintArrow = nullptr;
+    bool hintArrowShowing = false;
+    float show_hint_elapsed_time = 0.0f;
+    float shine_gems_elapsed_time = 0.0f;
+    float shine_coins_elapsed_time = 0.0f;
+    Vector2 targetFormBombCenter1{-1.0f, -1.0f};
+    Vector2 targetFormBombCenter2{-1.0f, -1.0f};
+    SWAP_RESULT lastSwapResult = SWAP_RESULT::NONE;
+
+    // Destroy pass.
+    bool specialTileReachBottomDestroy = false;
+    bool specialTileType1aDestroy = false;
+    bool specialTileType1bDestroy = false;
+    bool specialTileType2Destroy = false;
+    bool specialTileType3Destroy = false;
+    bool specialTileType4Destroy = false;
+    bool shakeScreenInProgress = false;
+    // The camera the shake moves; none in headless rooms without one.
+    bool shakeCamera = true;
+
+    // Refill: per cell the time at which the tile that last passed it has left (s).
+    std::array<std::array<float, GameConstants::kMaxRows + 1>, GameConstants::kMaxCols> delayMatrix{};
+
+    // Debug auto-play (the bot): on with the debug switches, or set by the autoplay tool.
+    bool autoPlay = GameConstants::DEBUG && GameConstants::DEBUG_AUTO_PLAY;
+    // Moves after which the bot gives a room up (0: never).
+    int autoPlayMoveLimit = GameConstants::DEBUG_NO_MOVE_AUTO_PLAY_TIME;
+    int shuffleCount = 0;
+    bool autoPlayRoomEnded = false;
+    bool autoPlayRoomFinished = false;
+    std::string lastStatisticsLine;
+    // The room's values as they stood when the bot left it (before they were cleared).
+    PlayerRoomLink endedRoom;
+    // The room values as they were at the early completion report, put back when it is taken back.
+    std::optional<PlayerRoomLink> levelCompletedSnapshot;
 
     std::vector<Vector2> layoutNormalTileSubTypeList;
     int totalTiles = 0;
@@ -156,6 +220,64 @@ public:
     bool CheckAndGenerateValidBoard(bool firstRun, bool allowMatch);
     void DetectPossibleSwap();
 
+    // Swap input.
+    void TouchBegan();
+    void TouchMoved();
+    void TouchEnded();
+    bool AllowSwap(const SwapTiles& swapTiles);
+    void TileSwap(const SwapTiles& swapTiles);
+    // The swap of the tile on (x, y) with its neighbour in a direction (0 right, 1 left, 2 up,
+    // 3 down, the order of eightDirections), as a drag would ask for it. False when the target
+    // is off the board or a gap (the tile bounces) or there is no tile to drag.
+    bool RequestSwap(int x, int y, int direction);
+    bool CheckSwapTilesMatched(const SwapTiles& swapTiles) const;
+    void TileSwapSuccess();
+    void PlayBounceEffect(Tile* tile, Vector2 target);
+    void ShowHints();
+    void StopHints();
+    void ShineGems(bool CoinsOnly);
+    // Two swapped bombs set off a combination (the combinations' own rules); none yet.
+    bool BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 idx1, Vector2 idx2);
+
+    // Destroy pass.
+    Vector2 FormBombPositionForChain(const Chain& aChain);
+    void PopupScore(int score, Vector2 pos, int subtype, int aChainCount, int aComboCount);
+    bool AnySpecialTileNeedDestroy();
+    void DestroySpecialTile();
+    void ShakeScreen(float duration, float effectAdjument, float delay);
+    void ShakeScreenByLineBomb();
+    void ScreenShadow(float duration);
+    // The lowest layout cell of a column, above the colour destroyers there; -1 for none.
+    int ColumnBottom(int x) const;
+
+    // Refill.
+    void PerformDropTiles();
+    bool PerformDropTilesPhase1();
+    void PerformDropTilesPhase1_BlockMovableAndKey();
+    bool PerformDropTilesPhase3();
+    bool PerformDropTilesPhase2();
+    Tile* GetDropTile(int x, int y) const;
+    bool IsLayoutBlocked(int x, int y) const;
+    int HasTeleport(int x, int y) const;
+    GameObject* SpawnNewTile();
+    float AdjustedDropChance(float value, int lastStep) const;
+    Vector2 FoundJustSpawnedTile();
+
+    // Room goals and the end of the room.
+    void AcquiredKey();
+    void CoinMissed();
+    void RefreshCoinCounter(bool WithEffect);
+    void PerformBonusModeDestroy();
+    // Stars for a share of the room's coins (a room without coins counts as all collected).
+    static int StarsForCoins(int levelCoin, int levelMaxCoin);
+    // The early report when the app is left after the key is down, and its taking back.
+    void SaveGameState();
+    void TakeBackEarlyCompletion();
+    // The bot: plays the hint, or a random possible move.
+    void AutoPlayRandomMove();
+    void AutoPlayEndRoom(bool finished);
+    std::string StatisticsLine(bool finished) const;
+
     GameObject* AddBackTile(int x, int y, int level, bool golden);
     void DestroyBackTile(float idx_x, float idx_y, float delay, bool fullyDestroy);
     void RemoveBackTile(GameObject* backTile);
@@ -185,7 +307,12 @@ public:
     void fsmNoMoveOnExit();
     void fsmDestroyTilesOnEnter();
     void fsmWaitForDropOnExecute();
+    void fsmDropTilesOnEnter();
     void fsmDropTilesOnExecute();
+    void fsmBoardRegenerateOnEnter();
+    void fsmBonusModeOnEnter();
+    void fsmGameEndOnEnter();
+    void fsmGameWinOnEnter();
     void fsmCPUMovementOnEnter();
     void fsmCPUMovementOnExecute();
     void fsmGameContinueOnEnter();
@@ -204,6 +331,15 @@ protected:
 
 private:
     void SaveBoardAndPlayer();
+    void TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swapTiles);
+    bool DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2);
+    void ShowHintArrow(const HintTiles& hint);
+    void FormBomb(Vector2 pos, const Chain& chain, int s);
+    void DestroyChainPlainly(const Chain& chain);
+    void PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delayBias, int throughRow);
+    void ReplaceSpawnedTile(Vector2 cell, TILE_TYPE type, int subType);
+    void ReportLevelCompleted();
+    void AutoPlayStep();
     bool FixedLayoutColour(int x, int y) const;
     void ReplaceWithRandomNormal(Tile* tile, int x, int y);
     int RequiredMoves(int attempt) const;

@@ -25,11 +25,28 @@ struct PlayerRoomLink {
     int levelScore = 0;
     bool dirtyFlag = false;
     bool levelKeyDropped = false;
+    bool levelMissCoin = false;
+    // Chances in percent of the droppable kinds (0: the room's layout does not enable them)
+    // and the move of their last appearance.
+    float levelDropBlockMovableChance = 0.0f;
+    int levelLastBlockMovableAppearStep = 0;
+    float levelDropIceBombChance = 0.0f;
+    int levelLastIceBombAppearStep = 0;
+    float levelDropLadyBugChance = 0.0f;
+    // Seconds between hints while the player waits (0: no hints).
+    float hintDuration = 5.0f;
+    // Stars of the room as decided when it was reported complete (0..3).
+    int levelStars = 0;
 
     std::function<void()> saveGameState;
     std::function<void()> savePlayer;
     // Asked for when the room must restart in a fresh scene (the director's "fsmNewGame").
     std::function<void()> requestNewGame;
+    // The completed room is booked by the profile (its LevelCompleted); the profile then
+    // clears the room values above. Absent: nothing is booked (headless runs).
+    std::function<void()> levelCompleted;
+    // Asked for one second after the room is won (the director's room-complete dialog).
+    std::function<void()> requestLevelCompleteDialog;
 };
 
 } // namespace km

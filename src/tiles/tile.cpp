@@ -51,6 +51,7 @@ constexpr int kWebOrderOffset = 14;
 constexpr int kFrozenOrderOffset = 21;
 constexpr float kAddonUsedUpRelease = 0.5f;
 constexpr float kFrozenScaleAlone = 0.85f;
+constexpr float kReachBottomSlideSeconds = 1.0f;
 
 GameWorld* World() {
     GameLayer* layer = GameLayer::Instance();
@@ -134,6 +135,8 @@ void Tile::Reset() {
     walkingPath.clear();
     walking = false;
     justSpawned = false;
+    colorBombTargetType = TILE_TYPE::UNDEFINED;
+    colorBombTargetSubType = -1;
     for (TileAddonComponent*& addon : addonComponents) {
         if (addon) {
             addon->gameObject()->SetActive(false);
@@ -439,6 +442,23 @@ void Tile::AniCB_Destroy() {
     } else if (TilePool* pool = TilePool::Instance()) {
         pool->RemoveTile(this);
     }
+}
+
+void Tile::ReachBottom() {
+    if (moving) {
+        return;
+    }
+    moving = true;
+    SlideOffBoard(kReachBottomSlideSeconds);
+}
+
+void Tile::SlideOffBoard(float seconds) {
+    const Vector3 to =
+        transform()->localPosition() - Vector3{0.0f, static_cast<float>(GameConstants::kMaxRows), 0.0f};
+    Tweens::MoveLocal(*transform(), to, seconds)
+        .SetEase(Ease::IN_SINE)
+        .SetLink(*gameObject())
+        .OnComplete([this] { AniCB_Destroy(); });
 }
 
 void Tile::SendBackTilePool() {

@@ -60,6 +60,9 @@ public:
     std::optional<Sequence> tweenSequence;
     float dropSpeed = GameConstants::kTileMinDropSpeed;
     bool justSpawned = false;
+    // What a colour bomb destroys, set when it is swapped with a tile.
+    TILE_TYPE colorBombTargetType = TILE_TYPE::UNDEFINED;
+    int colorBombTargetSubType = -1;
 
     // Read the effective kind and colour; the setters refuse (one log line): only the tile's
     // own rules change them.
@@ -80,6 +83,9 @@ public:
     virtual void ShowHint() {}
     virtual void SetAdditionalSpritesDisplayOrder(int /*order*/) {}
     virtual void EffectShineWithDelay(float delay);
+    // The tile stands at the bottom of its column and leaves the board (keys, coins, movable
+    // blocks, rune stones): it slides down out of the board and is taken off it.
+    virtual void ReachBottom();
     void StopHint() {}
 
     void DestoryTileWithEffect(TILE_DELETE_EFFECT effect, float delay);
@@ -127,6 +133,8 @@ public:
 
 protected:
     void OnDisable() override;
+    // Busy; slides `kMaxRows` cells down in `seconds` and leaves the board at the end.
+    void SlideOffBoard(float seconds);
     // Common end of the destroy sequence (Normal, Shield, BlockMovable use it as it is).
     void BaseTileDestroy();
     void Ani_TileDestroy(float duration);

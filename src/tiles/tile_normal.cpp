@@ -1,6 +1,7 @@
 #include "tiles/tile_normal.h"
 
 #include "board/board_art.h"
+#include "board/game_layer.h"
 #include "engine/render/sprite_renderer.h"
 
 namespace km {
@@ -16,7 +17,14 @@ void TileNormal::Reset() {
 }
 
 void TileNormal::TileDestroy() {
-    // The score pop of surround and blast hits comes with scoring; the destroy is shared.
+    // A tile taken by a blast or beside a match scores on its own; a matched one scores with
+    // its chain.
+    if (deleteEffect == TILE_DELETE_EFFECT::BYBOMB || deleteEffect == TILE_DELETE_EFFECT::BYCOLORBOMB ||
+        deleteEffect == TILE_DELETE_EFFECT::BYSOURROUND) {
+        if (GameLayer* layer = GameLayer::Instance()) {
+            layer->PopupScore(GameConstants::kTileScore, CellIndex(), currentSubType, 0, 0);
+        }
+    }
     BaseTileDestroy();
 }
 

@@ -7,6 +7,13 @@
 #include "engine/render/sprite_renderer.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_bomb_ice.h"
+#include "tiles/tile_bomb_inactive.h"
+#include "tiles/tile_bomb_line_h.h"
+#include "tiles/tile_bomb_line_v.h"
+#include "tiles/tile_bomb_small.h"
+#include "tiles/tile_coin.h"
+#include "tiles/tile_gen_coin_jar.h"
+#include "tiles/tile_key.h"
 #include "tiles/tile_normal.h"
 #include "tiles/tile_plain.h"
 
@@ -44,9 +51,15 @@ void TilePrefabs::RegisterAll() {
     Prefabs::Register(kNormal, Make<TileNormal>());
     Prefabs::Register(kBlockCake, Make<TileBlockCake>());
     Prefabs::Register(kIceBomb, Make<TileBombIce>());
-    for (const char* path : {kBombSmall, kBombRandom, kLineH, kLineV, kBombColor, kTrafficLight, kGenCoinJar,
-                             kMine, kBombColorLocked, kShield, kBlockMovable, kColorCube, kSuperRune,
-                             kLadyBug, kBombInactive, kColorDestroyer, kCoin, kKey}) {
+    Prefabs::Register(kBombSmall, Make<TileBombSmall>());
+    Prefabs::Register(kLineH, Make<TileBombLineH>());
+    Prefabs::Register(kLineV, Make<TileBombLineV>());
+    Prefabs::Register(kBombInactive, Make<TileBombInactive>());
+    Prefabs::Register(kCoin, Make<TileCoin>());
+    Prefabs::Register(kGenCoinJar, Make<TileGenCoinJar>());
+    Prefabs::Register(kKey, Make<TileKey>());
+    for (const char* path : {kBombRandom, kBombColor, kTrafficLight, kMine, kBombColorLocked, kShield,
+                             kBlockMovable, kColorCube, kSuperRune, kLadyBug, kColorDestroyer}) {
         Prefabs::Register(path, Make<TilePlain>());
     }
 }

@@ -1,0 +1,74 @@
+#include "board/auto_play_room.h"
+
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "tiles/tile_pool.h"
+#include "tiles/tile_prefabs.h"
+
+#include <algorithm>
+
+namespace km {
+
+std::uint64_t AutoPlayRoom::RoomSeed(std::uint64_t runSeed, int stage, int roomIndex) {
+    // splitmix64 of the three, so neighbouring rooms get unrelated streams.
+    std::uint64_t z = runSeed + 0x9E3779B97F4A7C15ull * (static_cast<std::uint64_t>(stage) * 131u +
+                                                         static_cast<std::uint64_t>(roomIndex) + 1u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
+                                      const std::function<double()>& wallClock) {
+    AutoPlayRoomResult result;
+    result.stage = stage;
+    result.room = roomIndex + 1;
+    Application::ResetForTests();
+    Random::InitState(seed);
+    TilePrefabs::RegisterAll();
+    GameParams& params = GameParams::Instance();
+    params.test_design_layout = false;
+    params.test_moving_max_duation = 0.0f;
+    Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
+    GameObject::Create("TilePool")->AddComponent<TilePool>();
+    GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
+    layer->autoPlay = true;
+    layer->autoPlayMoveLimit = moveLimit;
+    layer->shakeCamera = false;
+    layer->player.currentStage = stage;
+    layer->player.gameLevel = roomIndex;
+    const double start = wallClock ? wallClock() : 0.0;
+    while (!layer->autoPlayRoomEnded && Time::time() < kMaxGameSeconds) {
+        const double before = wallClock ? wallClock() : 0.0;
+        Application::RunFrame(kFrameStep);
+        result.frames += 1;
+        if (wallClock) {
+            result.busiestFrameSeconds = std::max(result.busiestFrameSeconds, wallClock() - before);
+        }
+        if (!layer->setupError.empty()) {
+            result.setupError = layer->setupError;
+            break;
+        }
+    }
+    result.wallSeconds = wallClock ? wallClock() - start : 0.0;
+    result.gameSeconds = Time::time();
+    result.ended = layer->autoPlayRoomEnded;
+    result.finished = layer->autoPlayRoomFinished;
+    result.statistics = layer->lastStatisticsLine;
+    const PlayerRoomLink& room = layer->endedRoom;
+    result.moves = room.levelMovedStep;
+    result.score = room.levelScore;
+    result.coins = room.levelCoin;
+    result.maxCoins = room.levelMaxCoin;
+    result.stars = result.finished ? room.levelStars : 0;
+    result.shuffles = layer->shuffleCount;
+    Application::ResetForTests();
+    Time::SetTimeScale(1.0f);
+    return result;
+}
+
+} // namespace km

@@ -1,0 +1,49 @@
+// Plays one room headless with the debug auto-play bot, from a seed, as fast as the CPU
+// allows: the room is set up, the bot plays the hint (and a random move every few seconds)
+// until the room is won, abandoned after its move limit, or reset. The same stage, room and
+// seed give the same result every time. Resets the engine before and after.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace km {
+
+struct AutoPlayRoomResult {
+    int stage = 1;
+    int room = 1; // from 1
+    bool finished = false;
+    // The room ended (won, abandoned or reset) before the frame limit.
+    bool ended = false;
+    std::string setupError;
+    int moves = 0;
+    int score = 0;
+    int coins = 0;
+    int maxCoins = 0;
+    int stars = 0;
+    int shuffles = 0;
+    double gameSeconds = 0.0;
+    long frames = 0;
+    // Wall seconds of the whole room and of its busiest frame, when a clock was given.
+    double wallSeconds = 0.0;
+    double busiestFrameSeconds = 0.0;
+    std::string statistics;
+};
+
+class AutoPlayRoom {
+public:
+    // Frames of 1/60 s, game time sped up as the auto-play switch does.
+    static constexpr float kFrameStep = 1.0f / 60.0f;
+    // A room that has not ended after this much game time is given up (never expected).
+    static constexpr double kMaxGameSeconds = 4.0 * 3600.0;
+
+    // `roomIndex` from 0. `wallClock` (seconds, optional) times the room and its frames.
+    // `moveLimit`: moves after which the room is given up (0: played until it ends).
+    static AutoPlayRoomResult Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
+                                   const std::function<double()>& wallClock = {});
+    // The seed of one room of a run: rooms play the same whatever the order or the jobs.
+    static std::uint64_t RoomSeed(std::uint64_t runSeed, int stage, int roomIndex);
+};
+
+} // namespace km

@@ -1,0 +1,344 @@
+// The destroy pass: every match scored and destroyed, bombs formed where a swapped tile landed
+// (or on a tile of the match), the special tiles that reached their goal let go; the score of
+// matches and the camera shake of bombs.
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/render/camera.h"
+#include "engine/tween/tweens.h"
+#include "tiles/tile.h"
+#include "tiles/tile_block_cake.h"
+#include "tiles/tile_pool.h"
+
+#include <cmath>
+
+namespace km {
+
+namespace {
+
+constexpr float kShakeStrength = 0.3f;
+constexpr float kShakeVibrato = 10.0f;
+constexpr float kTwoPi = 6.2831853f;
+
+int Ix(float v) {
+    return static_cast<int>(v);
+}
+
+bool SameCell(Vector2 a, Vector2 b) {
+    return Ix(a.x) == Ix(b.x) && Ix(a.y) == Ix(b.y);
+}
+
+} // namespace
+
+void GameLayer::fsmDestroyTilesOnEnter() {
+    if (!gameWorld) {
+        fsm.ChangeState(fsmWaitForDrop);
+        return;
+    }
+    // The chains point at tiles that the pass destroys; a copy keeps them while it runs.
+    const std::vector<Chain> chains = gameWorld->DetectMatches();
+    const bool two = chains.size() == 2;
+    if (two) {
+        comboCount += 1;
+    }
+    if (!chains.empty()) {
+        chainCount += 1;
+    }
+    for (const Chain& chain : chains) {
+        if (chain.tiles.empty()) {
+            continue;
+        }
+        const int n = static_cast<int>(chain.tiles.size());
+        const Vector2 pos = FormBombPositionForChain(chain);
+        bool canForm = pos.x >= 0.0f;
+        for (const Tile* t : chain.tiles) {
+            canForm = canForm && !t->moving;
+        }
+        int s = chain.tileLast->currentSubType;
+        PopupScore(n * GameConstants::kTileScore, pos, s, chainCount, two ? 1 : 0);
+        if (s == -1) {
+            s = GameParams::RandomSubType();
+        }
+        if (canForm && GameParams::Instance().IsValidRange(pos) && n > 3) {
+            FormBomb(pos, chain, s);
+        } else {
+            DestroyChainPlainly(chain);
+        }
+    }
+    targetFormBombCenter1 = Vector2{-1.0f, -1.0f};
+    targetFormBombCenter2 = Vector2{-1.0f, -1.0f};
+    if (AnySpecialTileNeedDestroy()) {
+        DestroySpecialTile();
+    }
+    fsm.ChangeState(fsmWaitForDrop);
+}
+
+void GameLayer::DestroyChainPlainly(const Chain& chain) {
+    for (Tile* t : chain.tiles) {
+        if (!t->IsBombTiles()) {
+            t->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
+        }
+    }
+    for (Tile* t : chain.tiles) {
+        if (t->IsBombTiles()) {
+            t->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
+        }
+    }
+}
+
+Vector2 GameLayer::FormBombPositionForChain(const Chain& aChain) {
+    const Vector2 none{-1.0f, -1.0f};
+    if (aChain.tiles.empty() || !gameWorld) {
+        return none;
+    }
+    Vector2 cell = none;
+    if (targetFormBombCenter1.x >= 0.0f) {
+        for (const Tile* t : aChain.tiles) {
+            const Vector2 idx = gameWorld->IndexOfTile(t);
+            if (idx.x >= 0.0f &&
+                (SameCell(idx, targetFormBombCenter1) || SameCell(idx, targetFormBombCenter2))) {
+                cell = idx;
+                break;
+            }
+        }
+    }
+    if (cell.x < 0.0f) {
+        const Tile* t =
+            aChain.tiles[static_cast<std::size_t>(Random::Range(0, static_cast<int>(aChain.tiles.size())))];
+        cell = gameWorld->IndexOfTile(t);
+    }
+    const Tile* there = cell.x >= 0.0f ? gameWorld->TileAt(Ix(cell.x), Ix(cell.y)) : nullptr;
+    if (there && (there->currentType == TILE_TYPE::NORMAL || there->currentType == TILE_TYPE::LADYBUG)) {
+        return cell;
+    }
+    for (const Tile* t : aChain.tiles) {
+        if (t->currentType == TILE_TYPE::NORMAL) {
+            return gameWorld->IndexOfTile(t);
+        }
+    }
+    return none;
+}
+
+void GameLayer::FormBomb(Vector2 pos, const Chain& chain, int s) {
+    const int n = static_cast<int>(chain.tiles.size());
+    for (Tile* t : chain.tiles) {
+        if (t->IsBombTiles()) {
+            continue;
+        }
+        if (t->currentType == TILE_TYPE::NORMAL && !t->moving) {
+            Tweens::Kill(t->transform());
+            Tweens::MoveLocal(*t->transform(), GetPositionOfIndex(pos),
+                              GameConstants::kMatchFormBombEffectDuration)
+                .SetLink(*t->gameObject());
+        }
+        t->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCHFORMBOMB, 0.0f);
+    }
+    for (Tile* t : chain.tiles) {
+        if (t->IsBombTiles()) {
+            t->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
+        }
+    }
+    TILE_TYPE bomb = TILE_TYPE::BOMBSMALL;
+    int colour = s;
+    const CHAIN_TYPE shape = chain.chainType;
+    const bool lOrT = shape == CHAIN_TYPE::TypeL || shape == CHAIN_TYPE::TypeT;
+    if (n == 4 || bonusMode) {
+        if (shape == CHAIN_TYPE::Square) {
+            bomb = TILE_TYPE::BOMBSMALL;
+        } else if (shape == CHAIN_TYPE::Vertical) {
+            bomb = TILE_TYPE::BOMBVERTICAL;
+        } else if (shape == CHAIN_TYPE::Horizontal) {
+            bomb = TILE_TYPE::BOMBHORIZONTAL;
+        } else if (Random::value() > 0.5f) {
+            bomb = TILE_TYPE::BOMBSMALL;
+        } else {
+            bomb = Random::value() > 0.5f ? TILE_TYPE::BOMBHORIZONTAL : TILE_TYPE::BOMBVERTICAL;
+        }
+    } else if (!lOrT || chain.maxHVCount > 4) {
+        bomb = TILE_TYPE::BOMBCOLOR;
+        colour = -1;
+    } else {
+        bomb = TILE_TYPE::BOMBRANDOM;
+    }
+    TilePool* pool = TilePool::Instance();
+    if (!pool) {
+        return;
+    }
+    GameObject* object = pool->GetTile(bomb, colour);
+    if (!object) {
+        return;
+    }
+    Tile* tile = TileOf(object);
+    tile->moving = false;
+    const int x = Ix(pos.x), y = Ix(pos.y);
+    object->transform()->SetParent(transform(), false);
+    object->transform()->SetLocalPosition(GetPositionOfIndex(x, y));
+    gameWorld->RemoveAllObjects(x, y, GameWorld::kTileTag);
+    gameWorld->AddObject(object, x, y, GameWorld::kTileTag);
+    tile->SetDisplayOrder(x, y);
+    tile->PlayInitEffect();
+}
+
+void GameLayer::PopupScore(int score, Vector2 /*pos*/, int subtype, int aChainCount, int aComboCount) {
+    if (subtype == GameConstants::kCoinSubType) {
+        return;
+    }
+    int points = score;
+    if (aComboCount > 0) {
+        points *= 2;
+    }
+    const int factor = bonusMode ? 0 : aChainCount;
+    if (factor > 1) {
+        points *= factor;
+    }
+    player.levelScore += points;
+    player.dirtyFlag = true;
+}
+
+// ---- special tiles ----------------------------------------------------------------------
+
+int GameLayer::ColumnBottom(int x) const {
+    const GameParams& params = GameParams::Instance();
+    for (int y = 0; y < params.rows; ++y) {
+        if (!CheckLayoutHasSth(x, y)) {
+            continue;
+        }
+        const Tile* t = gameWorld ? gameWorld->TileAt(x, y) : nullptr;
+        if (t && t->currentType == TILE_TYPE::COLORDESTROYER) {
+            continue;
+        }
+        return y;
+    }
+    return -1;
+}
+
+bool GameLayer::AnySpecialTileNeedDestroy() {
+    specialTileReachBottomDestroy = false;
+    specialTileType1aDestroy = false;
+    specialTileType2Destroy = false;
+    specialTileType3Destroy = false;
+    if (!gameWorld) {
+        return false;
+    }
+    const GameParams& params = GameParams::Instance();
+    for (int x = 0; x < params.cols; ++x) {
+        const int b = ColumnBottom(x);
+        const Tile* t = b >= 0 ? gameWorld->TileAt(x, b) : nullptr;
+        if (!t) {
+            continue;
+        }
+        if (t->currentType == TILE_TYPE::KEY || t->currentType == TILE_TYPE::COIN) {
+            specialTileReachBottomDestroy = true;
+        } else if (t->currentType == TILE_TYPE::BLOCKMOVABLE || t->currentType == TILE_TYPE::SUPERRUNE) {
+            specialTileType1aDestroy = true;
+        }
+    }
+    // Traffic lights turn their lights on by their own rules, which come later: until then
+    // none is ever on and the flag stays down.
+    for (int x = 0; x < params.cols; ++x) {
+        for (int y = 0; y < params.rows; ++y) {
+            const auto* cake = dynamic_cast<const TileBlockCake*>(gameWorld->TileAt(x, y));
+            if (cake && cake->position == CAKE_POSITION::BOTTOM_LEFT) {
+                int sum = 0;
+                for (int i = 0; i < 2; ++i) {
+                    for (int k = 0; k < 2; ++k) {
+                        const auto* part =
+                            dynamic_cast<const TileBlockCake*>(gameWorld->TileAt(x + i, y + k));
+                        sum += part ? part->level : 0;
+                    }
+                }
+                specialTileType3Destroy = specialTileType3Destroy || sum == 0;
+            }
+        }
+    }
+    return specialTileReachBottomDestroy || specialTileType1aDestroy || specialTileType2Destroy ||
+           specialTileType3Destroy;
+}
+
+void GameLayer::DestroySpecialTile() {
+    if (!gameWorld) {
+        return;
+    }
+    const GameParams& params = GameParams::Instance();
+    for (int x = 0; x < params.cols; ++x) {
+        const int b = ColumnBottom(x);
+        Tile* t = b >= 0 ? gameWorld->TileAt(x, b) : nullptr;
+        if (!t) {
+            continue;
+        }
+        const TILE_TYPE type = t->currentType;
+        if ((specialTileReachBottomDestroy && (type == TILE_TYPE::KEY || type == TILE_TYPE::COIN)) ||
+            (specialTileType1aDestroy && (type == TILE_TYPE::BLOCKMOVABLE || type == TILE_TYPE::SUPERRUNE))) {
+            t->ReachBottom();
+        }
+    }
+    if (specialTileType3Destroy) {
+        for (int x = 0; x < params.cols; ++x) {
+            for (int y = 0; y < params.rows; ++y) {
+                auto* cake = dynamic_cast<TileBlockCake*>(gameWorld->TileAt(x, y));
+                if (!cake || cake->position != CAKE_POSITION::BOTTOM_LEFT) {
+                    continue;
+                }
+                std::vector<Tile*> parts;
+                int sum = 0;
+                for (int i = 0; i < 2; ++i) {
+                    for (int k = 0; k < 2; ++k) {
+                        if (auto* part = dynamic_cast<TileBlockCake*>(gameWorld->TileAt(x + i, y + k))) {
+                            sum += part->level;
+                            parts.push_back(part);
+                        }
+                    }
+                }
+                if (sum == 0) {
+                    for (Tile* part : parts) {
+                        part->SimpleDestroy(0.0f, false);
+                    }
+                }
+            }
+        }
+    }
+    specialTileType1aDestroy = false;
+    specialTileType2Destroy = false;
+    specialTileType3Destroy = false;
+}
+
+// ---- camera -----------------------------------------------------------------------------
+
+void GameLayer::ShakeScreen(float duration, float effectAdjument, float delay) {
+    if (shakeScreenInProgress) {
+        return;
+    }
+    shakeScreenInProgress = true;
+    const float strength = kShakeStrength * effectAdjument;
+    Invoke("ShakeScreenStart", std::max(0.0f, delay), [this, duration, strength] {
+        if (shakeCamera) {
+            // A fading wobble: two sines of different speed, so the path is not a line.
+            Tweens::FromTo(
+                [strength](float t) {
+                    const float fade = 1.0f - t;
+                    const float a = t * kShakeVibrato * kTwoPi;
+                    Camera::Main().SetPosition(
+                        Vector2{std::sin(a) * strength * fade, std::sin(a * 1.3f + 1.0f) * strength * fade});
+                },
+                0.0f, 1.0f, duration)
+                .SetLink(*gameObject());
+        }
+        Invoke("ShakeScreenEnd", duration, [this] {
+            if (shakeCamera) {
+                Camera::Main().SetPosition(Vector2{0.0f, 0.0f});
+            }
+            shakeScreenInProgress = false;
+        });
+    });
+}
+
+void GameLayer::ShakeScreenByLineBomb() {
+    ShakeScreen(kLineBombShakeSeconds, 1.0f, GameConstants::kLineBombBurstDelay - 0.1f);
+}
+
+void GameLayer::ScreenShadow(float /*duration*/) {
+    // The shadow overlay belongs to the in-game display, which draws it when it exists.
+}
+
+} // namespace km

@@ -1,0 +1,289 @@
+// Room goals and the end of a room: the key, coins and stars, the bonus phase that sets off
+// the remaining bombs, the completion report (and its taking back when the app comes back),
+// the room reset, and the statistics of the debug auto-play.
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "levels/game_layout.h"
+#include "tiles/tile.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace km {
+
+namespace {
+
+// The room values of the profile that the completion report books and clears.
+void CopyRoomValues(const PlayerRoomLink& from, PlayerRoomLink& to) {
+    to.levelBoardString = from.levelBoardString;
+    to.levelSubstituteStage = from.levelSubstituteStage;
+    to.levelMaxCoin = from.levelMaxCoin;
+    to.levelBackTilesOrgCount = from.levelBackTilesOrgCount;
+    to.levelCoinToSpawn = from.levelCoinToSpawn;
+    to.levelMovedStep = from.levelMovedStep;
+    to.levelCoin = from.levelCoin;
+    to.levelScore = from.levelScore;
+    to.levelKeyDropped = from.levelKeyDropped;
+    to.levelMissCoin = from.levelMissCoin;
+    to.levelDropBlockMovableChance = from.levelDropBlockMovableChance;
+    to.levelLastBlockMovableAppearStep = from.levelLastBlockMovableAppearStep;
+    to.levelDropIceBombChance = from.levelDropIceBombChance;
+    to.levelLastIceBombAppearStep = from.levelLastIceBombAppearStep;
+    to.levelDropLadyBugChance = from.levelDropLadyBugChance;
+    to.levelStars = from.levelStars;
+}
+
+int Percent(double part, double whole) {
+    return whole > 0.0 ? static_cast<int>(std::lround(100.0 * part / whole)) : 100;
+}
+
+} // namespace
+
+void GameLayer::fsmGameInProgressOnEnter() {
+    chainCount = 0;
+    chainResetCountDown = 0.0f;
+    comboCount = 0;
+    acquiredKey = false;
+    gameStartTime = static_cast<float>(Time::time());
+    if (roomResetRequested) {
+        return;
+    }
+    if (!gameLoaded && gameLayout) {
+        // The layout's header switches the droppable kinds on for a room started anew.
+        player.levelDropBlockMovableChance =
+            gameLayout->header.dropBlockMovable ? GameConstants::kDropBlockMovableChance : 0.0f;
+        player.levelDropIceBombChance =
+            gameLayout->header.dropIceBomb ? GameConstants::kDropIceBombChance : 0.0f;
+        player.levelDropLadyBugChance =
+            gameLayout->header.dropLadyBug ? GameConstants::kDropLadyBugChance : 0.0f;
+    }
+    RefreshCoinCounter(false);
+    if (autoPlay && GameConstants::DEBUG_AUTO_PLAY_RANDOM_MOVE > 0.0f && !IsInvoking("AutoPlayRandomMove")) {
+        InvokeRepeating("AutoPlayRandomMove", GameConstants::DEBUG_AUTO_PLAY_RANDOM_MOVE,
+                        GameConstants::DEBUG_AUTO_PLAY_RANDOM_MOVE, [this] { AutoPlayRandomMove(); });
+    }
+    userInteractionEnabled = true;
+    fsm.ChangeState(gameLoaded ? fsmDestroyTiles : fsmWaitForTouch);
+}
+
+void GameLayer::AcquiredKey() {
+    acquiredKey = true;
+    // The room's music fades out with the sound layer.
+}
+
+void GameLayer::CoinMissed() {
+    player.levelMissCoin = true;
+    RefreshCoinCounter(false);
+}
+
+void GameLayer::RefreshCoinCounter(bool /*WithEffect*/) {
+    // The coin counter and its bar are the in-game display's; the values live in the profile.
+}
+
+int GameLayer::StarsForCoins(int levelCoin, int levelMaxCoin) {
+    if (levelMaxCoin <= 0) {
+        return 3;
+    }
+    const float share =
+        static_cast<float>(std::min(levelCoin, levelMaxCoin)) / static_cast<float>(levelMaxCoin);
+    if (share >= GameConstants::kAwardStar3) {
+        return 3;
+    }
+    if (share >= GameConstants::kAwardStar2) {
+        return 2;
+    }
+    if (share >= GameConstants::kAwardStar1) {
+        return 1;
+    }
+    return 0;
+}
+
+// ---- bonus phase and the end ------------------------------------------------------------
+
+void GameLayer::fsmBonusModeOnEnter() {
+    bonusMode = true;
+    userInteractionEnabled = false;
+    Invoke("PerformBonusModeDestroy", kBonusStartSeconds, [this] { PerformBonusModeDestroy(); });
+}
+
+void GameLayer::PerformBonusModeDestroy() {
+    if (!gameWorld || !fsm.IsStateActive(fsmGameInProgress)) {
+        return;
+    }
+    const GameParams& params = GameParams::Instance();
+    const int a = Random::Range(0, params.cols);
+    const int b = Random::Range(0, params.rows);
+    int started = 0;
+    for (int i = 0; i < params.cols; ++i) {
+        for (int j = 0; j < params.rows; ++j) {
+            Tile* t = gameWorld->TileAt((a + i) % params.cols, (b + j) % params.rows);
+            if (!t || t->moving || !t->IsBombTiles()) {
+                continue;
+            }
+            const float delay = kBonusFirstBombDelay + kBonusBombInterval * static_cast<float>(started);
+            t->DestoryTileWithEffect(TILE_DELETE_EFFECT::BYBOMB, delay);
+            // A shield beside the bomb cancels the hit: only bombs that are going off count.
+            if (t->moving) {
+                started += 1;
+            }
+        }
+    }
+    fsm.ChangeState(started > 0 ? fsmWaitForDrop : fsmGameWin);
+}
+
+void GameLayer::fsmGameEndOnEnter() {
+    // The room's time and score go to the achievements, which the progress layer owns.
+}
+
+void GameLayer::ReportLevelCompleted() {
+    player.levelStars = StarsForCoins(player.levelCoin, player.levelMaxCoin);
+    if (player.levelCompleted) {
+        player.levelCompleted();
+    }
+}
+
+void GameLayer::fsmGameWinOnEnter() {
+    if (!levelCompletedCalledPlayer) {
+        ReportLevelCompleted();
+        levelCompletedCalledPlayer = true;
+    }
+    if (autoPlay) {
+        AutoPlayEndRoom(true);
+        return;
+    }
+    Invoke("LevelCompleteDialog", kLevelCompleteDialogDelay, [this] {
+        if (player.requestLevelCompleteDialog) {
+            player.requestLevelCompleteDialog();
+        }
+    });
+}
+
+// ---- leaving the app --------------------------------------------------------------------
+
+void GameLayer::SaveGameState() {
+    if (fsm.IsStateActive(fsmGameInProgress) && acquiredKey) {
+        // A room won by its key stays booked even if the app is ended in the bonus phase.
+        if (!levelCompletedCalledPlayer) {
+            levelCompletedScore = player.levelScore;
+            levelCompletedCoin = player.levelCoin;
+            levelCompletedMaxCoin = player.levelMaxCoin;
+            levelCompletedSnapshot = player;
+            ReportLevelCompleted();
+            levelCompletedCalledPlayer = true;
+        }
+        return;
+    }
+    if (player.saveGameState) {
+        player.saveGameState();
+    }
+}
+
+void GameLayer::SaveBoardAndPlayer() {
+    SaveGameState();
+    if (player.savePlayer) {
+        player.savePlayer();
+    }
+}
+
+void GameLayer::TakeBackEarlyCompletion() {
+    if (!levelCompletedCalledPlayer || !fsm.IsStateActive(fsmGameInProgress) || !acquiredKey) {
+        return;
+    }
+    // Taken back once; every room value that the report cleared is put back, so the room is
+    // booked once more, whole, at its end.
+    levelCompletedCalledPlayer = false;
+    if (levelCompletedSnapshot) {
+        CopyRoomValues(*levelCompletedSnapshot, player);
+        levelCompletedSnapshot.reset();
+    } else {
+        player.levelCoin = levelCompletedCoin;
+        player.levelMaxCoin = levelCompletedMaxCoin;
+        player.levelScore = levelCompletedScore;
+    }
+    player.dirtyFlag = true;
+    player.levelKeyDropped = true;
+}
+
+// ---- no move, reset ---------------------------------------------------------------------
+
+void GameLayer::fsmBoardRegenerateOnEnter() {
+    // Until the shuffle has its own rules, the plain tiles are re-coloured by the fill's
+    // playability pass; it resets the room when it cannot make a move.
+    shuffleCount += 1;
+    if (CheckAndGenerateValidBoard(false, false)) {
+        Invoke("ChangeFSMWaitForDropState", kShuffleSettleSeconds, [this] { ChangeFSMWaitForDropState(); });
+    }
+}
+
+void GameLayer::fsmGameContinueOnEnter() {
+    userInteractionEnabled = false;
+    if (autoPlay) {
+        AutoPlayEndRoom(false);
+        return;
+    }
+    Invoke("RestartGame", kRestartGameDelay, [this] { RestartGame(); });
+}
+
+// ---- the bot's statistics -----------------------------------------------------------------
+
+std::string GameLayer::StatisticsLine(bool finished) const {
+    const GameParams& params = GameParams::Instance();
+    int layoutCells = 0;
+    int freeCells = 0;
+    if (gameWorld) {
+        for (int x = 0; x < params.cols; ++x) {
+            for (int y = 0; y < params.rows; ++y) {
+                if (CheckLayoutHasSth(x, y)) {
+                    layoutCells += 1;
+                    freeCells += gameWorld->TileAt(x, y) ? 0 : 1;
+                }
+            }
+        }
+    }
+    const int backLeft =
+        gameWorld ? gameWorld->CountObjectWithTag(static_cast<int>(WORLD_OBJECT::BACKTILE)) : 0;
+    const int backOrg = player.levelBackTilesOrgCount;
+    const int coins = levelCompletedCalledPlayer && levelCompletedSnapshot ? levelCompletedSnapshot->levelCoin
+                                                                           : player.levelCoin;
+    char moving[32];
+    std::snprintf(moving, sizeof moving, "%.2f", static_cast<double>(params.test_moving_max_duation));
+    return "STAGE," + std::to_string(player.currentStage) + ",LEVEL," + std::to_string(player.gameLevel + 1) +
+           ",SHUFFLE," + std::to_string(shuffleCount) + ",COIN_PERCENTAGE," +
+           std::to_string(Percent(std::min(coins, std::max(player.levelMaxCoin, 0)), player.levelMaxCoin)) +
+           ",MOVING_MAX_DURATION," + moving + ",LEVEL_FINISHED," + (finished ? "1" : "0") +
+           ",LEVEL_MAX_COINS," + std::to_string(player.levelMaxCoin) + ",REMOVED_BACKTILE%," +
+           std::to_string(Percent(backOrg - backLeft, backOrg)) + ",FREESLOT%," +
+           std::to_string(layoutCells > 0 ? Percent(freeCells, layoutCells) : 0);
+}
+
+void GameLayer::AutoPlayEndRoom(bool finished) {
+    if (autoPlayRoomEnded) {
+        return;
+    }
+    autoPlayRoomEnded = true;
+    autoPlayRoomFinished = finished;
+    lastStatisticsLine = StatisticsLine(finished);
+    endedRoom = player;
+    TQDebug::LogToFile(lastStatisticsLine);
+    CancelInvoke("AutoPlayRandomMove");
+    // On to the next room, or room 0 of the next stage after the stage's last one; the room's
+    // values are cleared before the next scene plays it.
+    const int rooms = GameConstants::GetTotalRooms(player.currentStage);
+    if (player.gameLevel + 1 >= rooms) {
+        player.currentStage += 1;
+        player.gameLevel = 0;
+    } else {
+        player.gameLevel += 1;
+    }
+    PlayerRoomLink cleared;
+    CopyRoomValues(cleared, player);
+    if (player.requestNewGame) {
+        player.requestNewGame();
+    }
+}
+
+} // namespace km

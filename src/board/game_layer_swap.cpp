@@ -1,0 +1,557 @@
+// Swap input and the wait for a swap: drags turned into swaps, the swap movement kept or
+// undone, the move count, hints, shine waves, and the bot of the debug auto-play.
+#include "board/board_effects.h"
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "board/tq_touch_event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/prefabs.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/tween/tweens.h"
+#include "tiles/tile.h"
+
+#include <cmath>
+#include <memory>
+
+namespace km {
+
+namespace {
+
+Vector2 Cell(int x, int y) {
+    return Vector2{static_cast<float>(x), static_cast<float>(y)};
+}
+
+int Ix(float v) {
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+// ---- touches ----------------------------------------------------------------------------
+
+void GameLayer::TouchBegan() {
+    touchingTile = nullptr;
+    if (!IsTouchAllowed() || !gameWorld) {
+        return;
+    }
+    const TQTouchEvent* source = TQTouchEvent::Instance();
+    if (!source) {
+        return;
+    }
+    const Vector3 local = transform()->InverseTransformPoint(source->touchPosition);
+    touchingTileBeganPosition = Vector2{local.x + 0.5f, local.y + 0.5f};
+    const int x = static_cast<int>(std::floor(touchingTileBeganPosition.x));
+    const int y = static_cast<int>(std::floor(touchingTileBeganPosition.y));
+    touchingTileIdx = Cell(x, y);
+    if (!GameParams::Instance().IsValidRange(x, y)) {
+        return;
+    }
+    Tile* t = gameWorld->TileAt(x, y);
+    if (!t) {
+        // An empty cell: nothing to drag and nothing to tell.
+        return;
+    }
+    if (!t->moving && t->touchable()) {
+        touchingTile = t;
+    } else if (t->currentType == TILE_TYPE::LOCK) {
+        t->PlayComponentTouchEffect(TILE_ADDON_COMPONENT::LOCK);
+    } else if (t->currentType == TILE_TYPE::BLOCKWEB) {
+        t->PlayComponentTouchEffect(TILE_ADDON_COMPONENT::BLOCKWEB);
+    }
+}
+
+void GameLayer::TouchMoved() {
+    if (!touchingTile || !IsTouchAllowed() || !gameWorld) {
+        return;
+    }
+    const int x = Ix(touchingTileIdx.x);
+    const int y = Ix(touchingTileIdx.y);
+    if (gameWorld->TileAt(x, y) != touchingTile) {
+        touchingTile = nullptr;
+        return;
+    }
+    const TQTouchEvent* source = TQTouchEvent::Instance();
+    if (!source) {
+        return;
+    }
+    const Vector3 local = transform()->InverseTransformPoint(source->touchPosition);
+    const float dx = touchingTileBeganPosition.x - (local.x + 0.5f);
+    const float dy = touchingTileBeganPosition.y - (local.y + 0.5f);
+    if (std::fabs(dx) < kMinDragCells && std::fabs(dy) < kMinDragCells) {
+        return;
+    }
+    int direction = 0;
+    if (std::fabs(dy) > std::fabs(dx)) {
+        direction = dy > 0.0f ? 3 : 2;
+    } else {
+        direction = dx > 0.0f ? 1 : 0;
+    }
+    RequestSwap(x, y, direction);
+    touchingTile = nullptr;
+}
+
+void GameLayer::TouchEnded() {
+    if (touchingTile) {
+        touchingTile = nullptr;
+        touchingTileIdx = Cell(-1, -1);
+    }
+}
+
+bool GameLayer::RequestSwap(int x, int y, int direction) {
+    if (!gameWorld || direction < 0 || direction > 3) {
+        return false;
+    }
+    Tile* tile = gameWorld->TileAt(x, y);
+    if (!tile || !CheckLayoutHasSth(x, y)) {
+        lastSwapResult = SWAP_RESULT::REFUSED;
+        return false;
+    }
+    const Vector2 d = GameParams::Instance().eightDirections[static_cast<std::size_t>(direction)];
+    const int tx = x + Ix(d.x);
+    const int ty = y + Ix(d.y);
+    if (!GameParams::Instance().IsValidRange(tx, ty) || !CheckLayoutHasSth(tx, ty)) {
+        PlayBounceEffect(tile, Cell(tx, ty));
+        lastSwapResult = SWAP_RESULT::REFUSED;
+        return false;
+    }
+    TileSwap(SwapTiles(tile, Cell(x, y), gameWorld->TileAt(tx, ty), Cell(tx, ty)));
+    return lastSwapResult != SWAP_RESULT::REFUSED;
+}
+
+void GameLayer::PlayBounceEffect(Tile* tile, Vector2 target) {
+    if (!tile || !tile->offsetPt) {
+        return;
+    }
+    const Vector2 idx = tile->CellIndex();
+    Vector3 offset;
+    if (Ix(target.x) != Ix(idx.x)) {
+        offset.x = Ix(target.x) > Ix(idx.x) ? kBounceCells : -kBounceCells;
+    } else {
+        offset.y = Ix(target.y) > Ix(idx.y) ? kBounceCells : -kBounceCells;
+    }
+    Transform& t = *tile->offsetPt->transform();
+    Sequence seq = Tweens::NewSequence();
+    seq.Append(Tweens::MoveLocal(t, offset, kBounceSeconds));
+    seq.Append(Tweens::MoveLocal(t, Vector3{}, kBounceSeconds));
+    seq.SetLink(*tile->gameObject());
+}
+
+// ---- the swap ---------------------------------------------------------------------------
+
+bool GameLayer::AllowSwap(const SwapTiles& swapTiles) {
+    if (!gameWorld) {
+        return false;
+    }
+    const GameParams& params = GameParams::Instance();
+    // Cells off the board or gaps never take part in a swap.
+    for (const Vector2& idx : {swapTiles.tileAIdx, swapTiles.tileBIdx}) {
+        if (idx.x < 0.0f || idx.y < 0.0f || !params.IsValidRange(idx) || !CheckLayoutHasSth(idx)) {
+            return false;
+        }
+    }
+    Tile* tile1 = gameWorld->TileAt(Ix(swapTiles.tileAIdx.x), Ix(swapTiles.tileAIdx.y));
+    Tile* tile2 = gameWorld->TileAt(Ix(swapTiles.tileBIdx.x), Ix(swapTiles.tileBIdx.y));
+    if ((tile1 && tile1 != swapTiles.tileA) || (tile2 && tile2 != swapTiles.tileB) || (!tile1 && !tile2)) {
+        return false;
+    }
+    if (tile1 && (tile1->moving || !tile1->touchable())) {
+        return false;
+    }
+    // No snakes cross cells yet; a blocked neighbour bounces the dragged tile.
+    if (tile2 && (tile2->moving || !tile2->touchable())) {
+        PlayBounceEffect(swapTiles.tileA, swapTiles.tileBIdx);
+        return false;
+    }
+    return true;
+}
+
+void GameLayer::TileSwap(const SwapTiles& swapTiles) {
+    if (!AllowSwap(swapTiles)) {
+        if (swapTiles.firstSwap) {
+            lastSwapResult = SWAP_RESULT::REFUSED;
+        }
+        return;
+    }
+    auto swap = std::make_shared<SwapTiles>(swapTiles);
+    Tile* fromA = gameWorld->TileAt(Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y));
+    Tile* fromB = gameWorld->TileAt(Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y));
+    constexpr int tag = GameWorld::kTileTag;
+    if (fromA && fromB) {
+        gameWorld->SwapIndexOfObject(fromA->gameObject(), fromB->gameObject(), tag);
+    } else if (fromA) {
+        gameWorld->MoveObject(fromA->gameObject(), Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y), tag);
+    } else {
+        gameWorld->MoveObject(fromB->gameObject(), Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y), tag);
+    }
+    std::swap(swap->tileA, swap->tileB);
+    StopHints();
+    if (swap->firstSwap) {
+        lastSwapResult = SWAP_RESULT::PENDING;
+    }
+    const float half = GameConstants::kTileSwapSpeed / 2.0f;
+    auto animate = [&](Tile* t, Vector2 to, float pulse, bool last) {
+        t->moving = true;
+        if (t->offsetPt) {
+            Transform& ot = *t->offsetPt->transform();
+            Sequence seq = Tweens::NewSequence();
+            seq.Append(Tweens::Scale(ot, pulse, half));
+            seq.Append(Tweens::Scale(ot, 1.0f, half));
+            seq.SetLink(*t->gameObject());
+        }
+        Tween move = Tweens::MoveLocal(*t->transform(), GetPositionOfIndex(to), GameConstants::kTileSwapSpeed)
+                         .SetLink(*t->gameObject());
+        if (last) {
+            move.OnComplete([this, swap] { TileSwapMoveDone(swap); });
+        }
+    };
+    if (fromA) {
+        animate(fromA, swap->tileBIdx, kSwapGrowScale, fromB == nullptr);
+    }
+    if (fromB) {
+        animate(fromB, swap->tileAIdx, kSwapShrinkScale, true);
+    }
+    if (swap->firstSwap) {
+        const Vector3 mid = (GetPositionOfIndex(swap->tileAIdx) + GetPositionOfIndex(swap->tileBIdx)) * 0.5f;
+        if (GameObject* fx =
+                BoardEffects::Spawn("Prefabs/Particles/PatSwap", transform()->TransformPoint(mid))) {
+            if (Ix(swap->tileAIdx.x) == Ix(swap->tileBIdx.x)) {
+                fx->transform()->SetLocalRotationDegrees(90.0f);
+            }
+        }
+    }
+}
+
+void GameLayer::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
+    if (!gameWorld) {
+        return;
+    }
+    Tile* tile1 = gameWorld->TileAt(Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y));
+    Tile* tile2 = gameWorld->TileAt(Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y));
+    if (swap->tileA) {
+        swap->tileA->moving = false;
+    }
+    if (swap->tileB) {
+        swap->tileB->moving = false;
+    }
+    if (!swap->firstSwap) {
+        return;
+    }
+    const bool inProgress = fsm.IsStateActive(fsmGameInProgress);
+    if (tile1 && tile2 && BombCombineSuccess(tile1, tile2, swap->tileAIdx, swap->tileBIdx)) {
+        TileSwapSuccess();
+        lastSwapResult = SWAP_RESULT::KEPT;
+        if (inProgress) {
+            fsm.ChangeState(fsmWaitForDrop);
+        }
+        return;
+    }
+    const bool colourBomb = DestroySuperBombTileBySwap(tile1, tile2);
+    if (colourBomb || CheckSwapTilesMatched(*swap)) {
+        TileSwapSuccess();
+        lastSwapResult = SWAP_RESULT::KEPT;
+        for (Tile* t : {tile1, tile2}) {
+            if (t) {
+                const Vector2 idx = t->CellIndex();
+                t->SetDisplayOrder(Ix(idx.x), Ix(idx.y));
+            }
+        }
+        targetFormBombCenter1 = swap->tileAIdx;
+        targetFormBombCenter2 = swap->tileBIdx;
+        if (inProgress) {
+            fsm.ChangeState(fsmDestroyTiles);
+        }
+        return;
+    }
+    lastSwapResult = SWAP_RESULT::UNDONE;
+    swap->firstSwap = false;
+    TileSwap(*swap);
+}
+
+bool GameLayer::BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2, Vector2) {
+    // Until the combinations have their own blasts, two swapped bombs (the pairs the move
+    // search offers) simply both go off, so such a move is never undone.
+    auto pairs = [](const Tile* t) {
+        switch (t->currentType) {
+        case TILE_TYPE::BOMBSMALL:
+        case TILE_TYPE::BOMBHORIZONTAL:
+        case TILE_TYPE::BOMBVERTICAL:
+        case TILE_TYPE::BOMBRANDOM:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (!tile1 || !tile2 || !pairs(tile1) || !pairs(tile2)) {
+        return false;
+    }
+    tile1->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
+    tile2->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
+    return true;
+}
+
+bool GameLayer::DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2) {
+    Tile* bomb = nullptr;
+    if (tile1 && tile1->currentType == TILE_TYPE::BOMBCOLOR && tile2) {
+        bomb = tile1;
+    } else if (tile2 && tile2->currentType == TILE_TYPE::BOMBCOLOR && tile1) {
+        bomb = tile2;
+    }
+    if (!bomb) {
+        return false;
+    }
+    Tile* other = bomb == tile1 ? tile2 : tile1;
+    bomb->colorBombTargetType = other->currentType;
+    bomb->colorBombTargetSubType = other->currentSubType;
+    bomb->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
+    return true;
+}
+
+bool GameLayer::CheckSwapTilesMatched(const SwapTiles& swapTiles) const {
+    if (!gameWorld) {
+        return false;
+    }
+    auto colour = [](const Tile* t) {
+        if (!t || t->currentSubType == GameConstants::kBlockCrackableSubType) {
+            return -1;
+        }
+        return static_cast<int>(t->currentSubType);
+    };
+    const int a = colour(swapTiles.tileA);
+    const int b = colour(swapTiles.tileB);
+    const int ax = Ix(swapTiles.tileAIdx.x), ay = Ix(swapTiles.tileAIdx.y);
+    const int bx = Ix(swapTiles.tileBIdx.x), by = Ix(swapTiles.tileBIdx.y);
+    return gameWorld->HasChainAt(ax, ay, a) + gameWorld->HasSquareAt(ax, ay, a) +
+               gameWorld->HasChainAt(bx, by, b) + gameWorld->HasSquareAt(bx, by, b) >
+           0;
+}
+
+void GameLayer::TileSwapSuccess() {
+    player.levelMovedStep += 1;
+    player.dirtyFlag = true;
+    if (hasLadyBug) {
+        checkingLadyBugMove = true;
+    }
+}
+
+// ---- waiting for a swap -----------------------------------------------------------------
+
+void GameLayer::fsmWaitForTouchOnEnter() {
+    if (bonusMode) {
+        chainCount = 0;
+        PerformBonusModeDestroy();
+        return;
+    }
+    if (acquiredKey) {
+        fsm.ChangeState(fsmBonusMode);
+        return;
+    }
+    comboCount = 0;
+    checkedNoMove = false;
+    aHint.reset();
+    checkingLadyBugGen = false;
+    checkingCPUExecuted = false;
+    show_hint_elapsed_time = player.hintDuration;
+    shine_gems_elapsed_time = shineGemsEffectTimer;
+    shine_coins_elapsed_time = shineCoinsEffectTimer;
+}
+
+void GameLayer::fsmWaitForTouchOnExecute() {
+    if (chainResetCountDown <= 0.0f) {
+        chainCount = 0;
+    }
+    if (!checkedNoMove && IsBoardStable() && gameWorld) {
+        if (gameWorld->HasAnyMatch() || AnySpecialTileNeedDestroy()) {
+            TQDebug::Log("Destroy Tiles on fsmWaitForTouchOnExecute");
+            fsm.ChangeState(fsmDestroyTiles);
+            return;
+        }
+        DetectPossibleSwap();
+        if (possibleSwapList.empty()) {
+            fsm.ChangeState(fsmNoMove);
+            return;
+        }
+        aHint = possibleSwapList[static_cast<std::size_t>(
+            Random::Range(0, static_cast<int>(possibleSwapList.size())))];
+        checkedNoMove = true;
+    }
+    if (autoPlay) {
+        AutoPlayStep();
+        if (!fsm.IsStateActive(fsmWaitForTouch)) {
+            return;
+        }
+    }
+    const float dt = Time::deltaTime();
+    if (player.hintDuration > 0.0f) {
+        show_hint_elapsed_time -= dt;
+        if (show_hint_elapsed_time <= 0.0f) {
+            show_hint_elapsed_time = player.hintDuration;
+            ShowHints();
+        }
+    }
+    shine_gems_elapsed_time -= dt;
+    if (shine_gems_elapsed_time <= 0.0f) {
+        shine_gems_elapsed_time = shineGemsEffectTimer;
+        ShineGems(false);
+    }
+    shine_coins_elapsed_time -= dt;
+    if (shine_coins_elapsed_time <= 0.0f) {
+        shine_coins_elapsed_time = shineCoinsEffectTimer;
+        ShineGems(true);
+    }
+}
+
+void GameLayer::fsmWaitForTouchOnExit() {
+    aHint.reset();
+    StopHints();
+}
+
+// ---- hints and shine --------------------------------------------------------------------
+
+void GameLayer::ShowHints() {
+    if (!fsm.IsStateActive(fsmWaitForTouch) || !aHint || !gameWorld) {
+        return;
+    }
+    const HintTiles hint = *aHint;
+    ShowHintArrow(hint);
+    const GameParams& params = GameParams::Instance();
+    auto show = [this](int x, int y) {
+        if (Tile* t = gameWorld->TileAt(x, y)) {
+            t->ShowHint();
+        }
+    };
+    const int fx = Ix(hint.fromIdx.x), fy = Ix(hint.fromIdx.y);
+    const int tx = Ix(hint.toIdx.x), ty = Ix(hint.toIdx.y);
+    if (hint.squareBomb > 0) {
+        show(fx, fy);
+        const auto& square = params.squareDirections[static_cast<std::size_t>(hint.squareBomb - 1)];
+        for (std::size_t k = 1; k < square.size(); ++k) {
+            const int x = tx + Ix(square[k].x), y = ty + Ix(square[k].y);
+            if (params.IsValidRange(x, y)) {
+                show(x, y);
+            }
+        }
+        return;
+    }
+    if (hint.subType == -1) {
+        show(fx, fy);
+        show(tx, ty);
+        return;
+    }
+    bool coversFrom = false;
+    auto showColour = [&](int x, int y) {
+        const Tile* t = gameWorld->TileAt(x, y);
+        if (t && t->currentSubType == hint.subType) {
+            show(x, y);
+            coversFrom = coversFrom || (x == fx && y == fy);
+        }
+    };
+    for (int x = tx - 1; x >= hint.left; --x) {
+        showColour(x, ty);
+    }
+    for (int x = tx + 1; x <= hint.right; ++x) {
+        showColour(x, ty);
+    }
+    for (int y = ty - 1; y >= hint.down; --y) {
+        showColour(tx, y);
+    }
+    for (int y = ty + 1; y <= hint.up; ++y) {
+        showColour(tx, y);
+    }
+    if (!coversFrom) {
+        showColour(fx, fy);
+    }
+}
+
+void GameLayer::ShowHintArrow(const HintTiles& hint) {
+    if (!hintArrow) {
+        if (!hintArrowPrefab.empty() && Prefabs::Exists(hintArrowPrefab)) {
+            hintArrow = Prefabs::Instantiate(hintArrowPrefab, gameObject());
+        } else {
+            hintArrow = GameObject::Create("HintArrow", gameObject());
+        }
+    }
+    hintArrow->SetActive(true);
+    hintArrow->transform()->SetLocalPosition(GetPositionOfIndex(hint.fromIdx));
+    float degrees = 0.0f;
+    if (hint.toIdx.x > hint.fromIdx.x) {
+        degrees = 270.0f;
+    } else if (hint.toIdx.x < hint.fromIdx.x) {
+        degrees = 90.0f;
+    } else if (hint.toIdx.y < hint.fromIdx.y) {
+        degrees = 180.0f;
+    }
+    hintArrow->transform()->SetLocalRotationDegrees(degrees);
+    hintArrowShowing = true;
+    CancelInvoke("StopHints");
+    Invoke("StopHints", kHintArrowSeconds, [this] { StopHints(); });
+}
+
+void GameLayer::StopHints() {
+    if (hintArrowShowing && hintArrow) {
+        hintArrow->SetActive(false);
+    }
+    hintArrowShowing = false;
+}
+
+void GameLayer::ShineGems(bool CoinsOnly) {
+    if (!gameWorld) {
+        return;
+    }
+    const GameParams& params = GameParams::Instance();
+    const int pattern = Random::Range(4, 8);
+    for (int x = 0; x < params.cols; ++x) {
+        for (int y = 0; y < params.rows; ++y) {
+            Tile* t = gameWorld->TileAt(x, y);
+            if (!t || t->moving || (t->currentType == TILE_TYPE::COIN) != CoinsOnly) {
+                continue;
+            }
+            const int left = x, right = params.cols - 1 - x, bottom = y, top = params.rows - 1 - y;
+            int distance = left + bottom;
+            if (pattern == 5) {
+                distance = right + bottom;
+            } else if (pattern == 6) {
+                distance = left + top;
+            } else if (pattern == 7) {
+                distance = right + top;
+            }
+            t->EffectShineWithDelay(kShineDelayPerCell * static_cast<float>(distance));
+        }
+    }
+}
+
+// ---- the bot ----------------------------------------------------------------------------
+
+void GameLayer::AutoPlayStep() {
+    if (autoPlayRoomEnded || !checkedNoMove || !aHint || lastSwapResult == SWAP_RESULT::PENDING ||
+        !IsTouchAllowed()) {
+        return;
+    }
+    if (autoPlayMoveLimit > 0 && player.levelMovedStep >= autoPlayMoveLimit) {
+        AutoPlayEndRoom(false);
+        return;
+    }
+    const HintTiles hint = *aHint;
+    // A move that is undone leaves the board as it was: search again and draw anew.
+    checkedNoMove = false;
+    TileSwap(SwapTiles(gameWorld->TileAt(Ix(hint.fromIdx.x), Ix(hint.fromIdx.y)), hint.fromIdx,
+                       gameWorld->TileAt(Ix(hint.toIdx.x), Ix(hint.toIdx.y)), hint.toIdx));
+}
+
+void GameLayer::AutoPlayRandomMove() {
+    if (!autoPlay || autoPlayRoomEnded || !IsTouchAllowed() || lastSwapResult == SWAP_RESULT::PENDING ||
+        !gameWorld) {
+        return;
+    }
+    DetectPossibleSwap();
+    if (possibleSwapList.empty()) {
+        return;
+    }
+    const HintTiles hint = possibleSwapList[static_cast<std::size_t>(
+        Random::Range(0, static_cast<int>(possibleSwapList.size())))];
+    TileSwap(SwapTiles(gameWorld->TileAt(Ix(hint.fromIdx.x), Ix(hint.fromIdx.y)), hint.fromIdx,
+                       gameWorld->TileAt(Ix(hint.toIdx.x), Ix(hint.toIdx.y)), hint.toIdx));
+}
+
+} // namespace km

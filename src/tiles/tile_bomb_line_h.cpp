@@ -1,0 +1,83 @@
+#include "tiles/tile_bomb_line_h.h"
+
+#include "board/affect_area.h"
+#include "board/board_effects.h"
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/game_object.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace km {
+
+void HitCellByBomb(int x, int y, float delay) {
+    GameLayer* layer = GameLayer::Instance();
+    if (!layer || !layer->gameWorld) {
+        return;
+    }
+    if (Tile* t = layer->gameWorld->TileAt(x, y)) {
+        t->DestoryTileWithEffect(TILE_DELETE_EFFECT::BYBOMB, delay);
+    } else {
+        layer->DestroyBackTile(static_cast<float>(x), static_cast<float>(y), delay, false);
+    }
+}
+
+namespace {
+
+void ShowAffectArea(int x, int y, float seconds) {
+    GameLayer* layer = GameLayer::Instance();
+    if (!layer || !layer->gameWorld) {
+        return;
+    }
+    if (AffectArea* area =
+            layer->gameWorld->GetAffectArea(x, y, static_cast<int>(WORLD_OBJECT::AFFECTAREA))) {
+        area->Show(seconds);
+    }
+}
+
+} // namespace
+
+void TileBombLineH::TileDestroy() {
+    const Vector2 idx = CellIndex();
+    GameLayer* layer = GameLayer::Instance();
+    float longest = 0.0f;
+    if (idx.x >= 0.0f && layer && layer->gameWorld) {
+        const int bx = static_cast<int>(idx.x);
+        const int by = static_cast<int>(idx.y);
+        const int cols = GameParams::Instance().cols;
+        const float overlay = std::max(GameConstants::kLineBombBurstDelay + kCellDelay * bx,
+                                       GameConstants::kLineBombBurstDelay + kCellDelay * (cols - 1 - bx));
+        for (int x = 0; x < cols; ++x) {
+            const float d =
+                GameConstants::kLineBombBurstDelay + kCellDelay * static_cast<float>(std::abs(x - bx));
+            if (layer->gameWorld->TileAt(x, by)) {
+                longest = std::max(longest, d);
+            }
+            HitCellByBomb(x, by, d);
+            ShowAffectArea(x, by, overlay + GameConstants::kNormalAffectShowing);
+        }
+    }
+    BombLineDestroyWithExtraDelay(longest + GameConstants::kBomb_H_X_ExtraDelay);
+    if (idx.x >= 0.0f && layer) {
+        layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
+        layer->ShakeScreenByLineBomb();
+    }
+    BoardEffects::Spawn("Prefabs/Particles/PatBombLineHDestroy", transform()->position());
+}
+
+void TileBombLineH::BombLineDestroyWithExtraDelay(float delay) {
+    BoardEffects::Spawn("Prefabs/Particles/PatBombGeneralDestroy", transform()->position());
+    Invoke("HideTile", kHideSeconds, [this] { HideTile(); });
+    Invoke("AniCB_Destroy", delay, [this] { AniCB_Destroy(); });
+}
+
+void TileBombLineH::BombLineDestroy() {
+    BombLineDestroyWithExtraDelay(kHideSeconds);
+}
+
+void TileBombLineH::SetAdditionalSpritesDisplayOrder(int /*order*/) {
+    // The gem is drawn into the bomb's own picture.
+}
+
+} // namespace km

@@ -1,0 +1,49 @@
+#include "tiles/tile_bomb_line_v.h"
+
+#include "board/affect_area.h"
+#include "board/board_effects.h"
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/game_object.h"
+#include "tiles/tile_bomb_line_h.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace km {
+
+void TileBombLineV::TileDestroy() {
+    const Vector2 idx = CellIndex();
+    BombLineDestroy();
+    GameLayer* layer = GameLayer::Instance();
+    if (idx.x < 0.0f || !layer || !layer->gameWorld) {
+        return;
+    }
+    const int bx = static_cast<int>(idx.x);
+    const int by = static_cast<int>(idx.y);
+    const int rows = GameParams::Instance().rows;
+    const float overlay = std::max(GameConstants::kLineBombBurstDelay + kCellDelay * by,
+                                   GameConstants::kLineBombBurstDelay + kCellDelay * (rows - 1 - by));
+    for (int y = 0; y < rows; ++y) {
+        HitCellByBomb(bx, y,
+                      GameConstants::kLineBombBurstDelay + kCellDelay * static_cast<float>(std::abs(y - by)));
+        if (AffectArea* area =
+                layer->gameWorld->GetAffectArea(bx, y, static_cast<int>(WORLD_OBJECT::AFFECTAREA))) {
+            area->Show(overlay + GameConstants::kNormalAffectShowing);
+        }
+    }
+    layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
+    layer->ShakeScreenByLineBomb();
+    BoardEffects::Spawn("Prefabs/Particles/PatBombLineVDestroy", transform()->position());
+}
+
+void TileBombLineV::BombLineDestroy() {
+    BoardEffects::Spawn("Prefabs/Particles/PatBombGeneralDestroy", transform()->position());
+    Invoke("AniCB_Destroy", kLeaveSeconds, [this] { AniCB_Destroy(); });
+}
+
+void TileBombLineV::SetAdditionalSpritesDisplayOrder(int /*order*/) {
+    // The gem is drawn into the bomb's own picture.
+}
+
+} // namespace km

@@ -1,0 +1,60 @@
+#include "tiles/tile_coin.h"
+
+#include "board/board_effects.h"
+#include "board/game_layer.h"
+#include "engine/core/game_object.h"
+#include "engine/tween/tweens.h"
+
+namespace km {
+
+namespace {
+
+// Where a collected coin flies when there is no coin counter on screen: above the board.
+constexpr Vector3 kCounterFallback{0.0f, 7.0f, 0.0f};
+
+} // namespace
+
+void TileCoin::TileDestroy() {
+    HideTile();
+    const Vector3 from = transform()->position();
+    const float flight = Vector3::Distance(from, kCounterFallback) / kFlightCellsPerSecond;
+    BoardEffects::Spawn("Prefabs/Particles/PatCoinMove", kCounterFallback);
+    Invoke("UpdateLevelCoin", flight, [this] { UpdateLevelCoin(); });
+    BoardEffects::Spawn("Prefabs/Particles/PatCoinDestroy", from);
+    Invoke("CallAniCB_Destroy", GameConstants::kTileDestroyDuration, [this] { CallAniCB_Destroy(); });
+}
+
+void TileCoin::UpdateLevelCoin() {
+    if (GameLayer* layer = GameLayer::Instance()) {
+        layer->RefreshCoinCounter(true);
+    }
+}
+
+void TileCoin::CallAniCB_Destroy() {
+    AniCB_Destroy();
+    if (GameLayer* layer = GameLayer::Instance()) {
+        layer->player.levelCoin += 1;
+        layer->player.dirtyFlag = true;
+    }
+}
+
+void TileCoin::ReachBottom() {
+    if (moving) {
+        return;
+    }
+    moving = true;
+    Invoke("RemoveTileFromGameWorld", GameConstants::kTileDestroyDuration, [this] {
+        RemoveTileFromGameWorld();
+        if (GameLayer* layer = GameLayer::Instance()) {
+            layer->CoinMissed();
+        }
+    });
+    const Vector3 to =
+        transform()->localPosition() - Vector3{0.0f, static_cast<float>(GameConstants::kMaxRows), 0.0f};
+    Tweens::MoveLocal(*transform(), to, kMissSlideSeconds)
+        .SetEase(Ease::IN_SINE)
+        .SetLink(*gameObject())
+        .OnComplete([this] { SendBackTilePool(); });
+}
+
+} // namespace km

@@ -1,0 +1,23 @@
+#include "tiles/tile_key.h"
+
+#include "board/game_layer.h"
+
+namespace km {
+
+void TileKey::TileDestroy() {
+    // Nothing destroys the key: the hit only ends its busy time.
+    moving = false;
+}
+
+void TileKey::ReachBottom() {
+    if (moving) {
+        return;
+    }
+    moving = true;
+    if (GameLayer* layer = GameLayer::Instance()) {
+        layer->AcquiredKey();
+    }
+    SlideOffBoard(kSlideSeconds);
+}
+
+} // namespace km
