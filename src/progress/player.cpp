@@ -283,7 +283,7 @@ void Player::LoadPlayer() {
         const auto score = parts.size() >= 4 ? ParseInt64(parts[2]) : std::nullopt;
         const auto stars = parts.size() >= 4 ? TQStorage::ParseInt(parts[3]) : std::nullopt;
         if (parts.size() < 4) {
-            TQDebug::LogWarning("Player: the stored combined profile has fewer than four parts");
+            SetAside(kCombinedTQPlayerIdStageScoreStar, combined, "has fewer than four parts");
         } else if (!stage || !score || !stars || *stage < 1 || *score < 0 || *stars < 0) {
             // Kept aside: the save file's copy is restored into the empty profile instead.
             SetAside(kCombinedTQPlayerIdStageScoreStar, combined, "does not parse");

@@ -317,6 +317,12 @@ TEST_F(PlayerTest, StoredInputThatDoesNotFitIsReplacedNotTrusted) {
               "TQ1,abc,5,6");
     EXPECT_NE(p->tqPlayerId, "TQ1");
     EXPECT_EQ(p->totalScore, 0);
+    TQStorage::SetString(Player::kCombinedTQPlayerIdStageScoreStar, "TQ2,3");
+    Restart();
+    EXPECT_EQ(Player::Instance()->currentStage, 1) << "fewer than four parts: nothing is taken";
+    EXPECT_EQ(TQStorage::GetString(std::string(Player::kCombinedTQPlayerIdStageScoreStar) +
+                                   Player::kSetAsideSuffix),
+              "TQ2,3");
     for (const char* code : {"de", "ZHS", "zht", "EN"}) {
         EXPECT_EQ(Player::ValidLanguageCode(code).size(), std::string(code).size()) << code;
     }
