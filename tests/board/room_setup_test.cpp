@@ -366,3 +366,41 @@ TEST(RoomSetup, DelayedDropChangeAfterTheRoomEndedDoesNothing) {
 
 } // namespace
 } // namespace km
+
+namespace km {
+namespace {
+
+TEST(RoomSetup, APlayableBoardIsKeptAndNeverResets) {
+    test::HeadlessRoom room(
+        LevelStrArray{test::LayerString(std::vector<std::string>(12, "bbbbbbbbb"), test::LayoutCodes())}, 8);
+    ASSERT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
+    std::vector<int> before;
+    for (int x = 0; x < 9; ++x) {
+        for (int y = 0; y < 12; ++y) {
+            before.push_back(room.layer->gameWorld->TileAt(x, y)->currentSubType);
+        }
+    }
+    EXPECT_TRUE(room.layer->CheckAndGenerateValidBoard(false, false));
+    EXPECT_FALSE(room.layer->roomResetRequested);
+    EXPECT_EQ(room.layer->fsm.GetCurrentStateName(), GameLayer::fsmWaitForTouch);
+    std::vector<int> after;
+    for (int x = 0; x < 9; ++x) {
+        for (int y = 0; y < 12; ++y) {
+            after.push_back(room.layer->gameWorld->TileAt(x, y)->currentSubType);
+        }
+    }
+    EXPECT_EQ(before, after);
+}
+
+TEST(RoomSetup, ASavedBoardStillGivesAPlayableRoom) {
+    test::HeadlessRoom room(
+        LevelStrArray{test::LayerString(std::vector<std::string>(12, "bbbbbbbbb"), test::LayoutCodes())}, 8);
+    room.layer->player.levelBoardString = "1~2~3";
+    EXPECT_EQ(room.RunUntil({GameLayer::fsmFillTiles, GameLayer::fsmReadyToStartGame}),
+              GameLayer::fsmReadyToStartGame);
+    EXPECT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
+    EXPECT_EQ(room.layer->player.levelBoardString, "1~2~3");
+}
+
+} // namespace
+} // namespace km
