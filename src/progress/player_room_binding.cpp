@@ -1,0 +1,132 @@
+#include "progress/player_room_binding.h"
+
+#include "board/game_layer.h"
+#include "engine/core/time.h"
+#include "progress/achievement_manager.h"
+
+#include <cstdint>
+
+namespace km {
+
+namespace {
+
+// The room whose end was last reported: an early report (the app ended in the bonus phase) that
+// the board takes back must not count the room's time twice when the room is booked again.
+struct ReportedRoom {
+    const GameLayer* layer = nullptr;
+    float startTime = -1.0f;
+};
+
+ReportedRoom& LastReported() {
+    static ReportedRoom reported;
+    return reported;
+}
+
+void ClearRoomValues(const Player& player, PlayerRoomLink& link) {
+    link.levelBoardString = player.levelBoardString;
+    link.levelSubstituteStage = 0;
+    link.levelMaxCoin = player.levelMaxCoin;
+    link.levelBackTilesOrgCount = player.levelBackTilesOrgCount;
+    link.levelCoinToSpawn = player.levelCoinToSpawn;
+    link.levelMovedStep = player.levelMovedStep;
+    link.levelCoin = player.levelCoin;
+    link.levelScore = player.levelScore;
+    link.levelKeyDropped = player.levelKeyDropped;
+    link.levelMissCoin = player.levelMissCoin;
+    link.levelDropBlockMovableChance = player.levelDropBlockMovableChance;
+    link.levelLastBlockMovableAppearStep = player.levelLastBlockMovableAppearStep;
+    link.levelDropIceBombChance = player.levelDropIceBombChance;
+    link.levelLastIceBombAppearStep = player.levelLastIceBombAppearStep;
+    link.levelDropLadyBugChance = player.levelDropLadyBugChance;
+}
+
+PlayerRoomLink* LiveLink() {
+    GameLayer* layer = GameLayer::Instance();
+    return layer != nullptr ? &layer->player : nullptr;
+}
+
+} // namespace
+
+void PlayerRoomBinding::FillLink(const Player& player, PlayerRoomLink& link) {
+    link.currentStage = player.currentStage;
+    link.gameLevel = player.gameLevel;
+    link.hintDuration = static_cast<float>(player.hintDuration());
+    link.dirtyFlag = false;
+    ClearRoomValues(player, link);
+    link.levelCompleted = [] {
+        GameLayer* layer = GameLayer::Instance();
+        if (layer == nullptr) {
+            return;
+        }
+        RoomEnd end;
+        end.seconds = static_cast<float>(Time::time()) - layer->gameStartTime;
+        end.anySpiderHit = layer->anySpiderHit;
+        end.anyIceBombMelt = layer->anyIceBombMelt;
+        ReportedRoom& reported = LastReported();
+        const bool alreadyReported = reported.layer == layer && reported.startTime == layer->gameStartTime;
+        if (!alreadyReported) {
+            ReportRoomEnd(layer->player, end);
+            reported = {layer, layer->gameStartTime};
+        }
+        Player& player = *Player::Instance();
+        TakeLink(player, layer->player);
+        const BookedRoom booked = player.LevelCompleted();
+        ClearRoomValues(player, layer->player);
+        layer->player.levelStars = booked.stars;
+    };
+    link.savePlayer = [] {
+        Player& player = *Player::Instance();
+        if (PlayerRoomLink* live = LiveLink()) {
+            TakeLink(player, *live);
+            live->dirtyFlag = false;
+        }
+        player.SavePlayer();
+    };
+}
+
+void PlayerRoomBinding::TakeLink(Player& player, const PlayerRoomLink& link) {
+    player.gameLevel = link.gameLevel;
+    player.levelBoardString = link.levelBoardString;
+    player.levelMaxCoin = link.levelMaxCoin;
+    player.levelBackTilesOrgCount = link.levelBackTilesOrgCount;
+    player.levelCoinToSpawn = link.levelCoinToSpawn;
+    player.levelMovedStep = link.levelMovedStep;
+    player.levelCoin = link.levelCoin;
+    player.levelScore = link.levelScore;
+    player.levelKeyDropped = link.levelKeyDropped;
+    player.levelMissCoin = link.levelMissCoin;
+    player.levelDropBlockMovableChance = link.levelDropBlockMovableChance;
+    player.levelLastBlockMovableAppearStep = link.levelLastBlockMovableAppearStep;
+    player.levelDropIceBombChance = link.levelDropIceBombChance;
+    player.levelLastIceBombAppearStep = link.levelLastIceBombAppearStep;
+    player.levelDropLadyBugChance = link.levelDropLadyBugChance;
+    if (link.dirtyFlag) {
+        player.dirtyFlag = true;
+    }
+}
+
+void PlayerRoomBinding::ReportRoomEnd(const PlayerRoomLink& link, const RoomEnd& end) {
+    AchievementManager& achievements = AchievementManager::Instance();
+    achievements.SetFinishRoomTime(end.seconds);
+    achievements.SetFinishRoomScore(link.levelScore);
+    if (link.levelMaxCoin > 0 && link.levelCoin <= link.levelMaxCoin - AchievementManager::kMissingCoins) {
+        achievements.UnlockNewAchievementManually(AC_MISSING_FIVE_COINS_IN_ONE_ROOM);
+    }
+    if (link.levelDropLadyBugChance > 0 && !end.anySpiderHit) {
+        achievements.UnlockNewAchievementManually(AC_DO_NOT_HIT_ANY_SPIDER);
+    }
+    if (link.levelDropIceBombChance > 0 && !end.anyIceBombMelt) {
+        achievements.UnlockNewAchievementManually(AC_DESTROY_ALL_FROSTING_CRYSTALS_BEFORE_THEY_MELT_DOWN);
+    }
+}
+
+BookedRoom PlayerRoomBinding::BookRoom(Player& player, PlayerRoomLink& link, const RoomEnd& end) {
+    ReportRoomEnd(link, end);
+    TakeLink(player, link);
+    const BookedRoom booked = player.LevelCompleted();
+    ClearRoomValues(player, link);
+    link.levelStars = booked.stars;
+    return booked;
+}
+
+} // namespace km
