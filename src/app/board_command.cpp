@@ -19,9 +19,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ const bool kGameSceneRegistered = (GameScene::Register(), true);
 constexpr float kFrameStep = 0.05f;
 constexpr int kMaxFrames = 2000;
 
-constexpr const char* kLegend = R"(Text form: one line per board row, top row first; one token per cell.
+constexpr const char* kLegend = R"legend(Text form: one line per board row, top row first; one token per cell.
   .      not part of the board        _      a board cell without a tile
   A token is the tile's kind letter, its colour, then its add-ons and back tile:
   kind   N gem  s small bomb  h row bomb  v column bomb  r random bomb  C colour bomb
@@ -46,22 +48,73 @@ constexpr const char* kLegend = R"(Text form: one line per board row, top row fi
   back   b<n> back tile  g<n> golden back tile (n = hits left)
   Example: N3L1b2 is a yellow gem under a level-1 lock on a back tile with 2 hits left.
 
-JSON form (--json): {"stage", "room", "seed", "state", "cells": [{"x", "y", "type", "subType",
-  "lockLevel", "blockLevel", "blockWebLevel", "frozenLevel", "backTileLevel", "goldenBackTile"}]}
+JSON form (--json): {"stage", "room", "seed", "state", "score", "coins", "moves", "stars",
+  "cells": [{"x", "y", "type", "subType", "lockLevel", "blockLevel", "blockWebLevel",
+  "frozenLevel", "backTileLevel", "goldenBackTile"}], "swaps": [...]}
   with one entry per board cell (row 0 is the bottom row); "type" and "subType" are the tile's
   own kind and colour as numbers (type 0: no tile); "state" is the room's state, which is
   "fsmWaitForTouch" once the room is ready to play and "fsmGameContinue" when no playable
-  board could be made.
+  board could be made; "stars" are those the room's coins would give now (0..3).
 
-Exit status: 0 when the room is ready to play, 1 when it cannot be set up or filled, 2 for
-bad options.)";
+Swaps (--swap X,Y,DIR, repeatable; DIR up, down, left or right; X column and Y row from 0,
+row 0 at the bottom): applied in order, each played until the board is still again. The text
+form prints, after the first board, for each swap a line "swap X,Y,DIR: kept", "undone" or
+"refused (why)" and the board after it; in JSON each swap is an entry of "swaps" with "x",
+"y", "dir", "result" ("kept", "undone", "refused"), "reason" (refused only), "state",
+"score", "coins", "moves", "stars" and "cells"; the top-level values are those after the
+last swap. A refused swap changes nothing.
+
+Exit status: 0 when the room is ready to play (refused and undone swaps are reported, not
+errors), 1 when it cannot be set up or filled, 2 for bad options.)legend";
+
+struct SwapRequest {
+    int x = 0;
+    int y = 0;
+    int direction = 0; // the order of eightDirections: 0 right, 1 left, 2 up, 3 down
+    std::string text;
+};
+
+constexpr const char* kDirectionNames[] = {"right", "left", "up", "down"};
+
+// "X,Y,DIR" with X and Y whole numbers and DIR up, down, left or right.
+std::optional<SwapRequest> ParseSwap(const std::string& text) {
+    SwapRequest swap;
+    swap.text = text;
+    const std::size_t a = text.find(',');
+    const std::size_t b = a == std::string::npos ? a : text.find(',', a + 1);
+    if (b == std::string::npos) {
+        return std::nullopt;
+    }
+    auto number = [](const std::string& part, int& out) {
+        const char* begin = part.data();
+        const char* end = begin + part.size();
+        const auto [ptr, ec] = std::from_chars(begin, end, out);
+        return !part.empty() && ec == std::errc{} && ptr == end;
+    };
+    if (!number(text.substr(0, a), swap.x) || !number(text.substr(a + 1, b - a - 1), swap.y)) {
+        return std::nullopt;
+    }
+    const std::string dir = text.substr(b + 1);
+    for (int d = 0; d < 4; ++d) {
+        if (dir == kDirectionNames[d]) {
+            swap.direction = d;
+            return swap;
+        }
+    }
+    return std::nullopt;
+}
 
 struct Options {
     int stage = 1;
     int room = 1;
     std::uint64_t seed = 1;
     bool json = false;
+    std::vector<std::string> swaps;
 };
+
+// The most frames one swap may take to come to rest (a long cascade and a bonus phase need
+// well under a minute of game time).
+constexpr int kMaxSwapFrames = 6000;
 
 char KindLetter(TILE_TYPE type) {
     switch (type) {
@@ -187,13 +240,16 @@ void PrintText(const GameLayer& layer, std::ostream& out) {
     }
 }
 
-void PrintJson(const GameLayer& layer, const Options& options, std::ostream& out) {
-    const GameParams& params = GameParams::Instance();
-    nlohmann::ordered_json doc;
-    doc["stage"] = options.stage;
-    doc["room"] = options.room;
-    doc["seed"] = options.seed;
+void AddRoomValues(const GameLayer& layer, nlohmann::ordered_json& doc) {
     doc["state"] = layer.fsm.GetCurrentStateName();
+    doc["score"] = layer.player.levelScore;
+    doc["coins"] = layer.player.levelCoin;
+    doc["moves"] = layer.player.levelMovedStep;
+    doc["stars"] = GameLayer::StarsForCoins(layer.player.levelCoin, layer.player.levelMaxCoin);
+}
+
+nlohmann::ordered_json CellsJson(const GameLayer& layer) {
+    const GameParams& params = GameParams::Instance();
     nlohmann::ordered_json cells = nlohmann::ordered_json::array();
     const GameWorld& world = *layer.gameWorld;
     for (int y = 0; y < params.rows; ++y) {
@@ -217,8 +273,58 @@ void PrintJson(const GameLayer& layer, const Options& options, std::ostream& out
             cells.push_back(std::move(cell));
         }
     }
-    doc["cells"] = std::move(cells);
+    return cells;
+}
+
+void PrintJson(const GameLayer& layer, const Options& options, const nlohmann::ordered_json& swaps,
+               std::ostream& out) {
+    nlohmann::ordered_json doc;
+    doc["stage"] = options.stage;
+    doc["room"] = options.room;
+    doc["seed"] = options.seed;
+    AddRoomValues(layer, doc);
+    doc["cells"] = CellsJson(layer);
+    if (!options.swaps.empty()) {
+        doc["swaps"] = swaps;
+    }
     out << doc.dump(2) << "\n";
+}
+
+// The room is still: waiting for a swap with its move search done, or over.
+bool AtRest(const GameLayer& layer) {
+    const std::string state = layer.fsm.GetCurrentStateName();
+    if (state == GameLayer::fsmGameWin || state == GameLayer::fsmGameContinue) {
+        return true;
+    }
+    return state == GameLayer::fsmWaitForTouch && layer.checkedNoMove && layer.IsBoardStable() &&
+           layer.lastSwapResult != SWAP_RESULT::PENDING;
+}
+
+// Why the swap cannot start (empty when it can be asked for).
+std::string RefusalReason(const GameLayer& layer, const SwapRequest& swap) {
+    const GameParams& params = GameParams::Instance();
+    if (!params.IsValidRange(swap.x, swap.y)) {
+        return "the cell is off the board";
+    }
+    if (!layer.CheckLayoutHasSth(swap.x, swap.y)) {
+        return "the cell is a gap";
+    }
+    if (!layer.gameWorld->TileAt(swap.x, swap.y)) {
+        return "no tile on the cell";
+    }
+    const Vector2 d = params.eightDirections[static_cast<std::size_t>(swap.direction)];
+    const int tx = swap.x + static_cast<int>(d.x);
+    const int ty = swap.y + static_cast<int>(d.y);
+    if (!params.IsValidRange(tx, ty)) {
+        return "the target is off the board";
+    }
+    if (!layer.CheckLayoutHasSth(tx, ty)) {
+        return "the target is a gap";
+    }
+    if (!layer.IsTouchAllowed()) {
+        return "the room takes no swaps now (" + layer.fsm.GetCurrentStateName() + ")";
+    }
+    return "";
 }
 
 // The stage's level file, checked before the room is set up: a clear message when it is not
@@ -278,10 +384,53 @@ int Run(const Options& options) {
                   << options.seed << ": no playable board could be made; the room would be reset\n";
         code = 1;
     }
-    if (options.json) {
-        PrintJson(*layer, options, std::cout);
-    } else {
+    if (!options.json) {
         PrintText(*layer, std::cout);
+    }
+    nlohmann::ordered_json swaps = nlohmann::ordered_json::array();
+    for (const std::string& text : code == 0 ? options.swaps : std::vector<std::string>{}) {
+        const SwapRequest swap = *ParseSwap(text); // checked by the option's validator
+        std::string result;
+        std::string reason = RefusalReason(*layer, swap);
+        if (reason.empty()) {
+            layer->lastSwapResult = SWAP_RESULT::NONE;
+            layer->RequestSwap(swap.x, swap.y, swap.direction);
+            if (layer->lastSwapResult == SWAP_RESULT::REFUSED) {
+                reason = "the tiles cannot be swapped now";
+            }
+        }
+        if (reason.empty()) {
+            // The swap first leaves the still board; then it comes to rest again.
+            for (int frame = 0; frame < kMaxSwapFrames; ++frame) {
+                Application::RunFrame(kFrameStep);
+                if (layer->lastSwapResult != SWAP_RESULT::PENDING && AtRest(*layer)) {
+                    break;
+                }
+            }
+            result = layer->lastSwapResult == SWAP_RESULT::KEPT ? "kept" : "undone";
+        } else {
+            result = "refused";
+        }
+        if (options.json) {
+            nlohmann::ordered_json entry;
+            entry["x"] = swap.x;
+            entry["y"] = swap.y;
+            entry["dir"] = kDirectionNames[swap.direction];
+            entry["result"] = result;
+            if (!reason.empty()) {
+                entry["reason"] = reason;
+            }
+            AddRoomValues(*layer, entry);
+            entry["cells"] = CellsJson(*layer);
+            swaps.push_back(std::move(entry));
+        } else {
+            std::cout << "\nswap " << swap.text << ": " << result
+                      << (reason.empty() ? "" : " (" + reason + ")") << "\n";
+            PrintText(*layer, std::cout);
+        }
+    }
+    if (options.json) {
+        PrintJson(*layer, options, swaps, std::cout);
     }
     Application::ResetForTests();
     return code;
@@ -301,6 +450,16 @@ const CommandRegistrar kBoard{
          cmd.add_option("--seed", options->seed, "Seed of the random numbers (the same seed, the same board)")
              ->capture_default_str();
          cmd.add_flag("--json", options->json, "Print JSON instead of the text grid");
+         cmd.add_option("--swap", options->swaps,
+                        "Swap X,Y,DIR (DIR up, down, left, right); repeatable, applied in order")
+             ->check(CLI::Validator(
+                 [](const std::string& value) {
+                     return ParseSwap(value)
+                                ? std::string()
+                                : "--swap wants X,Y,DIR with DIR up, down, left or right, got \"" + value +
+                                      "\"";
+                 },
+                 "X,Y,DIR"));
          cmd.footer(kLegend);
          return [options] { return Run(*options); };
      }}};

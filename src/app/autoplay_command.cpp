@@ -1,0 +1,331 @@
+// `keymaze autoplay`: plays rooms of a stage headless with the debug auto-play bot, as fast
+// as the CPU allows, and prints each room's statistics line and a summary. Rooms are seeded
+// from --seed and their own number, so a room plays the same with any --jobs; jobs are
+// separate processes (the engine keeps process-wide state), their results gathered in room
+// order.
+#include "app/command_registry.h"
+#include "board/auto_play_room.h"
+#include "board/game_constants.h"
+#include "engine/core/resources.h"
+#include "levels/level_json_manager.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace km {
+namespace {
+
+constexpr int kMaxJobs = 256;
+
+struct Options {
+    int stage = 1;
+    std::string rooms;
+    std::uint64_t seed = 1;
+    int jobs = 1;
+    std::string csv;
+    int maxMoves = GameConstants::DEBUG_NO_MOVE_AUTO_PLAY_TIME;
+};
+
+struct RoomRange {
+    int first = 1;
+    int last = 1;
+};
+
+// "A-B" or "A", rooms from 1.
+std::optional<RoomRange> ParseRooms(const std::string& text) {
+    RoomRange range;
+    char dash = 0;
+    std::istringstream in(text);
+    if (!(in >> range.first)) {
+        return std::nullopt;
+    }
+    range.last = range.first;
+    if (in >> dash) {
+        if (dash != '-' || !(in >> range.last)) {
+            return std::nullopt;
+        }
+    }
+    std::string rest;
+    if (in >> rest || range.first < 1 || range.last < range.first) {
+        return std::nullopt;
+    }
+    return range;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One room's result as one line of the worker pipe (tab-separated; the statistics line last).
+std::string Encode(int index, const AutoPlayRoomResult& r) {
+    std::ostringstream out;
+    out.precision(17);
+    out << index << '\t' << r.room << '\t' << r.finished << '\t' << r.ended << '\t' << r.moves << '\t'
+        << r.score << '\t' << r.coins << '\t' << r.maxCoins << '\t' << r.stars << '\t' << r.shuffles << '\t'
+        << r.gameSeconds << '\t' << r.frames << '\t' << r.wallSeconds << '\t' << r.busiestFrameSeconds << '\t'
+        << r.setupError << '\t' << r.statistics << '\n';
+    return out.str();
+}
+
+bool Decode(const std::string& line, int& index, AutoPlayRoomResult& r) {
+    std::vector<std::string> f;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, '\t')) {
+        f.push_back(field);
+    }
+    if (f.size() < 15) {
+        return false;
+    }
+    try {
+        index = std::stoi(f[0]);
+        r.room = std::stoi(f[1]);
+        r.finished = f[2] == "1";
+        r.ended = f[3] == "1";
+        r.moves = std::stoi(f[4]);
+        r.score = std::stoi(f[5]);
+        r.coins = std::stoi(f[6]);
+        r.maxCoins = std::stoi(f[7]);
+        r.stars = std::stoi(f[8]);
+        r.shuffles = std::stoi(f[9]);
+        r.gameSeconds = std::stod(f[10]);
+        r.frames = std::stol(f[11]);
+        r.wallSeconds = std::stod(f[12]);
+        r.busiestFrameSeconds = std::stod(f[13]);
+        r.setupError = f[14];
+        r.statistics = f.size() > 15 ? f[15] : "";
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+AutoPlayRoomResult PlayOne(const Options& options, int roomIndex) {
+    return AutoPlayRoom::Play(options.stage, roomIndex,
+                              AutoPlayRoom::RoomSeed(options.seed, options.stage, roomIndex),
+                              options.maxMoves, WallSeconds);
+}
+
+// Rooms index..last step jobs, played in forked workers; results by room index.
+std::map<int, AutoPlayRoomResult> PlayInWorkers(const Options& options, const std::vector<int>& rooms,
+                                                int jobs) {
+    struct Worker {
+        pid_t pid = -1;
+        int fd = -1;
+        std::string buffer;
+    };
+    std::vector<Worker> workers;
+    std::cout.flush();
+    std::cerr.flush();
+    for (int w = 0; w < jobs; ++w) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            break;
+        }
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            break;
+        }
+        if (pid == 0) {
+            close(fds[0]);
+            for (std::size_t i = static_cast<std::size_t>(w); i < rooms.size();
+                 i += static_cast<std::size_t>(jobs)) {
+                const std::string line = Encode(rooms[i], PlayOne(options, rooms[i]));
+                std::size_t done = 0;
+                while (done < line.size()) {
+                    const ssize_t n = write(fds[1], line.data() + done, line.size() - done);
+                    if (n <= 0) {
+                        _exit(1);
+                    }
+                    done += static_cast<std::size_t>(n);
+                }
+            }
+            close(fds[1]);
+            _exit(0);
+        }
+        close(fds[1]);
+        workers.push_back(Worker{pid, fds[0], {}});
+    }
+    std::map<int, AutoPlayRoomResult> results;
+    std::vector<pollfd> polls;
+    for (const Worker& w : workers) {
+        polls.push_back(pollfd{w.fd, POLLIN, 0});
+    }
+    std::size_t open = workers.size();
+    while (open > 0) {
+        if (poll(polls.data(), polls.size(), -1) < 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < polls.size(); ++i) {
+            if (polls[i].fd < 0 || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                continue;
+            }
+            char chunk[4096];
+            const ssize_t n = read(polls[i].fd, chunk, sizeof chunk);
+            if (n <= 0) {
+                close(polls[i].fd);
+                polls[i].fd = -1;
+                open -= 1;
+                continue;
+            }
+            Worker& w = workers[i];
+            w.buffer.append(chunk, static_cast<std::size_t>(n));
+            std::size_t nl;
+            while ((nl = w.buffer.find('\n')) != std::string::npos) {
+                int index = 0;
+                AutoPlayRoomResult r;
+                r.stage = options.stage;
+                if (Decode(w.buffer.substr(0, nl), index, r)) {
+                    results[index] = r;
+                }
+                w.buffer.erase(0, nl + 1);
+            }
+        }
+    }
+    for (const Worker& w : workers) {
+        int status = 0;
+        waitpid(w.pid, &status, 0);
+    }
+    return results;
+}
+
+int Run(const Options& options) {
+    const std::optional<RoomRange> range =
+        options.rooms.empty() ? std::optional<RoomRange>() : ParseRooms(options.rooms);
+    if (!options.rooms.empty() && !range) {
+        std::cerr << "keymaze autoplay: --rooms wants A-B or A with rooms from 1, got \"" << options.rooms
+                  << "\"\n";
+        return 2;
+    }
+    const std::string file = LevelJSONManager::LevelResourceName(options.stage);
+    LevelJSONManager& manager = LevelJSONManager::Instance();
+    if (!Resources::Find(file) || !manager.Load(file) || manager.RoomCount() == 0) {
+        std::cerr << "keymaze autoplay: no readable level file for stage " << options.stage << " (" << file
+                  << ")\n";
+        return 1;
+    }
+    const int roomCount = std::min(manager.RoomCount(), GameConstants::GetTotalRooms(options.stage));
+    const RoomRange rooms = range.value_or(RoomRange{1, roomCount});
+    if (rooms.last > roomCount) {
+        std::cerr << "keymaze autoplay: stage " << options.stage << " has rooms 1-" << roomCount << ", not "
+                  << rooms.last << "\n";
+        return 1;
+    }
+    std::vector<int> indices;
+    for (int room = rooms.first; room <= rooms.last; ++room) {
+        indices.push_back(room - 1);
+    }
+    const double start = WallSeconds();
+    std::map<int, AutoPlayRoomResult> results;
+    const int jobs = std::min<int>(options.jobs, static_cast<int>(indices.size()));
+    if (jobs > 1) {
+        results = PlayInWorkers(options, indices, jobs);
+    } else {
+        for (const int index : indices) {
+            results[index] = PlayOne(options, index);
+        }
+    }
+    const double wall = WallSeconds() - start;
+
+    std::ofstream csv;
+    if (!options.csv.empty()) {
+        csv.open(options.csv, std::ios::trunc);
+        if (!csv) {
+            std::cerr << "keymaze autoplay: cannot write the CSV file " << options.csv << "\n";
+            return 1;
+        }
+        csv << "stage,room,finished,moves,score,coins,max_coins,stars,shuffles,game_s,frames,wall_s,busiest_"
+               "frame_s,"
+               "statistics\n";
+    }
+    int finished = 0;
+    long moves = 0;
+    double game = 0.0;
+    int code = 0;
+    for (const int index : indices) {
+        const auto it = results.find(index);
+        if (it == results.end()) {
+            std::cerr << "keymaze autoplay: stage " << options.stage << " room " << index + 1
+                      << ": no result (its worker stopped)\n";
+            code = 1;
+            continue;
+        }
+        const AutoPlayRoomResult& r = it->second;
+        if (!r.setupError.empty()) {
+            std::cerr << "keymaze autoplay: stage " << options.stage << " room " << r.room << ": "
+                      << r.setupError << "\n";
+            code = 1;
+            continue;
+        }
+        if (!r.ended) {
+            std::cerr << "keymaze autoplay: stage " << options.stage << " room " << r.room
+                      << ": did not end within the game-time limit\n";
+            code = 1;
+        }
+        std::cout << r.statistics << "\n";
+        finished += r.finished ? 1 : 0;
+        moves += r.moves;
+        game += r.gameSeconds;
+        if (csv) {
+            char line[256];
+            std::snprintf(line, sizeof line, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%.3f,%ld,%.6f,%.6f,", options.stage,
+                          r.room, r.finished ? 1 : 0, r.moves, r.score, r.coins, r.maxCoins, r.stars,
+                          r.shuffles, r.gameSeconds, r.frames, r.wallSeconds, r.busiestFrameSeconds);
+            csv << line << '"' << r.statistics << "\"\n";
+        }
+    }
+    char summary[256];
+    std::snprintf(summary, sizeof summary,
+                  "autoplay: rooms=%zu finished=%d moves=%ld game_s=%.1f wall_s=%.3f speedup=%.0f",
+                  indices.size(), finished, moves, game, wall, wall > 0.0 ? game / wall : 0.0);
+    std::cout << summary << "\n";
+    return code;
+}
+
+const CommandRegistrar kAutoplay{
+    {"autoplay", "Play rooms of a stage headless with the auto-play bot and print their statistics",
+     [](CLI::App& cmd, const GlobalOptions&) {
+         auto options = std::make_shared<Options>();
+         cmd.add_option("--stage", options->stage, "Stage, from 1")
+             ->required()
+             ->check(CLI::Range(1, GameConstants::kMaxStage));
+         cmd.add_option("--rooms", options->rooms, "Rooms A-B of the stage's maze, from 1 (default: all)");
+         cmd.add_option("--seed", options->seed, "Seed of the run (each room draws its own from it)")
+             ->capture_default_str();
+         cmd.add_option("--jobs", options->jobs, "Rooms played at once, in separate processes")
+             ->capture_default_str()
+             ->check(CLI::Range(1, kMaxJobs));
+         cmd.add_option("--csv", options->csv, "Also write one CSV row per room to this file");
+         cmd.add_option(
+                "--max-moves", options->maxMoves,
+                "Moves after which the bot gives a room up and goes on (0: play every room to its win)")
+             ->capture_default_str()
+             ->check(CLI::Range(0, 1000000));
+         cmd.footer(
+             "Each room prints its statistics line (STAGE, LEVEL = room, SHUFFLE = shuffles, "
+             "COIN_PERCENTAGE,\n"
+             "MOVING_MAX_DURATION = longest busy time of a tile in seconds, LEVEL_FINISHED = 1 when won,\n"
+             "LEVEL_MAX_COINS, REMOVED_BACKTILE%, FREESLOT% = empty board cells at the end), then one "
+             "summary:\n"
+             "  autoplay: rooms=N finished=F moves=M game_s=G wall_s=W speedup=X\n"
+             "Exit status: 0 when every room ended, 1 when a room could not be set up or did not end.");
+         return [options] { return Run(*options); };
+     }}};
+
+} // namespace
+} // namespace km
