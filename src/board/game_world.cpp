@@ -215,17 +215,22 @@ void GameWorld::Snapshot() {
     const GameParams& params = GameParams::Instance();
     snapCols = std::min(params.cols, static_cast<int>(kWorldCols));
     snapRows = std::min(params.rows, static_cast<int>(kWorldRows));
-    for (auto& column : snap) {
-        for (std::int16_t& cell : column) {
-            cell = kNoMatch;
-        }
-    }
     for (int x = 0; x < snapCols; ++x) {
+        std::int16_t* col = snap[x];
+        const auto& column = tiles[x];
         for (int y = 0; y < snapRows; ++y) {
-            const Tile* t = tiles[x][y];
+            const Tile* t = column[y];
             const int s = (t && !t->moving) ? t->currentSubType : kNoMatch;
             // Subtypes are -1..99; one outside 16 bits could not match anything in any case.
-            snap[x][y] = (s > kNoMatch && s < -kNoMatch) ? static_cast<std::int16_t>(s) : kNoMatch;
+            col[y] = (s > kNoMatch && s < -kNoMatch) ? static_cast<std::int16_t>(s) : kNoMatch;
+        }
+        for (int y = snapRows; y < 16; ++y) {
+            col[y] = kNoMatch;
+        }
+    }
+    for (int x = snapCols; x <= kWorldCols; ++x) {
+        for (std::int16_t& cell : snap[x]) {
+            cell = kNoMatch;
         }
     }
 }

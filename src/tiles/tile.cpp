@@ -109,6 +109,9 @@ void Tile::Reset() {
         FindVisuals();
     }
     moving = true;
+    // A recycled tile must not receive the delayed steps of its previous life.
+    CancelInvoke();
+    StopAllCoroutines();
     KillTweenSequence();
     Tweens::Kill(transform());
     if (offsetPt) {
