@@ -213,23 +213,39 @@ TEST_F(SaveFileTest, KillingTheProgramInTheMiddleOfSavesLeavesLoadableFiles) {
     constexpr int kRounds = 12;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(ready[0]);
             Open();
             Player* p = Player::Instance();
             for (int i = 0;; ++i) {
                 p->gameLevel = i % 30;
-                p->LevelCompleted({static_cast<int>(p->totalScore % 100000) + i + 1, 1, 2});
+                // Always 10 above the room's best: every booking gains.
+                p->LevelCompleted({p->cachedStageScore[p->gameLevel] + 10, 1, 2});
                 AchievementManager::Instance().blast_smallbomb++;
+                if (i == 0) {
+                    // One booking is on disk: from now on the kill may land anywhere.
+                    const char byte = 1;
+                    [[maybe_unused]] const auto written = ::write(ready[1], &byte, 1);
+                    ::close(ready[1]);
+                }
             }
         }
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(3, 40)(random)));
+        ::close(ready[1]);
+        char byte = 0;
+        const bool saved = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (saved) {
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(random)));
+        }
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(saved) << "the child did not get to save";
 
         {
             PreferenceStore store(PreferencesFile());
@@ -238,16 +254,14 @@ TEST_F(SaveFileTest, KillingTheProgramInTheMiddleOfSavesLeavesLoadableFiles) {
         test::LogCapture log;
         Open();
         Player* p = Player::Instance();
-        EXPECT_GE(p->totalScore, lastTotal);
+        EXPECT_GT(p->totalScore, lastTotal) << "each run booked at least one room";
         lastTotal = p->totalScore;
         const SaveFile::ReadResult file = SaveFile::Read(Cipher());
-        EXPECT_NE(file.status, SaveFile::Status::BAD) << file.error;
-        if (file.status == SaveFile::Status::OK) {
-            EXPECT_EQ(file.data.PlayerId, p->tqPlayerId);
-        }
+        ASSERT_EQ(file.status, SaveFile::Status::OK) << file.error;
+        EXPECT_EQ(file.data.PlayerId, p->tqPlayerId);
+        EXPECT_LE(file.data.TotalScore, p->totalScore) << "the save file never runs ahead of the profile";
         EXPECT_FALSE(log.Contains("does not parse"));
     }
-    EXPECT_GT(lastTotal, 0) << "the child got to save at all";
 }
 
 } // namespace
