@@ -5,7 +5,10 @@
 #include "engine/core/application.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
+#include "engine/audio/audio_clips.h"
+#include "engine/audio/mixer.h"
 #include "engine/render/camera.h"
+#include "engine/sdl/sdl_audio_device.h"
 #include "engine/sdl/sdl_platform.h"
 
 #include <charconv>
@@ -87,6 +90,9 @@ int Run(const Options& options) {
     } catch (const std::exception& e) {
         return NoWindow(e.what());
     }
+    // Sound is optional: without a device the game plays silently.
+    SdlAudioDevice audio(Mixer::Shared());
+    AudioClips::Prepare();
     GameScene::SetRoom(options.stage, options.room - 1);
     SceneManager::LoadScene(options.scene);
     const int code = Application::Run(*platform);
