@@ -14,6 +14,7 @@
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_bomb_ice.h"
+#include "tiles/tile_gen_coin_jar.h"
 
 #include <algorithm>
 
@@ -312,7 +313,11 @@ void GameLayer::LayAddonsAndBackTiles(int& coinTotal) {
                 coinTotal += 1;
                 break;
             case TILE_TYPE::GENCOINJAR:
-                coinTotal += kCoinJarCoins;
+                if (const auto* jar = dynamic_cast<const TileGenCoinJar*>(t)) {
+                    coinTotal += jar->GetTotalStarShoot();
+                } else {
+                    coinTotal += kCoinJarCoins;
+                }
                 break;
             case TILE_TYPE::MINE:
                 coinTotal += kMineCoins;

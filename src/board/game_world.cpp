@@ -5,6 +5,7 @@
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
 #include "tiles/tile.h"
+#include "tiles/tile_gen_coin_jar.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -176,13 +177,17 @@ std::vector<Vector3>& GameWorld::GetShuffledNormalAndBombTileList() {
 }
 
 int GameWorld::CountTileTotal(int type, int subType) const {
-    // Kinds whose count depends on their own state (a traffic light's light, the coins a jar
-    // still holds) count as one each until those kinds carry that state.
+    // A coin jar counts the coins it still holds; a traffic light counts one each until the
+    // traffic light carries its light.
     auto countFor = [&](const Tile* t, int subTypeOfTile) {
         if (type == static_cast<int>(TILE_TYPE::NORMAL)) {
             return subTypeOfTile == subType ? 1 : 0;
         }
-        (void)t;
+        if (type == static_cast<int>(TILE_TYPE::GENCOINJAR)) {
+            if (const auto* jar = dynamic_cast<const TileGenCoinJar*>(t)) {
+                return std::max(0, jar->GetTotalStarShoot() - jar->generatedCount);
+            }
+        }
         return 1;
     };
     int total = 0;

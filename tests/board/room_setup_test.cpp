@@ -404,3 +404,19 @@ TEST(RoomSetup, ASavedBoardStillGivesAPlayableRoom) {
 
 } // namespace
 } // namespace km
+
+namespace km {
+namespace {
+
+TEST(RoomSetup, CoinJarsCountTheCoinsTheyWillRelease) {
+    test::HeadlessRoom room(
+        LevelStrArray{test::LayerString(std::vector<std::string>(12, "bbbbbbbbb"), test::LayoutCodes()),
+                      test::LayerString({"....j...."}, test::LayoutCodes())},
+        4);
+    ASSERT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
+    EXPECT_EQ(room.layer->player.levelMaxCoin, 3);
+    EXPECT_EQ(room.layer->gameWorld->CountTileTotal(static_cast<int>(TILE_TYPE::GENCOINJAR), -1), 3);
+}
+
+} // namespace
+} // namespace km
