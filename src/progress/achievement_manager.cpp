@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "foundation/tq_event_manager.h"
 #include "foundation/tq_storage.h"
 #include "progress/maze_manager.h"
 #include "progress/player.h"
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace km {
 
@@ -174,7 +176,37 @@ std::unique_ptr<AchievementManager>& InstanceSlot() {
 
 } // namespace
 
+namespace {
+
+template <std::size_t index> void CountEvent() {
+    ++(AchievementManager::Instance().*kAchievementCounterEvents[index].second);
+}
+
+template <std::size_t... index> void ListenToCounterEvents(std::index_sequence<index...>) {
+    (TQEventManager::StartListening(kAchievementCounterEvents[index].first,
+                                    TQEventManager::Listener::Of(&CountEvent<index>)),
+     ...);
+}
+
+void OnChains30() {
+    AchievementManager::Instance().UnlockNewAchievementManually(AC_ACHIEVE_30_CHAINS_BONUS);
+}
+
+void OnChains50() {
+    AchievementManager::Instance().UnlockNewAchievementManually(AC_ACHIEVE_50_CHAINS_BONUS);
+}
+
+} // namespace
+
 AchievementManager& AchievementManager::Instance() {
+    // The bus outlives every manager; the listeners reach whichever manager is current.
+    static const bool listening = [] {
+        ListenToCounterEvents(std::make_index_sequence<kAchievementCounterEvents.size()>());
+        TQEventManager::StartListening(kEventChains30, TQEventManager::Listener::Of(&OnChains30));
+        TQEventManager::StartListening(kEventChains50, TQEventManager::Listener::Of(&OnChains50));
+        return true;
+    }();
+    (void)listening;
     auto& instance = InstanceSlot();
     if (!instance) {
         instance = std::make_unique<AchievementManager>();

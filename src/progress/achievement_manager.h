@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace km {
@@ -50,6 +51,12 @@ public:
         std::optional<std::array<int, kCounterCount>> counters; // absent: a text of flags only
     };
 
+    // Raised by the destroy pass when the board's chain count reaches 30 and 50.
+    static constexpr const char* kEventChains30 = "eventChains30";
+    static constexpr const char* kEventChains50 = "eventChains50";
+
+    // The process's manager; the first call also subscribes it to the game events
+    // (kAchievementCounterEvents, kEventChains30, kEventChains50).
     static AchievementManager& Instance();
 
     // Loads the stored text (InitAchievementManager), then the descriptions.
@@ -144,5 +151,31 @@ private:
     void Earn(int id);
     std::string lastSavedText;
 };
+
+// Game events that feed the counters, raised on the event bus (TQEventManager) by the layers
+// below, which cannot call up: each adds 1 to its counter (the two time counters are kept by the
+// manager itself).
+inline constexpr std::array<std::pair<const char*, int AchievementManager::*>,
+                            AchievementManager::kCounterCount - 2>
+    kAchievementCounterEvents = {{
+        {"eventBlastSmallBomb", &AchievementManager::blast_smallbomb},
+        {"eventBlastLineBomb", &AchievementManager::blast_linebomb},
+        {"eventBlastColorBomb", &AchievementManager::blast_colorbomb},
+        {"eventBlastRandomBomb", &AchievementManager::blast_randombomb},
+        {"eventBlastColorDestroyer", &AchievementManager::blast_colordestroyer},
+        {"eventBlastBlockCake", &AchievementManager::blast_blockcake},
+        {"eventMix2SmallBomb", &AchievementManager::mix_2smallbomb},
+        {"eventMix2LineBomb", &AchievementManager::mix_2linebomb},
+        {"eventMixSmallLine", &AchievementManager::mix_smallline},
+        {"eventMix2RandomBomb", &AchievementManager::mix_2randombomb},
+        {"eventMix2ColorBomb", &AchievementManager::mix_2colorbomb},
+        {"eventMixRandomOther", &AchievementManager::mix_randomOther},
+        {"eventMixColorOther", &AchievementManager::mix_colorOther},
+        {"eventDestroyIceBomb", &AchievementManager::destroy_icebomb},
+        {"eventDestroyBlockMovable", &AchievementManager::destroy_blockmovable},
+        {"eventCrackIce", &AchievementManager::crack_ice},
+        {"eventCrackSpiderWeb", &AchievementManager::crack_spiderweb},
+        {"eventBottomBlockMovable", &AchievementManager::bottom_blockmovable},
+    }};
 
 } // namespace km

@@ -1,6 +1,7 @@
 #include "progress/achievement_manager.h"
 
 #include "foundation/log_capture.h"
+#include "foundation/tq_event_manager.h"
 #include "foundation/tq_storage.h"
 #include "progress/progress_fixture.h"
 
@@ -319,6 +320,32 @@ TEST_F(AchievementTest, DescriptionsAndTheNewestEarnedAchievement) {
     manager->SetFinishRoomScore(30000);
     EXPECT_TRUE(manager->IsNewAchievementUnlocked());
     EXPECT_EQ(manager->GetNewAchievementUnlockedIdx(), 30) << "the lowest id earned in the room";
+}
+
+TEST_F(AchievementTest, GameEventsOnTheBusFeedTheCountersAndTheChainFeats) {
+    AchievementManager& manager = AchievementManager::Instance();
+    manager.profileFacts = [] { return AchievementManager::ProfileFacts{28, 0}; };
+    for (const auto& [event, counter] : kAchievementCounterEvents) {
+        SCOPED_TRACE(event);
+        const int before = manager.*counter;
+        TQEventManager::TriggerEvent(event);
+        TQEventManager::TriggerEvent(event);
+        EXPECT_EQ(manager.*counter, before + 2);
+    }
+    EXPECT_EQ(manager.blast_smallbomb, 2);
+    EXPECT_EQ(manager.totalGameTime, 0);
+    TQEventManager::TriggerEvent(AchievementManager::kEventChains30);
+    EXPECT_TRUE(manager.IsAchievementAcquired(AC_ACHIEVE_30_CHAINS_BONUS));
+    EXPECT_FALSE(manager.IsAchievementAcquired(AC_ACHIEVE_50_CHAINS_BONUS));
+
+    // A new run's manager is fed, and only once per event.
+    Open();
+    AchievementManager::Instance().profileFacts = [] { return AchievementManager::ProfileFacts{1, 0}; };
+    TQEventManager::TriggerEvent("eventCrackIce");
+    EXPECT_EQ(AchievementManager::Instance().crack_ice, 1);
+    TQEventManager::TriggerEvent(AchievementManager::kEventChains50);
+    EXPECT_FALSE(AchievementManager::Instance().IsAchievementAcquired(AC_ACHIEVE_50_CHAINS_BONUS))
+        << "below its stage";
 }
 
 } // namespace
