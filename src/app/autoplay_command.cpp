@@ -6,7 +6,11 @@
 #include "app/command_registry.h"
 #include "board/auto_play_room.h"
 #include "board/game_constants.h"
+#include "board/game_layer.h"
+#include "board/game_scene.h"
 #include "engine/core/resources.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "levels/level_json_manager.h"
 
 #include <poll.h>
@@ -29,6 +33,19 @@ namespace km {
 namespace {
 
 constexpr int kMaxJobs = 256;
+
+// "GameAutoPlay": the Game scene with the bot playing, at the auto-play speed, and staying on
+// the room's end (for screenshots and for watching the rules in the window).
+const bool kAutoPlaySceneRegistered =
+    (SceneManager::RegisterScene("GameAutoPlay",
+                                 [](Scene& scene) {
+                                     GameLayer* layer = GameScene::Build(scene, true);
+                                     layer->autoPlay = true;
+                                     layer->autoPlayMoveLimit = 0;
+                                     layer->player.requestNewGame = [] {};
+                                     Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
+                                 }),
+     true);
 
 struct Options {
     int stage = 1;

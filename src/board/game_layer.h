@@ -343,9 +343,10 @@ private:
     bool FixedLayoutColour(int x, int y) const;
     void ReplaceWithRandomNormal(Tile* tile, int x, int y);
     int RequiredMoves(int attempt) const;
-    int MatchScoreAt(int x, int y, int& left, int& right, int& down, int& up) const;
-    int SquareAt(int x, int y) const;
-    bool IsSmallLineOrRandomBomb(const Tile* t) const;
+    void RefreshLayoutMask();
+    // Which cells the current layout uses, kept for the move search.
+    std::array<std::array<bool, GameConstants::kMaxRows>, GameConstants::kMaxCols> layoutMask{};
+    const GameLayout* layoutMaskOwner = nullptr;
     void LayAddonsAndBackTiles(int& coinTotal);
 
     static inline GameLayer* instance = nullptr;

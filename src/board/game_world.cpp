@@ -93,17 +93,24 @@ void GameWorld::RemoveObject(const GameObject* obj) {
     }
 }
 
+// Only the cells the objects left and entered change: the refill moves tiles many times per
+// pass, so the tile table is not rebuilt whole.
 void GameWorld::SwapIndexOfObject(const GameObject* object1, const GameObject* object2, int tag) {
+    const Vector2 a = tag == kTileTag ? IndexOfObject(object1) : Vector2{-1.0f, -1.0f};
+    const Vector2 b = tag == kTileTag ? IndexOfObject(object2) : Vector2{-1.0f, -1.0f};
     TQWorld::SwapIndexOfObject(object1, object2, tag);
     if (tag == kTileTag) {
-        RefreshAll();
+        RefreshCell(static_cast<int>(a.x), static_cast<int>(a.y));
+        RefreshCell(static_cast<int>(b.x), static_cast<int>(b.y));
     }
 }
 
 void GameWorld::MoveObject(GameObject* obj, int x, int y, int tag) {
+    const Vector2 from = tag == kTileTag ? IndexOfObject(obj) : Vector2{-1.0f, -1.0f};
     TQWorld::MoveObject(obj, x, y, tag);
     if (tag == kTileTag) {
-        RefreshAll();
+        RefreshCell(static_cast<int>(from.x), static_cast<int>(from.y));
+        RefreshCell(x, y);
     }
 }
 

@@ -33,6 +33,7 @@ struct PlayerRoomLink {
     float levelDropIceBombChance = 0.0f;
     int levelLastIceBombAppearStep = 0;
     float levelDropLadyBugChance = 0.0f;
+    int levelLastLadyBugAppearStep = 0;
     // Seconds between hints while the player waits (0: no hints).
     float hintDuration = 5.0f;
     // Stars of the room as decided when it was reported complete (0..3).
@@ -43,7 +44,8 @@ struct PlayerRoomLink {
     // Asked for when the room must restart in a fresh scene (the director's "fsmNewGame").
     std::function<void()> requestNewGame;
     // The completed room is booked by the profile (its LevelCompleted); the profile then
-    // clears the room values above. Absent: nothing is booked (headless runs).
+    // clears the room values above. The board's one call site is
+    // GameLayer::ReportLevelCompleted. Absent: nothing is booked (headless runs).
     std::function<void()> levelCompleted;
     // Asked for one second after the room is won (the director's room-complete dialog).
     std::function<void()> requestLevelCompleteDialog;

@@ -548,11 +548,12 @@ TEST(RoomPlay, AnEarlyReportIsTakenBackOnceWithEveryRoomValue) {
     GameLayer& l = *room.layer;
     int reports = 0;
     l.player.levelCompleted = [&] {
+        PlayerRoomLink& booked = l.player;
         // The profile books the room and clears its values.
         reports += 1;
-        l.player.levelScore = l.player.levelCoin = l.player.levelMaxCoin = l.player.levelMovedStep = 0;
-        l.player.levelMissCoin = false;
-        l.player.levelCoinToSpawn = 0;
+        booked.levelScore = booked.levelCoin = booked.levelMaxCoin = booked.levelMovedStep = 0;
+        booked.levelMissCoin = false;
+        booked.levelCoinToSpawn = 0;
     };
     l.player.levelScore = 120;
     l.player.levelCoin = 3;
