@@ -1,0 +1,96 @@
+// The Game scene played as in the window: a mouse drag over a tile swaps it with its
+// neighbour through the same input path the window feeds, and the auto-play scene plays the
+// room through its bonus phase to the win.
+#include "board/game_layer.h"
+#include "board/game_scene.h"
+#include "engine/core/application.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/headless/headless_platform.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace km {
+namespace {
+
+class GameScenePlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application::ResetForTests();
+        Random::InitState(3);
+        ParticleSystem::ResetSeeds();
+        GameScene::SetRoom(1, 0);
+    }
+    void TearDown() override {
+        Time::SetTimeScale(1.0f);
+        Application::ResetForTests();
+    }
+    static Vector2 ScreenOf(const GameLayer& layer, Vector2 cell) {
+        const Vector3 world = layer.transform()->TransformPoint(Vector3{cell.x, cell.y, 0.0f});
+        return Camera::Main().WorldToScreenPoint(Vector2{world.x, world.y});
+    }
+};
+
+TEST_F(GameScenePlay, AMouseDragOntoANeighbourSwapsAndCountsAMove) {
+    HeadlessPlatform platform;
+    Application::SetPlatform(&platform);
+    SceneManager::LoadScene(GameScene::kSceneName);
+    GameLayer* layer = nullptr;
+    for (int i = 0; i < 600; ++i) {
+        platform.RunFrames(1);
+        layer = GameLayer::Instance();
+        if (layer && layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove) {
+            break;
+        }
+    }
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->aHint.has_value());
+    const HintTiles hint = *layer->aHint;
+    const Vector2 from = ScreenOf(*layer, hint.fromIdx);
+    const Vector2 to = ScreenOf(*layer, hint.toIdx);
+    const Vector2 partWay = from + (to - from) * 0.5f;
+    Input::InjectPointerDown(from.x, from.y);
+    platform.RunFrames(1);
+    Input::InjectPointerMove(partWay.x, partWay.y);
+    platform.RunFrames(1);
+    Input::InjectPointerUp(partWay.x, partWay.y);
+    platform.RunFrames(30);
+    EXPECT_EQ(layer->player.levelMovedStep, 1);
+    EXPECT_NE(layer->lastSwapResult, SWAP_RESULT::REFUSED);
+    Application::SetPlatform(nullptr);
+}
+
+TEST_F(GameScenePlay, TheAutoPlaySceneWinsTheRoomThroughItsBonusPhase) {
+    ASSERT_TRUE(SceneManager::IsSceneRegistered("GameAutoPlay"));
+    HeadlessPlatform platform;
+    Application::SetPlatform(&platform);
+    SceneManager::LoadScene("GameAutoPlay");
+    std::set<std::string> seen;
+    GameLayer* layer = nullptr;
+    for (int i = 0; i < 20000; ++i) {
+        platform.RunFrames(1);
+        layer = GameLayer::Instance();
+        if (!layer) {
+            continue;
+        }
+        seen.insert(layer->fsm.GetCurrentStateName());
+        if (layer->fsm.GetCurrentStateName() == GameLayer::fsmGameWin) {
+            break;
+        }
+    }
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->fsm.GetCurrentStateName(), GameLayer::fsmGameWin);
+    EXPECT_TRUE(seen.count(GameLayer::fsmBonusMode));
+    EXPECT_TRUE(layer->acquiredKey);
+    Application::SetPlatform(nullptr);
+}
+
+} // namespace
+} // namespace km
