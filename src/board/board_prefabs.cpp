@@ -10,6 +10,7 @@
 #include "engine/core/prefabs.h"
 #include "engine/render/sorting_layers.h"
 #include "engine/render/sprite_renderer.h"
+#include "tiles/effect_prefabs.h"
 #include "tiles/tile_addon_block.h"
 #include "tiles/tile_addon_block_web.h"
 #include "tiles/tile_addon_frozen.h"
@@ -47,6 +48,7 @@ template <class T> Prefabs::Builder AddonBuilder() {
 void BoardPrefabs::RegisterAll() {
     BoardArt::EnsureSprites();
     TilePrefabs::RegisterAll();
+    EffectPrefabs::RegisterAll();
     Prefabs::Register(kBackTile, [](GameObject& root) {
         auto* back = root.AddComponent<BackTile>();
         back->gp_backtile = AddSprite(root, "gp_backtile", SortingLayers::kBackground, kBackTileOrder);
