@@ -311,14 +311,6 @@ void GameLayer::fsmCheckGameContinueOnEnter() {
     }
 }
 
-void GameLayer::fsmLoadGameStateOnEnter() {
-    // Restoring a saved board is not built yet: the room is filled anew instead, and
-    // `levelBoardString` stays for the restore to use.
-    TQDebug::Log("GameLayer: no board restore yet, filling the room anew");
-    gameLoaded = false;
-    fsm.ChangeState(fsmFillTiles);
-}
-
 void GameLayer::fsmGameInProgressOnExit() {
     userInteractionEnabled = false;
 }
@@ -334,20 +326,6 @@ void GameLayer::fsmNoMoveOnExit() {
 void GameLayer::fsmWaitForDropOnExecute() {
     if (IsBoardStable()) {
         fsm.ChangeState(fsmDropTiles);
-    }
-}
-
-void GameLayer::fsmCPUMovementOnEnter() {
-    // The computer's moves (ladybugs, snakes, paths) come later; its turn starts nothing yet.
-    checkingCPUExecuted = true;
-    if (IsBoardStable()) {
-        fsm.ChangeState(fsmWaitForTouch);
-    }
-}
-
-void GameLayer::fsmCPUMovementOnExecute() {
-    if (fsm.RunAtInterval(0.05f) && IsBoardStable()) {
-        fsm.ChangeState(fsmDestroyTiles);
     }
 }
 

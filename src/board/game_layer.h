@@ -278,6 +278,22 @@ public:
     void AutoPlayEndRoom(bool finished);
     std::string StatisticsLine(bool finished) const;
 
+    // The computer's turn after each player move: ice bombs, colour cubes and ladybugs.
+    // Every idle ice bomb and colour cube counts a successful player move.
+    void ExecuteSpecialTilesStep();
+    // Runs the turn's work once per move; true when it started something that takes time.
+    bool PerformCPUMovement();
+    void PerformLadyBugMove();
+    void PerformLadyBugMoveDone(Tile* ladyBugTile, Tile* aTile2);
+    bool GenerateNewLadyBug();
+    bool GenerateNewLadyBugOnPos(int x, int y, int direction);
+    void GenerateNewLadyBugDone(Tile* ladyBugTile, Tile* swapTile);
+    // The saved-board string of the board as it stands (see BoardStateString).
+    std::string SerializeGameState() const;
+    // Rebuilds the board from `player.levelBoardString`; false (one log line, nothing built)
+    // when the string does not fit this room.
+    bool LoadGameState();
+
     GameObject* AddBackTile(int x, int y, int level, bool golden);
     void DestroyBackTile(float idx_x, float idx_y, float delay, bool fullyDestroy);
     void RemoveBackTile(GameObject* backTile);

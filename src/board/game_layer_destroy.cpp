@@ -9,6 +9,7 @@
 #include "engine/tween/tweens.h"
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
+#include "tiles/tile_traffic_light.h"
 #include "tiles/tile_pool.h"
 
 #include <cmath>
@@ -234,8 +235,21 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
             specialTileType1aDestroy = true;
         }
     }
-    // Traffic lights turn their lights on by their own rules, which come later: until then
-    // none is ever on and the flag stays down.
+    // Traffic lights leave together once every light on the board is on (and none is leaving).
+    int lights = 0;
+    bool allOn = true;
+    for (int x = 0; x < params.cols; ++x) {
+        for (int y = 0; y < params.rows; ++y) {
+            const Tile* t = gameWorld->TileAt(x, y);
+            if (!t || (t->currentType != TILE_TYPE::TRAFFICLIGHT && t->baseType != TILE_TYPE::TRAFFICLIGHT)) {
+                continue;
+            }
+            const auto* light = dynamic_cast<const TileTrafficLight*>(t);
+            lights += 1;
+            allOn = allOn && light && light->lightOn() && !t->moving;
+        }
+    }
+    specialTileType2Destroy = lights > 0 && allOn;
     for (int x = 0; x < params.cols; ++x) {
         for (int y = 0; y < params.rows; ++y) {
             const auto* cake = dynamic_cast<const TileBlockCake*>(gameWorld->TileAt(x, y));
@@ -245,7 +259,8 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
                     for (int k = 0; k < 2; ++k) {
                         const auto* part =
                             dynamic_cast<const TileBlockCake*>(gameWorld->TileAt(x + i, y + k));
-                        sum += part ? part->level : 0;
+                        // A quarter already leaving is not counted again.
+                        sum += part ? (part->moving ? 1 : part->level) : 0;
                     }
                 }
                 specialTileType3Destroy = specialTileType3Destroy || sum == 0;
@@ -273,6 +288,15 @@ void GameLayer::DestroySpecialTile() {
             t->ReachBottom();
         }
     }
+    if (specialTileType2Destroy) {
+        for (int x = 0; x < params.cols; ++x) {
+            for (int y = 0; y < params.rows; ++y) {
+                if (auto* light = dynamic_cast<TileTrafficLight*>(gameWorld->TileAt(x, y))) {
+                    light->TileRealDestroy();
+                }
+            }
+        }
+    }
     if (specialTileType3Destroy) {
         for (int x = 0; x < params.cols; ++x) {
             for (int y = 0; y < params.rows; ++y) {
@@ -285,14 +309,14 @@ void GameLayer::DestroySpecialTile() {
                 for (int i = 0; i < 2; ++i) {
                     for (int k = 0; k < 2; ++k) {
                         if (auto* part = dynamic_cast<TileBlockCake*>(gameWorld->TileAt(x + i, y + k))) {
-                            sum += part->level;
+                            sum += part->moving ? 1 : part->level;
                             parts.push_back(part);
                         }
                     }
                 }
                 if (sum == 0) {
                     for (Tile* part : parts) {
-                        part->SimpleDestroy(0.0f, false);
+                        static_cast<TileBlockCake*>(part)->TileRealDestroy();
                     }
                 }
             }

@@ -34,6 +34,7 @@ void CopyRoomValues(const PlayerRoomLink& from, PlayerRoomLink& to) {
     to.levelDropIceBombChance = from.levelDropIceBombChance;
     to.levelLastIceBombAppearStep = from.levelLastIceBombAppearStep;
     to.levelDropLadyBugChance = from.levelDropLadyBugChance;
+    to.levelLastLadyBugAppearStep = from.levelLastLadyBugAppearStep;
     to.levelStars = from.levelStars;
 }
 
@@ -176,6 +177,16 @@ void GameLayer::SaveGameState() {
             levelCompletedCalledPlayer = true;
         }
         return;
+    }
+    // Unchanged since the last save: the stored board stays as it is.
+    if (player.dirtyFlag) {
+        if (fsm.IsStateActive(fsmGameInProgress)) {
+            player.levelBoardString = SerializeGameState();
+            TQDebug::Log("<color=green>Gameboard Serialized</color>");
+        } else {
+            // Still being set up, or over: the room is filled anew next time.
+            player.levelBoardString.clear();
+        }
     }
     if (player.saveGameState) {
         player.saveGameState();

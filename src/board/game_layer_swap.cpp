@@ -330,6 +330,7 @@ bool GameLayer::CheckSwapTilesMatched(const SwapTiles& swapTiles) const {
 void GameLayer::TileSwapSuccess() {
     player.levelMovedStep += 1;
     player.dirtyFlag = true;
+    ExecuteSpecialTilesStep();
     if (hasLadyBug) {
         checkingLadyBugMove = true;
     }

@@ -4,6 +4,7 @@
 #include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/render/sprite_renderer.h"
+#include "foundation/tq_event_manager.h"
 #include "tiles/tile.h"
 
 namespace km {
@@ -18,6 +19,7 @@ void TileAddonBlockWeb::Setup(Tile* aParent, int aLevel, int aSubtype, int displ
 
 bool TileAddonBlockWeb::TileDestroy() {
     SpawnEffect("Prefabs/Particles/PatBlockWebDestroy", myParent);
+    TQEventManager::TriggerEvent("eventCrackSpiderWeb");
     RemoveSelf();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "board/board_art.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/sprite_tweens.h"
+#include "foundation/tq_event_manager.h"
 #include "tiles/tile.h"
 
 namespace km {
@@ -24,6 +25,7 @@ bool TileAddonFrozen::TileDestroy() {
     if (was <= 1) {
         SpawnEffect("Prefabs/Particles/PatFrozenDestroy", myParent);
         ExtendChainReset(0.5f);
+        TQEventManager::TriggerEvent("eventCrackIce");
         ResetParentMovingFlag();
         RemoveSelf();
         return true;

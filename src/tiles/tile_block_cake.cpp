@@ -1,13 +1,124 @@
 #include "tiles/tile_block_cake.h"
 
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/game_object.h"
+#include "foundation/tq_event_manager.h"
+#include "tiles/tile_bomb_line_h.h"
+
+#include <cstdlib>
+#include <string>
+
 namespace km {
 
+namespace {
+
+// Laser objects of each quarter (for bit 1, for bit 2), by position 1..4.
+constexpr int kLaserWiring[5][2] = {{-1, -1}, {4, 5}, {3, 2}, {7, 6}, {0, 1}};
+constexpr float kLineCellDelay = 0.1f;
+
+// One row (or column) blasted from (x, y) outwards, as a line bomb would.
+void BlastLine(int x, int y, bool horizontal) {
+    const GameParams& params = GameParams::Instance();
+    const int count = horizontal ? params.cols : params.rows;
+    const int from = horizontal ? x : y;
+    for (int i = 0; i < count; ++i) {
+        const float d =
+            GameConstants::kLineBombBurstDelay + kLineCellDelay * static_cast<float>(std::abs(i - from));
+        if (horizontal) {
+            HitCellByBomb(i, y, d);
+        } else {
+            HitCellByBomb(x, i, d);
+        }
+    }
+}
+
+} // namespace
+
 void TileBlockCake::Reset() {
-    Tile::Reset();
+    TilePlain::Reset();
+    for (int i = 0; i < 8; ++i) {
+        if (!lasers[static_cast<std::size_t>(i)]) {
+            if (Transform* t = transform()->Find("laser" + std::to_string(i))) {
+                lasers[static_cast<std::size_t>(i)] = t->gameObject();
+            }
+        }
+    }
     controllerBlockCake = nullptr;
     matchTileDir = 0;
     level = kFullLevel;
     position = CAKE_POSITION::NOT_DEFINED;
+}
+
+void TileBlockCake::SetLevel(int value) {
+    level = value < 0 ? 0 : (value > kFullLevel ? kFullLevel : value);
+    if (controllerBlockCake) {
+        controllerBlockCake->RefreshLasers(position, level);
+    }
+}
+
+void TileBlockCake::RefreshLasers(CAKE_POSITION pos, int lv) {
+    const int p = static_cast<int>(pos);
+    if (p < 1 || p > 4) {
+        return;
+    }
+    RefreshTwoLasers(lasers[static_cast<std::size_t>(kLaserWiring[p][0])],
+                     lasers[static_cast<std::size_t>(kLaserWiring[p][1])], lv);
+}
+
+void TileBlockCake::RefreshTwoLasers(GameObject* obj1, GameObject* obj2, int lv) {
+    if (obj1) {
+        obj1->SetActive((lv & 1) != 0);
+    }
+    if (obj2) {
+        obj2->SetActive((lv & 2) != 0);
+    }
+}
+
+void TileBlockCake::TileDestroy() {
+    int next = level;
+    if (deleteEffect == TILE_DELETE_EFFECT::BYBOMB) {
+        next = 0;
+    } else if (level == 1) {
+        next = matchTileDir == 1 ? 0 : 1;
+    } else if (level == 2) {
+        next = matchTileDir == 0 ? 0 : 2;
+    } else if (level == 3) {
+        next = matchTileDir == 1 ? 2 : 1;
+    }
+    SetLevel(next);
+    moving = false;
+}
+
+void TileBlockCake::TileRealDestroy() {
+    if (moving) {
+        return;
+    }
+    moving = true;
+    if (position == CAKE_POSITION::BOTTOM_LEFT) {
+        Invoke("PerformHVLineBomb", kBlastDelay, [this] { PerformHVLineBomb(); });
+        TQEventManager::TriggerEvent("eventBlastBlockCake");
+    }
+    Invoke("AniCB_Destroy", kLeaveSeconds, [this] {
+        const Vector2 idx = CellIndex();
+        if (GameLayer* layer = GameLayer::Instance()) {
+            layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
+        }
+        AniCB_Destroy();
+    });
+}
+
+void TileBlockCake::PerformHVLineBomb() {
+    const Vector2 idx = CellIndex();
+    if (idx.x < 0) {
+        return;
+    }
+    const int x = static_cast<int>(idx.x);
+    const int y = static_cast<int>(idx.y);
+    BlastLine(x, y, true);
+    BlastLine(x + 1, y + 1, true);
+    BlastLine(x, y + 1, false);
+    BlastLine(x + 1, y, false);
 }
 
 } // namespace km

@@ -6,16 +6,24 @@
 #include "engine/render/sorting_layers.h"
 #include "engine/render/sprite_renderer.h"
 #include "tiles/tile_block_cake.h"
+#include "tiles/tile_block_movable.h"
 #include "tiles/tile_bomb_ice.h"
 #include "tiles/tile_bomb_inactive.h"
 #include "tiles/tile_bomb_line_h.h"
 #include "tiles/tile_bomb_line_v.h"
 #include "tiles/tile_bomb_small.h"
 #include "tiles/tile_coin.h"
+#include "tiles/tile_color_cube.h"
+#include "tiles/tile_color_destroyer.h"
 #include "tiles/tile_gen_coin_jar.h"
 #include "tiles/tile_key.h"
+#include "tiles/tile_lady_bug.h"
+#include "tiles/tile_mine.h"
 #include "tiles/tile_normal.h"
 #include "tiles/tile_plain.h"
+#include "tiles/tile_shield.h"
+#include "tiles/tile_super_rune.h"
+#include "tiles/tile_traffic_light.h"
 
 namespace km {
 
@@ -58,8 +66,15 @@ void TilePrefabs::RegisterAll() {
     Prefabs::Register(kCoin, Make<TileCoin>());
     Prefabs::Register(kGenCoinJar, Make<TileGenCoinJar>());
     Prefabs::Register(kKey, Make<TileKey>());
-    for (const char* path : {kBombRandom, kBombColor, kTrafficLight, kMine, kBombColorLocked, kShield,
-                             kBlockMovable, kColorCube, kSuperRune, kLadyBug, kColorDestroyer}) {
+    Prefabs::Register(kTrafficLight, Make<TileTrafficLight>());
+    Prefabs::Register(kMine, Make<TileMine>());
+    Prefabs::Register(kShield, Make<TileShield>());
+    Prefabs::Register(kBlockMovable, Make<TileBlockMovable>());
+    Prefabs::Register(kColorCube, Make<TileColorCube>());
+    Prefabs::Register(kSuperRune, Make<TileSuperRune>());
+    Prefabs::Register(kLadyBug, Make<TileLadyBug>());
+    Prefabs::Register(kColorDestroyer, Make<TileColorDestroyer>());
+    for (const char* path : {kBombRandom, kBombColor, kBombColorLocked}) {
         Prefabs::Register(path, Make<TilePlain>());
     }
 }

@@ -266,7 +266,8 @@ TEST(RoomSetup, CakesAreGroupedAndIceBombsCountDown) {
     EXPECT_EQ(tr->level, 3);
     auto* ice = dynamic_cast<TileBombIce*>(w.TileAt(8, 0));
     ASSERT_NE(ice, nullptr);
-    EXPECT_EQ(ice->targetStep, 9);
+    // A count-down of 9 arms it on the ninth move, as a new ice bomb: nothing counted yet.
+    EXPECT_EQ(ice->targetStep, 0);
 }
 
 TEST(RoomSetup, BorderPiecesFollowTheOutline) {

@@ -1,0 +1,307 @@
+// The computer's turn after each player move (fsmCPUMovement): ice bombs go off, colour cubes
+// turn, ladybugs walk and web the tiles they pass, and a new ladybug may crawl in from an edge.
+// Whatever it changes then runs through a destroy pass.
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/tween/tweens.h"
+#include "tiles/tile.h"
+#include "tiles/tile_bomb_ice.h"
+#include "tiles/tile_color_cube.h"
+#include "tiles/tile_lady_bug.h"
+
+#include <algorithm>
+
+namespace km {
+
+namespace {
+
+// The walk ahead that decides whether a ladybug leaves the board.
+constexpr int kLeaveLookAhead = 19;
+// A row or column needs more than this many layout cells for a ladybug to enter on it.
+constexpr int kLadyBugEntryCells = 4;
+
+bool IsLadyBug(const Tile* t) {
+    return t && (t->currentType == TILE_TYPE::LADYBUG || t->baseType == TILE_TYPE::LADYBUG);
+}
+
+Vector2 Step(Vector2 from, int direction, int cells = 1) {
+    const Vector2 d = GameParams::Instance().eightDirections[static_cast<std::size_t>(direction)];
+    return Vector2{from.x + d.x * static_cast<float>(cells), from.y + d.y * static_cast<float>(cells)};
+}
+
+} // namespace
+
+void GameLayer::ExecuteSpecialTilesStep() {
+    if (!gameWorld) {
+        return;
+    }
+    const GameParams& params = GameParams::Instance();
+    for (int x = 0; x < params.cols; ++x) {
+        for (int y = 0; y < params.rows; ++y) {
+            Tile* t = gameWorld->TileAt(x, y);
+            if (!t || t->moving) {
+                continue;
+            }
+            if (auto* ice = dynamic_cast<TileBombIce*>(t)) {
+                ice->ExecuteStep(player.levelMovedStep);
+            } else if (auto* cube = dynamic_cast<TileColorCube*>(t)) {
+                cube->ExecuteStep(player.levelMovedStep);
+            }
+        }
+    }
+}
+
+void GameLayer::fsmCPUMovementOnEnter() {
+    bool delay = false;
+    if (!checkingCPUExecuted) {
+        delay = PerformCPUMovement();
+    }
+    if (!delay && IsBoardStable()) {
+        fsm.ChangeState(fsmWaitForTouch);
+    }
+}
+
+void GameLayer::fsmCPUMovementOnExecute() {
+    if (fsm.RunAtInterval(0.05f) && IsBoardStable()) {
+        fsm.ChangeState(fsmDestroyTiles);
+    }
+}
+
+bool GameLayer::PerformCPUMovement() {
+    checkingCPUExecuted = true;
+    bool delay = false;
+    if (!gameWorld) {
+        return false;
+    }
+    const GameParams& params = GameParams::Instance();
+    for (int x = 0; x < params.cols; ++x) {
+        for (int y = 0; y < params.rows; ++y) {
+            Tile* t = gameWorld->TileAt(x, y);
+            if (!t || t->moving) {
+                continue;
+            }
+            if (auto* ice = dynamic_cast<TileBombIce*>(t)) {
+                delay = ice->Play() || delay;
+            }
+            if (auto* cube = dynamic_cast<TileColorCube*>(t)) {
+                cube->TileRotate();
+            }
+        }
+    }
+    if (checkingLadyBugMove) {
+        PerformLadyBugMove();
+        checkingLadyBugMove = false;
+    }
+    if (!bonusMode && player.levelDropLadyBugChance > 0.0f && !checkingLadyBugGen) {
+        checkingLadyBugGen = true;
+        int ladyBugs = 0;
+        for (int x = 0; x < params.cols; ++x) {
+            for (int y = 0; y < params.rows; ++y) {
+                ladyBugs += IsLadyBug(gameWorld->TileAt(x, y)) ? 1 : 0;
+            }
+        }
+        const auto idle = static_cast<float>(gameWorld->GetNormalAndBombTileList().size());
+        if (ladyBugs < GameConstants::kMaxLadyBugGen &&
+            idle > GameConstants::kDropSpecialTilesThreshold * static_cast<float>(totalTiles)) {
+            const float r = Random::Range(0.0f, 100.0f);
+            if (r < AdjustedDropChance(player.levelDropLadyBugChance, player.levelLastLadyBugAppearStep) &&
+                GenerateNewLadyBug()) {
+                player.levelLastLadyBugAppearStep = player.levelMovedStep;
+                player.levelDropLadyBugChance *= GameConstants::kDropChanceDying;
+                player.dirtyFlag = true;
+                delay = true;
+            }
+        }
+    }
+    // Snakes and conveyor paths take their turn here once the board has them.
+    return delay;
+}
+
+// ---- ladybugs ---------------------------------------------------------------------------
+
+void GameLayer::PerformLadyBugMove() {
+    hasLadyBug = false;
+    if (!gameWorld) {
+        return;
+    }
+    const GameParams& params = GameParams::Instance();
+    for (int x = 0; x < params.cols; ++x) {
+        for (int y = params.rows - 1; y >= 0; --y) {
+            Tile* t = gameWorld->TileAt(x, y);
+            if (!IsLadyBug(t)) {
+                continue;
+            }
+            hasLadyBug = true;
+            auto* bug = dynamic_cast<TileLadyBug*>(t);
+            // A ladybug held by ice does not walk (it would carry the ice along).
+            if (!bug || bug->moving || bug->currentType != TILE_TYPE::LADYBUG) {
+                continue;
+            }
+            const int f = bug->facingDirection();
+            const bool horizontal = f <= 1;
+            const bool firstOrder = Random::value() < 0.5f;
+            int candidates[3] = {f, 0, 0};
+            if (horizontal) {
+                candidates[1] = firstOrder ? 2 : 3;
+                candidates[2] = firstOrder ? 3 : 2;
+            } else {
+                candidates[1] = firstOrder ? 0 : 1;
+                candidates[2] = firstOrder ? 1 : 0;
+            }
+            const Vector2 here{static_cast<float>(x), static_cast<float>(y)};
+            bool deadEnd = true;
+            for (int k : candidates) {
+                deadEnd = deadEnd && !CheckLayoutHasSth(Step(here, k));
+            }
+            for (int k : candidates) {
+                const Vector2 target = Step(here, k);
+                const int tx = static_cast<int>(target.x);
+                const int ty = static_cast<int>(target.y);
+                Tile* s = params.IsValidRange(tx, ty) ? gameWorld->TileAt(tx, ty) : nullptr;
+                const bool canSwap = s && !s->moving &&
+                                     (s->currentType == TILE_TYPE::BLOCKWEB ||
+                                      (s->currentType != TILE_TYPE::FROZEN && !IsLadyBug(s) && s->movable));
+                if (canSwap) {
+                    bug->moving = true;
+                    s->moving = true;
+                    Tweens::Kill(s->transform());
+                    Tweens::MoveLocal(*bug->transform(), GetPositionOfIndex(tx, ty),
+                                      GameConstants::kTileSwapSpeed)
+                        .SetLink(*bug->gameObject())
+                        .OnComplete([this, bug, s] { PerformLadyBugMoveDone(bug, s); });
+                    Tweens::MoveLocal(*s->transform(), GetPositionOfIndex(x, y),
+                                      GameConstants::kTileSwapSpeed)
+                        .SetLink(*s->gameObject());
+                    gameWorld->SwapIndexOfObject(bug->gameObject(), s->gameObject(), GameWorld::kTileTag);
+                    bug->PlayMoveAnimation();
+                    bug->SetFacingDirection(k);
+                    break;
+                }
+                if (k != f) {
+                    continue;
+                }
+                // Straight ahead is blocked: leave the board when the way ahead is open.
+                bool open = true;
+                for (int j = 1; j <= kLeaveLookAhead; ++j) {
+                    const Vector2 c = Step(here, k, j);
+                    if (c.x < 0 || c.y < 0 || c.x >= GameConstants::kMaxCols ||
+                        c.y >= GameConstants::kMaxRows) {
+                        break;
+                    }
+                    if (CheckLayoutHasSth(c)) {
+                        open = false;
+                        break;
+                    }
+                }
+                if (!CheckLayoutHasSth(target) && std::find(trappedHolesList.begin(), trappedHolesList.end(),
+                                                            target) == trappedHolesList.end()) {
+                    open = true;
+                }
+                if (open || deadEnd) {
+                    bug->ReachBoundary(target);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void GameLayer::PerformLadyBugMoveDone(Tile* ladyBugTile, Tile* aTile2) {
+    for (Tile* t : {ladyBugTile, aTile2}) {
+        t->moving = false;
+        const Vector2 idx = t->CellIndex();
+        if (idx.x >= 0) {
+            t->SetDisplayOrder(static_cast<int>(idx.x), static_cast<int>(idx.y));
+        }
+    }
+    if (!aTile2->addonComponents[static_cast<int>(TILE_ADDON_COMPONENT::BLOCKWEB)]) {
+        aTile2->AddComponent(TILE_ADDON_COMPONENT::BLOCKWEB, 1, 0);
+        aTile2->PlayComponentInitEffect(TILE_ADDON_COMPONENT::BLOCKWEB);
+    }
+}
+
+bool GameLayer::GenerateNewLadyBug() {
+    const GameParams& params = GameParams::Instance();
+    const int side = Random::Range(0, 4);
+    if (side <= 1) {
+        const int a = Random::Range(1, params.rows);
+        for (int i = 0; i < params.rows; ++i) {
+            const int y = (a + i) % params.rows;
+            int count = 0;
+            int outer = -1;
+            for (int x = 0; x < params.cols; ++x) {
+                if (CheckLayoutHasSth(x, y)) {
+                    count += 1;
+                    if (side == 1 || outer < 0) {
+                        outer = x;
+                    }
+                }
+            }
+            if (count > kLadyBugEntryCells && GenerateNewLadyBugOnPos(outer, y, side)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const int a = Random::Range(1, params.cols);
+    for (int i = 0; i < params.cols; ++i) {
+        const int x = (a + i) % params.cols;
+        int count = 0;
+        int outer = -1;
+        for (int y = 0; y < params.rows; ++y) {
+            if (CheckLayoutHasSth(x, y)) {
+                count += 1;
+                if (side == 3 || outer < 0) {
+                    outer = y;
+                }
+            }
+        }
+        if (count > kLadyBugEntryCells && GenerateNewLadyBugOnPos(x, outer, side)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GameLayer::GenerateNewLadyBugOnPos(int x, int y, int direction) {
+    Tile* old = gameWorld ? gameWorld->TileAt(x, y) : nullptr;
+    if (!old || old->moving || !old->IsNormalTiles() || !old->movable || IsLadyBug(old)) {
+        return false;
+    }
+    const Vector2 outside = Step(Vector2{static_cast<float>(x), static_cast<float>(y)}, direction, -1);
+    int colour = old->baseSubType;
+    if (colour < 1 || colour > GameConstants::kMaxTileSubType) {
+        colour = GameParams::RandomSubType();
+    }
+    old->moving = true;
+    Tweens::Kill(old->transform());
+    Tweens::MoveLocal(*old->transform(), GetPositionOfIndex(outside), GameConstants::kTileSwapSpeed)
+        .SetLink(*old->gameObject());
+    gameWorld->RemoveObject(old->gameObject());
+    Tile* bug = TileOf(AddTile(x, y, TILE_TYPE::LADYBUG, colour));
+    if (!bug) {
+        RemoveTile(old);
+        return false;
+    }
+    bug->moving = true;
+    bug->transform()->SetLocalPosition(GetPositionOfIndex(outside));
+    Tweens::MoveLocal(*bug->transform(), GetPositionOfIndex(x, y), GameConstants::kTileSwapSpeed)
+        .SetLink(*bug->gameObject())
+        .OnComplete([this, bug, old] { GenerateNewLadyBugDone(bug, old); });
+    if (auto* lady = dynamic_cast<TileLadyBug*>(bug)) {
+        lady->SetFacingDirection(direction);
+        lady->PlayMoveAnimation();
+    }
+    return true;
+}
+
+void GameLayer::GenerateNewLadyBugDone(Tile* ladyBugTile, Tile* swapTile) {
+    hasLadyBug = true;
+    ladyBugTile->moving = false;
+    RemoveTile(swapTile);
+}
+
+} // namespace km

@@ -1,0 +1,93 @@
+#include "tiles/tile_color_cube.h"
+
+#include "board/board_effects.h"
+#include "board/game_layer.h"
+#include "engine/core/game_object.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace km {
+
+void TileColorCube::Reset() {
+    TilePlain::Reset();
+    if (!controlPt) {
+        if (Transform* t = transform()->Find("OffsetPt/controlPt")) {
+            controlPt = t->gameObject();
+        }
+    }
+    activated = false;
+    clearedMask = 0;
+    face = 0;
+    if (baseSubType >= 1 && baseSubType <= kFaces) {
+        face = kColourFace[static_cast<std::size_t>(baseSubType - 1)];
+    }
+    RefreshCubeFace();
+}
+
+void TileColorCube::SetState(int aMask, int aFace) {
+    clearedMask = aMask & kAllCleared;
+    face = ((aFace % kFaces) + kFaces) % kFaces;
+    ShowFaceColour();
+    RefreshCubeFace();
+}
+
+void TileColorCube::ShowFaceColour() {
+    const int colour = kFaceColour[static_cast<std::size_t>(face)];
+    baseSubType = (clearedMask & (1 << colour)) ? -1 : colour;
+    RefreshUI();
+}
+
+void TileColorCube::RefreshCubeFace() {
+    // The 3D faces are optional content; without them the cube shows its colour as a tint.
+    if (gp_tile) {
+        gp_tile->gameObject()->SetActive(true);
+    }
+}
+
+void TileColorCube::TileDestroy() {
+    moving = false;
+    if (baseSubType == -1) {
+        return;
+    }
+    clearedMask |= 1 << baseSubType;
+    baseSubType = -1;
+    RefreshUI();
+    RefreshCubeFace();
+    if (clearedMask == kAllCleared) {
+        BoardEffects::Spawn("Prefabs/Particles/PatColorCubeDestroy", transform()->position());
+        moving = true;
+        HideTile();
+        Invoke("TileDestroyCompleted", kLeaveSeconds, [this] { TileDestroyCompleted(); });
+    } else {
+        BoardEffects::Spawn("Prefabs/Particles/PatColorCubeFaceDestroy", transform()->position());
+    }
+}
+
+bool TileColorCube::ExecuteStep(int /*step*/) {
+    activated = true;
+    return false;
+}
+
+void TileColorCube::TileRotate() {
+    if (!activated) {
+        return;
+    }
+    activated = false;
+    face = (face + 1) % kFaces;
+    ShowFaceColour();
+    moving = true;
+    Invoke("TileRotateCompleted", kTurnSeconds, [this] { TileRotateCompleted(); });
+}
+
+void TileColorCube::TileRotateCompleted() {
+    moving = false;
+}
+
+void TileColorCube::TileDestroyCompleted() {
+    const Vector2 idx = CellIndex();
+    if (GameLayer* layer = GameLayer::Instance()) {
+        layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
+    }
+    AniCB_Destroy();
+}
+
+} // namespace km

@@ -1,0 +1,55 @@
+#include "tiles/tile_traffic_light.h"
+
+#include "board/board_effects.h"
+#include "board/game_layer.h"
+#include "engine/core/game_object.h"
+
+namespace km {
+
+void TileTrafficLight::SetLightOn(bool value) {
+    on = value;
+    if (firePS) {
+        firePS->SetActive(value);
+    }
+}
+
+void TileTrafficLight::Reset() {
+    TilePlain::Reset();
+    if (!firePS) {
+        if (Transform* t = transform()->Find("firePS")) {
+            firePS = t->gameObject();
+        }
+    }
+    SetLightOn(false);
+}
+
+void TileTrafficLight::TileDestroy() {
+    if (on) {
+        moving = false;
+        return;
+    }
+    SetLightOn(true);
+    BoardEffects::Spawn("Prefabs/Particles/PatTrafficLightToggle", transform()->position());
+    Invoke("PlayInitEffectCompleted", kToggleSeconds, [this] { PlayInitEffectCompleted(); });
+}
+
+void TileTrafficLight::TileRealDestroy() {
+    if (moving) {
+        return;
+    }
+    moving = true;
+    if (firePS) {
+        firePS->SetActive(false);
+    }
+    BoardEffects::Spawn("Prefabs/Particles/PatTrafficLightDestroy", transform()->position());
+    Invoke("AniCB_Destroy", kLeaveSeconds, [this] {
+        // The back tile under a light would otherwise never be reachable again.
+        const Vector2 idx = CellIndex();
+        if (GameLayer* layer = GameLayer::Instance()) {
+            layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
+        }
+        AniCB_Destroy();
+    });
+}
+
+} // namespace km
