@@ -8,6 +8,7 @@
 #include "engine/tween/tweens.h"
 #include "tiles/effect_art.h"
 #include "tiles/effect_lifetime.h"
+#include "tiles/game_path_manager.h"
 #include "tiles/pat_bomb_color_lightning.h"
 #include "tiles/pat_bomb_line_destroy.h"
 #include "tiles/pat_bomb_random_move.h"
@@ -616,6 +617,7 @@ void EffectPrefabs::RegisterAll() {
     for (const Entry& e : Catalogue()) {
         Prefabs::Register(std::string(kPrefix) + e.name, e.build);
     }
+    GamePathManager::RegisterTemplates();
 }
 
 } // namespace km

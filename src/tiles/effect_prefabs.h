@@ -15,7 +15,7 @@ public:
 
     // Every effect's resource name (without the prefix), in catalogue order.
     static const std::vector<std::string>& Names();
-    // Registers every effect template (again: replaces them).
+    // Registers every effect template, and the river and snake pieces (again: replaces them).
     static void RegisterAll();
 };
 
