@@ -34,6 +34,10 @@ struct PlayerRoomLink {
     int levelLastIceBombAppearStep = 0;
     float levelDropLadyBugChance = 0.0f;
     int levelLastLadyBugAppearStep = 0;
+    // Snakes: the chance in percent per computer turn (0: the room has none) and their last
+    // appearance.
+    float levelGenerateSnakeChance = 0.0f;
+    int levelLastSnakeAppearStep = 0;
     // Seconds between hints while the player waits (0: no hints).
     float hintDuration = 5.0f;
     // Stars of the room as decided when it was reported complete (0..3).
