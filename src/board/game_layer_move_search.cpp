@@ -39,6 +39,24 @@ struct Padded {
     std::int32_t at(int x, int y) const { return m[x + 2][y + 2]; }
 };
 
+// The board as one 120-bit mask: bit y * 10 + x, a guard column 9 that shifts must clear.
+__extension__ typedef unsigned __int128 BoardBits;
+constexpr int kRowBits = 10;
+
+constexpr BoardBits Bit(int x, int y) {
+    return static_cast<BoardBits>(1) << (y * kRowBits + x);
+}
+
+// Columns 0..8 of every row.
+constexpr BoardBits InsideColumns() {
+    BoardBits m = 0;
+    for (int y = 0; y < kRows; ++y) {
+        m |= static_cast<BoardBits>(0x1FF) << (y * kRowBits);
+    }
+    return m;
+}
+constexpr BoardBits kInside = InsideColumns();
+
 // Colour classes of the masks: 1..6 the gem colours, 7 coins, 8 any other matchable subtype
 // (merging them only widens the marks), 0 what never matches.
 constexpr int kClasses = 9;
@@ -130,105 +148,98 @@ void GameLayer::DetectPossibleSwap() {
     const int cols = std::min(params.cols, kCols);
     const int rows = std::min(params.rows, kRows);
     Padded g{};
-    bool shielded[kCols + 2][kRows + 2] = {};
-    bool bombPair[kCols][kRows] = {};
-    // Per class, per row (with two empty rows below and above), the columns holding it.
-    std::uint16_t rowMask[kClasses][kRows + 4] = {};
-    // Row masks of colour bombs and of bombs that pair with each other.
-    std::uint16_t colourBombRow[kRows + 1] = {};
-    std::uint16_t bombPairRow[kRows + 1] = {};
+    // Per class the cells holding it; the cells of colour bombs, of bombs that pair, of shields
+    // and of tiles that could be touched but for a shield.
+    BoardBits classCells[kClasses] = {};
+    BoardBits colourBombCells = 0;
+    BoardBits bombPairCells = 0;
+    BoardBits shieldCells = 0;
+    BoardBits touchableCells = 0;
     unsigned classesPresent = 0;
-    for (int x = 0; x < kCols; ++x) {
-        for (int y = 0; y < kRows; ++y) {
-            const Tile* t = gameWorld->TileAt(x, y);
-            if (t && t->currentType == TILE_TYPE::SHIELD) {
-                for (int i = -1; i <= 1; ++i) {
-                    for (int k = -1; k <= 1; ++k) {
-                        shielded[x + 1 + i][y + 1 + k] = shielded[x + 1 + i][y + 1 + k] || i != 0 || k != 0;
-                    }
-                }
-            }
-        }
-    }
     for (int x = 0; x < cols; ++x) {
         for (int y = 0; y < rows; ++y) {
             const Tile* t = gameWorld->TileAt(x, y);
-            const bool resting = t && !t->moving;
-            bombPair[x][y] = t && PairsAsBomb(t->currentType);
-            const int s = resting ? t->currentSubType : 0;
-            possibleSwapMatrix[x][y] = s;
-            g.at(x, y) = s;
-            const int c = ClassOf(s);
-            rowMask[c][y + 2] = static_cast<std::uint16_t>(rowMask[c][y + 2] | (1u << x));
-            classesPresent |= 1u << c;
+            const BoardBits bit = Bit(x, y);
             int can = kCanNot;
-            if (layoutMask[x][y] && !resting) {
-                can = kCanEmptyOrMoving;
-            } else if (resting) {
+            int s = 0;
+            if (t) {
                 const TILE_TYPE type = t->currentType;
-                const bool touchable = t->movable && type != TILE_TYPE::FROZEN &&
-                                       type != TILE_TYPE::BLOCKMOVABLE && type != TILE_TYPE::SUPERRUNE &&
-                                       !shielded[x + 1][y + 1];
-                if (touchable) {
-                    can = type == TILE_TYPE::BOMBCOLOR ? kCanColourBomb : kCanSwap;
-                    if (can == kCanColourBomb) {
-                        colourBombRow[y] = static_cast<std::uint16_t>(colourBombRow[y] | (1u << x));
+                shieldCells |= type == TILE_TYPE::SHIELD ? bit : 0;
+                bombPairCells |= PairsAsBomb(type) ? bit : 0;
+                if (t->moving) {
+                    can = layoutMask[x][y] ? kCanEmptyOrMoving : kCanNot;
+                } else {
+                    s = t->currentSubType;
+                    if (t->movable && type != TILE_TYPE::FROZEN && type != TILE_TYPE::BLOCKMOVABLE &&
+                        type != TILE_TYPE::SUPERRUNE) {
+                        touchableCells |= bit;
+                        can = type == TILE_TYPE::BOMBCOLOR ? kCanColourBomb : kCanSwap;
+                        colourBombCells |= can == kCanColourBomb ? bit : 0;
                     }
                 }
+            } else if (layoutMask[x][y]) {
+                can = kCanEmptyOrMoving;
             }
+            possibleSwapMatrix[x][y] = s;
             possibleCanSwap[x][y] = can;
-            if (bombPair[x][y]) {
-                bombPairRow[y] = static_cast<std::uint16_t>(bombPairRow[y] | (1u << x));
+            g.at(x, y) = s;
+            const int c = ClassOf(s);
+            classCells[c] |= bit;
+            classesPresent |= 1u << c;
+        }
+    }
+    if (shieldCells) {
+        // A tile with a shield among its eight neighbours cannot be touched.
+        const BoardBits sc = shieldCells;
+        const BoardBits near = ((sc << 1) & kInside) | ((sc >> 1) & kInside) | (sc << kRowBits) |
+                               (sc >> kRowBits) | ((sc << (kRowBits + 1)) & kInside) |
+                               ((sc << (kRowBits - 1)) & kInside) | ((sc >> (kRowBits - 1)) & kInside) |
+                               ((sc >> (kRowBits + 1)) & kInside);
+        const BoardBits blocked = near & touchableCells;
+        for (int x = 0; x < cols && blocked; ++x) {
+            for (int y = 0; y < rows; ++y) {
+                if (blocked & Bit(x, y)) {
+                    possibleCanSwap[x][y] = kCanNot;
+                    colourBombCells &= ~Bit(x, y);
+                }
             }
         }
     }
-    // Per row, bit x: the pair of (x, y) with its right (candH) or upper (candV) neighbour may
+    // Bit of (x, y): the pair of (x, y) with its right (candH) or upper (candV) neighbour may
     // do something. For a class c, a tile of c moved onto a cell needs the neighbours for a
     // line (two in a row on a side, or one on each side) or a square (one beside and one above
     // or below), not counting the other cell of the pair; a pair of equal colours changes
     // nothing and counts the board as it stands. Colour bombs and bomb pairs always may.
-    std::uint16_t candH[kRows + 1] = {};
-    std::uint16_t candV[kRows + 1] = {};
+    BoardBits candH = 0;
+    BoardBits candV = 0;
     for (int c = 1; c < kClasses; ++c) {
         if (!(classesPresent & (1u << c))) {
             continue;
         }
-        const std::uint16_t* m = rowMask[c] + 2;
-        unsigned noRight[kRows], noLeft[kRows], noUp[kRows], noDown[kRows], all[kRows];
-        for (int y = 0; y < rows; ++y) {
-            const unsigned row = m[y];
-            const unsigned l1 = row << 1, l2 = row << 2, r1 = row >> 1, r2 = row >> 2;
-            const unsigned d1 = m[y - 1], d2 = m[y - 2], u1 = m[y + 1], u2 = m[y + 2];
-            const unsigned vertical = (d1 & d2) | (d1 & u1) | (u1 & u2);
-            const unsigned horizontal = (l1 & l2) | (l1 & r1) | (r1 & r2);
-            noRight[y] = (l1 & l2) | vertical | (l1 & (d1 | u1));
-            noLeft[y] = (r1 & r2) | vertical | (r1 & (d1 | u1));
-            noUp[y] = horizontal | (d1 & d2) | ((l1 | r1) & d1);
-            noDown[y] = horizontal | (u1 & u2) | ((l1 | r1) & u1);
-            all[y] = horizontal | vertical | ((l1 | r1) & (d1 | u1));
-        }
-        for (int y = 0; y < rows; ++y) {
-            const unsigned row = m[y];
-            const unsigned pairH = row & (row >> 1);
-            candH[y] = static_cast<std::uint16_t>(candH[y] | (noRight[y] & (row >> 1)) |
-                                                  ((noLeft[y] & (row << 1)) >> 1) |
-                                                  (pairH & (all[y] | (all[y] >> 1))));
-            if (y + 1 < rows) {
-                const unsigned up = m[y + 1];
-                const unsigned pairV = row & up;
-                candV[y] = static_cast<std::uint16_t>(candV[y] | (noUp[y] & up) | (noDown[y + 1] & row) |
-                                                      (pairV & (all[y] | all[y + 1])));
-            }
-        }
+        const BoardBits m = classCells[c];
+        // l1: the cell's left neighbour holds c; r1 right, d1 below, u1 above; *2 two away.
+        const BoardBits l1 = (m << 1) & kInside, l2 = (l1 << 1) & kInside;
+        const BoardBits r1 = (m >> 1) & kInside, r2 = (r1 >> 1) & kInside;
+        const BoardBits d1 = m << kRowBits, d2 = m << (2 * kRowBits);
+        const BoardBits u1 = m >> kRowBits, u2 = m >> (2 * kRowBits);
+        // Diagonal neighbours: down-left, down-right, up-left, up-right.
+        const BoardBits dl = (m << (kRowBits + 1)) & kInside, dr = (m << (kRowBits - 1)) & kInside;
+        const BoardBits ul = (m >> (kRowBits - 1)) & kInside, ur = (m >> (kRowBits + 1)) & kInside;
+        const BoardBits vertical = (d1 & d2) | (d1 & u1) | (u1 & u2);
+        const BoardBits horizontal = (l1 & l2) | (l1 & r1) | (r1 & r2);
+        // Squares are looked for only on the first cell of a pair, lines on both.
+        const BoardBits squares = (l1 & d1 & dl) | (l1 & u1 & ul) | (r1 & d1 & dr) | (r1 & u1 & ur);
+        const BoardBits pNoRight = (l1 & l2) | vertical | (l1 & d1 & dl) | (l1 & u1 & ul);
+        const BoardBits qNoLeft = (r1 & r2) | vertical;
+        const BoardBits pNoUp = horizontal | (d1 & d2) | (l1 & d1 & dl) | (r1 & d1 & dr);
+        const BoardBits qNoDown = horizontal | (u1 & u2);
+        const BoardBits all = horizontal | vertical | squares;
+        candH |=
+            (pNoRight & r1) | (((qNoLeft & l1) >> 1) & kInside) | (m & r1 & (all | ((all >> 1) & kInside)));
+        candV |= (pNoUp & u1) | ((qNoDown & d1) >> kRowBits) | (m & u1 & (all | (all >> kRowBits)));
     }
-    for (int y = 0; y < rows; ++y) {
-        const unsigned cb = colourBombRow[y], bp = bombPairRow[y];
-        candH[y] = static_cast<std::uint16_t>(candH[y] | cb | (cb >> 1) | (bp & (bp >> 1)));
-        if (y + 1 < rows) {
-            candV[y] =
-                static_cast<std::uint16_t>(candV[y] | cb | colourBombRow[y + 1] | (bp & bombPairRow[y + 1]));
-        }
-    }
+    candH |= colourBombCells | ((colourBombCells >> 1) & kInside) | (bombPairCells & (bombPairCells >> 1));
+    candV |= colourBombCells | (colourBombCells >> kRowBits) | (bombPairCells & (bombPairCells >> kRowBits));
     auto cell = [](int x, int y) { return Vector2{static_cast<float>(x), static_cast<float>(y)}; };
     auto testPair = [&](int px, int py, int qx, int qy) __attribute__((always_inline)) {
         const int p = possibleCanSwap[px][py];
@@ -276,16 +287,17 @@ void GameLayer::DetectPossibleSwap() {
         }
         g.at(px, py) = a;
         g.at(qx, qy) = b;
-        if (bombPair[px][py] && bombPair[qx][qy]) {
+        if ((bombPairCells & Bit(px, py)) && (bombPairCells & Bit(qx, qy))) {
             possibleSwapList.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
         }
     };
     for (int x = 0; x < cols; ++x) {
         for (int y = 0; y < rows; ++y) {
-            if (x < cols - 1 && ((candH[y] >> x) & 1u)) {
+            const BoardBits bit = Bit(x, y);
+            if (x < cols - 1 && (candH & bit)) {
                 testPair(x, y, x + 1, y);
             }
-            if (y < rows - 1 && ((candV[y] >> x) & 1u)) {
+            if (y < rows - 1 && (candV & bit)) {
                 testPair(x, y, x, y + 1);
             }
         }
