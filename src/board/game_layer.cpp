@@ -315,10 +315,6 @@ void GameLayer::fsmGameInProgressOnExit() {
     userInteractionEnabled = false;
 }
 
-void GameLayer::fsmNoMoveOnEnter() {
-    userInteractionEnabled = false;
-}
-
 void GameLayer::fsmNoMoveOnExit() {
     userInteractionEnabled = true;
 }

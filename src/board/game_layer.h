@@ -218,6 +218,12 @@ public:
     bool CanDestroyTile(int x, int y) const;
     void RebuildCakePosition(int defaultValue);
     bool CheckAndGenerateValidBoard(bool firstRun, bool allowMatch);
+    // Re-colours the resting plain gems until the board has moves and no match (or, with
+    // `allowMatch`, matches too); false when no playable board came of it and the room is
+    // being reset. The new gems stay hidden and busy for up to 1.5 s while their effect plays.
+    bool ExecuteShuffle(bool allowMatch);
+    // After `delay` seconds the tile shows again and rests.
+    void ExecuteShuffleFinish(Tile* tile, float delay);
     void DetectPossibleSwap();
 
     // Swap input.

@@ -9,6 +9,7 @@
 #include "engine/tween/tweens.h"
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
+#include "tiles/tile_bomb_random.h"
 #include "tiles/tile_traffic_light.h"
 #include "tiles/tile_pool.h"
 
@@ -37,6 +38,8 @@ void GameLayer::fsmDestroyTilesOnEnter() {
         fsm.ChangeState(fsmWaitForDrop);
         return;
     }
+    // Random bombs of this pass spread over cells no earlier shot of it has picked.
+    TileBombRandom::ignoreList.clear();
     // The chains point at tiles that the pass destroys; a copy keeps them while it runs.
     const std::vector<Chain> chains = gameWorld->DetectMatches();
     const bool two = chains.size() == 2;

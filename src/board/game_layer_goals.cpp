@@ -221,15 +221,6 @@ void GameLayer::TakeBackEarlyCompletion() {
 
 // ---- no move, reset ---------------------------------------------------------------------
 
-void GameLayer::fsmBoardRegenerateOnEnter() {
-    // Until the shuffle has its own rules, the plain tiles are re-coloured by the fill's
-    // playability pass; it resets the room when it cannot make a move.
-    shuffleCount += 1;
-    if (CheckAndGenerateValidBoard(false, false)) {
-        Invoke("ChangeFSMWaitForDropState", kShuffleSettleSeconds, [this] { ChangeFSMWaitForDropState(); });
-    }
-}
-
 void GameLayer::fsmGameContinueOnEnter() {
     userInteractionEnabled = false;
     if (autoPlay) {

@@ -1,6 +1,7 @@
 // Swap input and the wait for a swap: drags turned into swaps, the swap movement kept or
 // undone, the move count, hints, shine waves, and the bot of the debug auto-play.
 #include "board/board_effects.h"
+#include "board/bomb_combine_manager.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "board/tq_touch_event.h"
@@ -269,26 +270,15 @@ void GameLayer::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
     TileSwap(*swap);
 }
 
-bool GameLayer::BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2, Vector2) {
-    // Until the combinations have their own blasts, two swapped bombs (the pairs the move
-    // search offers) simply both go off, so such a move is never undone.
-    auto pairs = [](const Tile* t) {
-        switch (t->currentType) {
-        case TILE_TYPE::BOMBSMALL:
-        case TILE_TYPE::BOMBHORIZONTAL:
-        case TILE_TYPE::BOMBVERTICAL:
-        case TILE_TYPE::BOMBRANDOM:
-            return true;
-        default:
-            return false;
-        }
-    };
-    if (!tile1 || !tile2 || !pairs(tile1) || !pairs(tile2)) {
+bool GameLayer::BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 idx1, Vector2 idx2) {
+    if (!tile1 || !tile2 || !tile1->IsBombTiles() || !tile2->IsBombTiles()) {
         return false;
     }
-    tile1->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
-    tile2->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
-    return true;
+    BombCombineManager* manager = BombCombineManager::Instance();
+    if (!manager) {
+        manager = gameObject()->AddComponent<BombCombineManager>();
+    }
+    return manager->BombCombineSuccess(tile1, tile2, idx1, idx2);
 }
 
 bool GameLayer::DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2) {

@@ -63,6 +63,10 @@ public:
     std::vector<Vector3>& GetNormalAndBombTileList();
     std::vector<Vector3>& GetShuffledNormalAndBombTileList();
     int CountTileTotal(int type, int subType) const;
+    // The cell a random bomb shoots at, by its priority list (lower wins, later among equals in
+    // a shuffled order), or (-1, -1). Cells in `ignoreList` are skipped and the choice is added
+    // to it (with the key's own cell when the shot aims below a key).
+    Vector2 BombRandomTargetBaseOnPriority(std::vector<Vector2>* ignoreList);
 
     // Every match of the board: L/T shapes, then squares, then straight lines (rows, then
     // columns). The list is detectAdvancedMatches_result.

@@ -109,6 +109,8 @@ void Tile::Reset() {
         FindVisuals();
     }
     moving = true;
+    static std::uint32_t nextLifeSerial = 0;
+    lifeSerial = ++nextLifeSerial;
     // A recycled tile must not receive the delayed steps of its previous life.
     CancelInvoke();
     StopAllCoroutines();

@@ -63,6 +63,9 @@ public:
     // What a colour bomb destroys, set when it is swapped with a tile.
     TILE_TYPE colorBombTargetType = TILE_TYPE::UNDEFINED;
     int colorBombTargetSubType = -1;
+    // Changes every time the pool hands the tile out, so a delayed effect can tell the tile it
+    // aimed at from a later life of the same object (TileHandle).
+    std::uint32_t lifeSerial = 0;
 
     // Read the effective kind and colour; the setters refuse (one log line): only the tile's
     // own rules change them.

@@ -7,10 +7,13 @@
 #include "engine/render/sprite_renderer.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_block_movable.h"
+#include "tiles/tile_bomb_color.h"
+#include "tiles/tile_bomb_color_locked.h"
 #include "tiles/tile_bomb_ice.h"
 #include "tiles/tile_bomb_inactive.h"
 #include "tiles/tile_bomb_line_h.h"
 #include "tiles/tile_bomb_line_v.h"
+#include "tiles/tile_bomb_random.h"
 #include "tiles/tile_bomb_small.h"
 #include "tiles/tile_coin.h"
 #include "tiles/tile_color_cube.h"
@@ -74,9 +77,13 @@ void TilePrefabs::RegisterAll() {
     Prefabs::Register(kSuperRune, Make<TileSuperRune>());
     Prefabs::Register(kLadyBug, Make<TileLadyBug>());
     Prefabs::Register(kColorDestroyer, Make<TileColorDestroyer>());
-    for (const char* path : {kBombRandom, kBombColor, kBombColorLocked}) {
-        Prefabs::Register(path, Make<TilePlain>());
-    }
+    Prefabs::Register(kBombRandom, Make<TileBombRandom>());
+    Prefabs::Register(kBombColor, Make<TileBombColor>());
+    Prefabs::Register(kBombColorLocked, [](GameObject& root) {
+        BuildVisuals(root);
+        TileBombColorLocked::BuildLayers(root);
+        root.AddComponent<TileBombColorLocked>();
+    });
 }
 
 } // namespace km

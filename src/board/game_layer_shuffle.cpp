@@ -1,0 +1,90 @@
+// The shuffle when the settled board offers no move: the plain gems get new colours (nothing
+// moves) until the board has moves and no ready-made match, and each shows its new colour
+// after a short effect.
+#include "board/board_effects.h"
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "tiles/pat_tile_shuffle.h"
+#include "tiles/tile.h"
+#include "tiles/tile_handle.h"
+
+namespace km {
+
+namespace {
+
+constexpr float kShuffleEffectSeconds = 0.5f;
+constexpr float kShuffleMaxDelay = 1.0f;
+
+int Ix(float v) {
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+void GameLayer::fsmNoMoveOnEnter() {
+    // The swipe-in message belongs to the in-game display; the room only stops touches.
+    TQDebug::Log("GameLayer: no move left, shuffling (TxtShuffle)");
+    userInteractionEnabled = false;
+}
+
+void GameLayer::fsmBoardRegenerateOnEnter() {
+    shuffleCount += 1;
+    if (ExecuteShuffle(false)) {
+        Invoke("ChangeFSMWaitForDropState", kShuffleSettleSeconds, [this] { ChangeFSMWaitForDropState(); });
+    }
+}
+
+bool GameLayer::ExecuteShuffle(bool allowMatch) {
+    if (!gameWorld) {
+        return false;
+    }
+    // A copy: the playability pass below fills the world's list again.
+    const std::vector<Vector3> entries = gameWorld->GetShuffledNormalTileList();
+    auto plainAt = [this](const Vector3& e) {
+        Tile* t = gameWorld->TileAt(Ix(e.x), Ix(e.y));
+        return t && t->currentSubType != GameConstants::kBlockCrackableSubType ? t : nullptr;
+    };
+    for (const Vector3& e : entries) {
+        if (Tile* t = plainAt(e)) {
+            RemoveTile(t);
+            AddRandomNormalTile(Ix(e.x), Ix(e.y));
+        }
+    }
+    if (!CheckAndGenerateValidBoard(false, allowMatch)) {
+        return false;
+    }
+    for (const Vector3& e : entries) {
+        Tile* t = plainAt(e);
+        if (!t) {
+            continue;
+        }
+        const float delay = Random::Range(0.0f, kShuffleMaxDelay);
+        if (GameObject* fx =
+                BoardEffects::Spawn("Prefabs/Particles/PatTileShuffle", t->transform()->position())) {
+            if (auto* shuffle = fx->GetComponent<PatTileShuffle>()) {
+                shuffle->Setup(static_cast<int>(e.z), t->currentSubType, kShuffleEffectSeconds, delay);
+            }
+        }
+        t->HideTile();
+        t->moving = true;
+        ExecuteShuffleFinish(t, delay + kShuffleEffectSeconds);
+    }
+    return true;
+}
+
+void GameLayer::ExecuteShuffleFinish(Tile* tile, float delay) {
+    auto routine = [](TileHandle handle, float wait) -> Routine {
+        co_await WaitForSeconds(wait);
+        if (Tile* t = handle.Get()) {
+            t->ShowTile();
+            t->moving = false;
+        }
+    };
+    StartCoroutine(routine(TileHandle(tile), delay));
+}
+
+} // namespace km

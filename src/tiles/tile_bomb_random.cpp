@@ -1,0 +1,75 @@
+#include "tiles/tile_bomb_random.h"
+
+#include "board/board_effects.h"
+#include "board/game_layer.h"
+#include "engine/core/game_object.h"
+#include "foundation/tq_event_manager.h"
+#include "tiles/pat_bomb_random_move.h"
+
+namespace km {
+
+float TileBombRandom::FlightSeconds(Vector3 from, Vector3 to) {
+    return movementMinimumTime + Vector3::Distance(from, to) * movementTimePerPosition;
+}
+
+float TileBombRandom::ShootEffect(Vector3 from, Vector2 target) {
+    const Vector3 to = GameLayer::GetPositionOfIndex(target);
+    const float flight = FlightSeconds(from, to);
+    GameLayer* layer = GameLayer::Instance();
+    if (!layer) {
+        return flight;
+    }
+    const Vector3 toWorld = layer->transform()->TransformPoint(to);
+    if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatBombRandomDestroy", toWorld)) {
+        if (auto* shot = fx->GetComponent<PatBombRandomMove>()) {
+            shot->Shoot(layer->transform()->TransformPoint(from), toWorld);
+        } else {
+            GameObject::Destroy(fx, flight);
+        }
+    }
+    return flight;
+}
+
+void TileBombRandom::TileDestroy() {
+    GameLayer* layer = GameLayer::Instance();
+    const Vector2 idx = CellIndex();
+    if (layer && layer->gameWorld) {
+        const Vector2 target = layer->gameWorld->BombRandomTargetBaseOnPriority(&ignoreList);
+        if (target.x >= 0.0f) {
+            PerformBombRandomTarget(target);
+        }
+        if (idx.x >= 0.0f) {
+            layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
+        }
+    }
+    Invoke("BombRandomDestroy", kLeaveSeconds, [this] { BombRandomDestroy(); });
+    BoardEffects::Spawn("Prefabs/Particles/PatBombGeneralDestroy", transform()->position());
+    TQEventManager::TriggerEvent("eventBlastRandomBomb");
+}
+
+void TileBombRandom::PerformBombRandomTarget(Vector2 checkPt) {
+    HideTile();
+    GameLayer* layer = GameLayer::Instance();
+    if (!layer || !layer->gameWorld) {
+        return;
+    }
+    movementDuration = ShootEffect(transform()->localPosition(), checkPt);
+    const float delay = movementDuration + effectDuration;
+    const int x = static_cast<int>(checkPt.x);
+    const int y = static_cast<int>(checkPt.y);
+    if (Tile* t = layer->gameWorld->TileAt(x, y)) {
+        // A busy tile is left alone: it is already on its way out or still falling.
+        if (!t->moving) {
+            t->DestoryTileWithEffect(TILE_DELETE_EFFECT::BYBOMB, delay);
+            t->ShakeAllByBomb(checkPt, kShakePower, delay);
+        }
+    } else {
+        layer->DestroyBackTile(checkPt.x, checkPt.y, delay, false);
+    }
+}
+
+void TileBombRandom::BombRandomDestroy() {
+    AniCB_Destroy();
+}
+
+} // namespace km
