@@ -4,6 +4,8 @@
 #include "board/game_world.h"
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
+#include "tiles/tile_color_cube.h"
+#include "tiles/tile_traffic_light.h"
 
 #include <algorithm>
 
@@ -92,10 +94,19 @@ Vector2 GameWorld::BombRandomTargetBaseOnPriority(std::vector<Vector2>* ignoreLi
             case TILE_TYPE::GENCOINJAR:
             case TILE_TYPE::SHIELD:
             case TILE_TYPE::LADYBUG:
-            case TILE_TYPE::TRAFFICLIGHT:
-            case TILE_TYPE::COLORCUBE:
                 p = 4;
                 break;
+            case TILE_TYPE::TRAFFICLIGHT: {
+                // A light that is on has nothing left to take.
+                const auto* light = dynamic_cast<const TileTrafficLight*>(t);
+                p = light && light->lightOn() ? kNoPriority : 4;
+                break;
+            }
+            case TILE_TYPE::COLORCUBE: {
+                const auto* cube = dynamic_cast<const TileColorCube*>(t);
+                p = cube && cube->mask() == TileColorCube::kAllCleared ? kNoPriority : 4;
+                break;
+            }
             case TILE_TYPE::BLOCKCAKE: {
                 const auto* cake = dynamic_cast<const TileBlockCake*>(t);
                 p = cake && cake->level >= 1 ? 4 : kNoPriority;

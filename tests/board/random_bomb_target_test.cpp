@@ -5,7 +5,9 @@
 #include "engine/core/application.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_bomb_random.h"
+#include "tiles/tile_color_cube.h"
 #include "tiles/tile_handle.h"
+#include "tiles/tile_traffic_light.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,9 @@ using Cell = std::pair<int, int>;
 // A world from a picture (top row first, the last row is row 0). Lower case: no back tile,
 // upper case: on a back tile. n/N gem, c/C coin, i ice bomb, m movable block, k key, l lock,
 // f frozen, e mine, b block, w web, q locked colour bomb, s small bomb, d colour destroyer,
-// z busy gem, 0 cake of level 0, 1 cake of level 1, '_' empty with a back tile, '.' nothing.
+// z busy gem, 0 cake of level 0, 1 cake of level 1, g traffic light, o traffic light that is
+// on, v colour cube, u colour cube with every face cleared, '_' empty with a back tile,
+// '.' nothing.
 struct PriorityBoard {
     GameWorld world;
 
@@ -93,6 +97,14 @@ struct PriorityBoard {
         case 'd':
             type = TILE_TYPE::COLORDESTROYER;
             break;
+        case 'g':
+        case 'o':
+            type = TILE_TYPE::TRAFFICLIGHT;
+            break;
+        case 'u':
+        case 'v':
+            type = TILE_TYPE::COLORCUBE;
+            break;
         case '0':
         case '1':
             type = TILE_TYPE::BLOCKCAKE;
@@ -103,16 +115,27 @@ struct PriorityBoard {
         }
         GameObject* o = GameObject::Create("tile");
         Tile* t = nullptr;
+        TileColorCube* cube = nullptr;
         if (type == TILE_TYPE::BLOCKCAKE) {
             auto* cake = o->AddComponent<TileBlockCake>();
             cake->level = level;
             t = cake;
+        } else if (type == TILE_TYPE::TRAFFICLIGHT) {
+            auto* light = o->AddComponent<TileTrafficLight>();
+            light->SetLightOn(ch == 'o');
+            t = light;
+        } else if (type == TILE_TYPE::COLORCUBE) {
+            cube = o->AddComponent<TileColorCube>();
+            t = cube;
         } else {
             t = o->AddComponent<TileNormal>();
         }
         t->baseType = t->currentType = type;
         t->baseSubType = t->currentSubType = 2;
         t->moving = ch == 'z';
+        if (cube) {
+            cube->SetState(ch == 'u' ? TileColorCube::kAllCleared : 0, 0);
+        }
         world.AddObject(o, x, y, GameWorld::kTileTag);
     }
 };
@@ -158,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"key_in_row_zero_is_no_target", {"k"}, {}},
                       TargetCase{"cake_of_level_zero_never", {"0n"}, {{1, 0}}},
                       TargetCase{"cake_with_levels_is_an_obstacle", {"1e"}, {{0, 0}}},
+                      TargetCase{"traffic_light_that_is_off", {"ogee"}, {{1, 0}}},
+                      TargetCase{"colour_cube_with_faces_left", {"uvee"}, {{1, 0}}},
+                      TargetCase{"lit_light_and_cleared_cube_never", {"ou"}, {}},
                       TargetCase{"busy_tiles_and_bare_cells_never", {"zZ.z"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
