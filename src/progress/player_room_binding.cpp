@@ -38,6 +38,7 @@ void ClearRoomValues(const Player& player, PlayerRoomLink& link) {
     link.levelDropIceBombChance = player.levelDropIceBombChance;
     link.levelLastIceBombAppearStep = player.levelLastIceBombAppearStep;
     link.levelDropLadyBugChance = player.levelDropLadyBugChance;
+    link.levelLastLadyBugAppearStep = player.levelLastLadyBugAppearStep;
 }
 
 PlayerRoomLink* LiveLink() {
@@ -100,6 +101,7 @@ void PlayerRoomBinding::TakeLink(Player& player, const PlayerRoomLink& link) {
     player.levelDropIceBombChance = link.levelDropIceBombChance;
     player.levelLastIceBombAppearStep = link.levelLastIceBombAppearStep;
     player.levelDropLadyBugChance = link.levelDropLadyBugChance;
+    player.levelLastLadyBugAppearStep = link.levelLastLadyBugAppearStep;
     if (link.dirtyFlag) {
         player.dirtyFlag = true;
     }

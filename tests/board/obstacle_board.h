@@ -15,7 +15,7 @@ namespace km::test {
 // Picture characters: '.' gap, '_' empty layout cell, '1'..'6' gems, 'S' shield, 'm' mine,
 // 't' traffic light, 'M' movable block, 'u' colour cube (red), 'D' colour destroyer (red),
 // 'R' rune stone, 'K' cake quarter, 'i' ice bomb, 'y' ladybug (red, facing right),
-// 'k' key, 'c' coin, 'h' row bomb (red).
+// 'k' key, 'c' coin, 'h' row bomb (red), 'j' coin jar.
 struct Kind {
     TILE_TYPE type;
     int subType;
@@ -66,28 +66,43 @@ inline bool KindOf(char ch, Kind& out) {
     case 'h':
         out = {TILE_TYPE::BOMBHORIZONTAL, 2};
         return true;
+    case 'j':
+        out = {TILE_TYPE::GENCOINJAR, -1};
+        return true;
     default:
         return false;
     }
 }
 
-// The layout of a picture: every character but '.' is a layout cell.
+// The layout of a picture: every character but '.' is a layout cell; the kinds that stand
+// only where the layout puts them are laid out as such, everything else as a plain cell.
 inline LevelStrArray LayoutOf(const std::vector<std::string>& picture) {
+    static const std::map<char, int> codes = {
+        {'n', 11}, {'S', 57}, {'t', 36}, {'u', 56}, {'D', 47}, {'K', 29}, {'j', 28},
+    };
     std::vector<std::string> rows;
     for (const std::string& line : picture) {
         std::string row;
         for (char ch : line) {
-            row += ch == '.' ? '.' : 'n';
+            row += ch == '.' ? '.' : (codes.count(ch) ? ch : 'n');
         }
         rows.push_back(row);
     }
-    return LevelStrArray{LayerString(rows, LayoutCodes())};
+    return LevelStrArray{LayerString(rows, codes)};
 }
 
 class ObstacleBoard {
 public:
-    ObstacleBoard(const std::vector<std::string>& picture, std::uint64_t seed = 3)
+    ObstacleBoard(const std::vector<std::string>& picture, std::uint64_t seed = 3,
+                  const std::string& saved = "")
         : room(LayoutOf(picture), seed), rows(static_cast<int>(picture.size())) {
+        room.layer->player.levelBoardString = saved;
+        if (!saved.empty()) {
+            // A restored room: left as the restore built it, before its first pass.
+            restoredTo = room.RunUntil({GameLayer::fsmReadyToStartGame, GameLayer::fsmFillTiles});
+            layer = room.layer;
+            return;
+        }
         EXPECT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
         layer = room.layer;
         Lay(picture);
@@ -156,6 +171,7 @@ public:
 
     HeadlessRoom room;
     GameLayer* layer = nullptr;
+    std::string restoredTo;
     int rows = 0;
 };
 
