@@ -1,0 +1,108 @@
+// The busiest combination: two colour bombs swapped on a full 9 x 12 board, which strikes every
+// tile and refills the board. One iteration is one run, frame by frame (50 ms steps), from the
+// swap until the board waits for the next swap again; each frame's CPU time is taken, and the
+// busiest frame of the run is reported beside the run's total.
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "tiles/tile.h"
+#include "tiles/tile_pool.h"
+#include "tiles/tile_prefabs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+using namespace km;
+
+constexpr float kStep = 0.05f;
+constexpr int kMaxFrames = 4000;
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+GameLayer* FullRoom(std::uint64_t seed) {
+    Application::ResetForTests();
+    Random::InitState(seed);
+    TilePrefabs::RegisterAll();
+    std::string cells;
+    for (int i = 0; i < 117; ++i) {
+        cells += (i ? ", " : "") + std::string(i < 9 ? "0" : "13");
+    }
+    GameParams& params = GameParams::Instance();
+    params.test_design_layout = true;
+    params.test_design_layout_levelStrArray = {cells};
+    GameObject::Create("TilePool")->AddComponent<TilePool>();
+    return GameObject::Create("GameLayer")->AddComponent<GameLayer>();
+}
+
+bool Waiting(const GameLayer* layer) {
+    return layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
+           layer->IsBoardStable();
+}
+
+bool RunUntilWaiting(GameLayer* layer, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        Application::RunFrame(kStep);
+        if (Waiting(layer)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BM_ColourBombWithColourBombFullBoard(benchmark::State& state) {
+    GameLayer* layer = FullRoom(5);
+    if (!RunUntilWaiting(layer, 400)) {
+        state.SkipWithError("the room did not reach the wait for a swap");
+        return;
+    }
+    // Every back tile is struck; no key may drop in and end the room.
+    layer->player.levelKeyDropped = true;
+    double busiest = 0.0;
+    double frames = 0.0;
+    double runs = 0.0;
+    for (auto _ : state) {
+        for (int x : {4, 5}) {
+            if (Tile* old = layer->gameWorld->TileAt(x, 5)) {
+                layer->RemoveTile(old);
+            }
+            layer->AddTile(x, 5, TILE_TYPE::BOMBCOLOR, -1);
+        }
+        layer->checkedNoMove = false;
+        Application::RunFrame(kStep);
+        layer->RequestSwap(4, 5, 0);
+        double total = 0.0;
+        bool rest = false;
+        for (int i = 0; i < kMaxFrames && !rest; ++i) {
+            const double start = ThreadCpuSeconds();
+            Application::RunFrame(kStep);
+            const double spent = ThreadCpuSeconds() - start;
+            total += spent;
+            busiest = std::max(busiest, spent);
+            frames += 1.0;
+            rest = Waiting(layer);
+        }
+        if (!rest) {
+            state.SkipWithError("the board did not come to rest");
+            return;
+        }
+        runs += 1.0;
+        state.SetIterationTime(total);
+    }
+    state.counters["busiest_frame_us"] = busiest * 1e6;
+    state.counters["frames_per_run"] = runs > 0.0 ? frames / runs : 0.0;
+    GameParams::Instance().test_design_layout = false;
+    Application::ResetForTests();
+}
+BENCHMARK(BM_ColourBombWithColourBombFullBoard)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
