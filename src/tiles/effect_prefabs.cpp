@@ -9,6 +9,7 @@
 #include "tiles/effect_art.h"
 #include "tiles/effect_lifetime.h"
 #include "tiles/game_path_manager.h"
+#include "tiles/game_snake_manager.h"
 #include "tiles/pat_bomb_color_lightning.h"
 #include "tiles/pat_bomb_line_destroy.h"
 #include "tiles/pat_bomb_random_move.h"
@@ -618,6 +619,7 @@ void EffectPrefabs::RegisterAll() {
         Prefabs::Register(std::string(kPrefix) + e.name, e.build);
     }
     GamePathManager::RegisterTemplates();
+    GameSnakeManager::RegisterTemplates();
 }
 
 } // namespace km
