@@ -1,6 +1,7 @@
 // Room goals and the end of a room: the key, coins and stars, the bonus phase that sets off
 // the remaining bombs, the completion report (and its taking back when the app comes back),
 // the room reset, and the statistics of the debug auto-play.
+#include "board/board_effects.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -108,6 +109,7 @@ int GameLayer::StarsForCoins(int levelCoin, int levelMaxCoin) {
 void GameLayer::fsmBonusModeOnEnter() {
     bonusMode = true;
     userInteractionEnabled = false;
+    BoardEffects::Spawn("Prefabs/Particles/PatKeyBigReveal", transform()->position());
     Invoke("PerformBonusModeDestroy", kBonusStartSeconds, [this] { PerformBonusModeDestroy(); });
 }
 
