@@ -76,6 +76,26 @@ TEST_F(LevelToolsRunTest, GenerateFailsCleanlyOnBadProfiles) {
     EXPECT_FALSE(std::filesystem::exists(dir / "Levels" / "Level1.json"));
 }
 
+TEST_F(LevelToolsRunTest, RoomsThatFailTheVerifierNeverReplaceALevelFile) {
+    // A 2 x 2 area cannot pass the verifier: every room of the stage fails.
+    std::ofstream(dir / "01.json")
+        << R"({"stages": [1, 1000], "area": [{"occurance": 100, "width": 2, "height": 2}]})";
+    std::filesystem::create_directories(dir / "Levels");
+    std::ofstream(dir / "Levels" / "Level1.json") << "earlier file";
+    LevelGenerateArgs args;
+    args.profiles = dir;
+    args.outDir = dir / "Levels";
+    args.firstStage = 1;
+    args.lastStage = 1;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunLevelGenerate(args, out, err), 1);
+    EXPECT_NE(err.str().find("Level1.json: room 1: no layout passed the verifier"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("Level1.json: not written"), std::string::npos) << err.str();
+    EXPECT_EQ(ReadFileText(dir / "Levels" / "Level1.json"), "earlier file");
+}
+
 TEST_F(LevelToolsRunTest, PreviewWritesAPng) {
     test::LayoutBuilder b;
     b.Fill(0, 0, 0, 8, 11, TILED_LAYOUT::BACKTILE2).Set(1, 3, 3, TILED_LAYOUT::MINE).Header(0, 0, 1);

@@ -101,7 +101,10 @@ LevelBatchResult LevelStageBuilder::Run(const LevelProfileSet& profiles, const L
             int verified = 0;
             if (!options.outDir.empty()) {
                 const std::filesystem::path file = options.outDir / FileName(stage);
-                if (std::string error = WriteFile(file, result.fileText); !error.empty()) {
+                if (!errors.empty()) {
+                    // Rooms that failed the verifier never replace a file the game may read.
+                    errors.push_back(file.string() + ": not written; the previous file, if any, is kept");
+                } else if (std::string error = WriteFile(file, result.fileText); !error.empty()) {
                     errors.push_back(error);
                 } else if (options.verifyWritten) {
                     // Check what the game will read, not what we meant to write.
