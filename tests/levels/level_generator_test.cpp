@@ -214,6 +214,8 @@ TEST(LevelGeneratorTest, ProfileFaultsNameTheFileAndMember) {
           {"b.json", R"({"stages": [6, 9], "mine": [{"occurance": 100, "minCount": 3, "maxCount": 1}]})"}},
          "b.json: mine[0]: counts must satisfy"},
         {{{"a.json", "{ nope"}}, "a.json: not JSON"},
+        {{{"a.json", R"({"stages": [1, 5], "area": [{"occurance": 0, "width": 9, "height": 9}]})"}},
+         "a.json: area: a chapter needs at least one area with an occurance above 0"},
     };
     for (const auto& [files, message] : cases) {
         try {

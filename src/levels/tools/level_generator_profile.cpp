@@ -238,8 +238,10 @@ LevelProfileSet LevelProfileSet::Parse(const std::vector<std::pair<std::string, 
         if (chapter.profile.minTileTypes < 0 || chapter.profile.minTileTypes > chapter.profile.maxTileTypes) {
             Fail(file, "minTileTypes", "must satisfy 0 <= minTileTypes <= maxTileTypes");
         }
-        if (chapter.profile.area.empty()) {
-            Fail(file, "area", "a chapter needs at least one area");
+        // With every weight at 0 no area is ever chosen and every pass of every room fails.
+        if (std::none_of(chapter.profile.area.begin(), chapter.profile.area.end(),
+                         [](const LGP_Area& a) { return a.occurance > 0; })) {
+            Fail(file, "area", "a chapter needs at least one area with an occurance above 0");
         }
         inherited = chapter.profile;
         inheritedSeed = chapter.seed;
