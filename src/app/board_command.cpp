@@ -13,8 +13,15 @@
 #include "engine/core/scene_manager.h"
 #include "levels/level_json_manager.h"
 #include "tiles/tile.h"
+#include "tiles/tile_block_cake.h"
+#include "tiles/tile_block_movable.h"
+#include "tiles/tile_bomb_ice.h"
+#include "tiles/tile_color_cube.h"
+#include "tiles/tile_lady_bug.h"
+#include "tiles/tile_mine.h"
 #include "tiles/tile_pool.h"
 #include "tiles/tile_prefabs.h"
+#include "tiles/tile_traffic_light.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +50,9 @@ constexpr const char* kLegend = R"legend(Text form: one line per board row, top 
          Q locked colour bomb  c coin  j coin jar  m mine  S shield  t traffic light
          M movable block  u colour cube  R rune stone  K cake  i ice bomb  y ladybug
          z inactive bomb  D colour destroyer  k key
+  state  after the colour, for the kinds that keep one: m<n> mine stage, t+ light on,
+         M<n> block level, u<mask>/<face> cube's cleared colours and face, K<n> cake lasers,
+         i<n> ice bomb's moves counted, y> y< y^ yv ladybug's facing
   colour 1 white  2 red  3 yellow  4 blue  5 green  6 purple  - none  x crackable  o coin
   add-on L<n> lock  B<n> block  W web  F<n> ice (n = level)
   back   b<n> back tile  g<n> golden back tile (n = hits left)
@@ -52,7 +62,8 @@ JSON form (--json): {"stage", "room", "seed", "state", "score", "coins", "moves"
   "cells": [{"x", "y", "type", "subType", "lockLevel", "blockLevel", "blockWebLevel",
   "frozenLevel", "backTileLevel", "goldenBackTile"}], "swaps": [...]}
   with one entry per board cell (row 0 is the bottom row); "type" and "subType" are the tile's
-  own kind and colour as numbers (type 0: no tile); "state" is the room's state, which is
+  own kind and colour as numbers (type 0: no tile); "saved" is the saved-board string of the
+  final board, as the game stores it (216 records ended by "~"); "state" is the room's state, which is
   "fsmWaitForTouch" once the room is ready to play and "fsmGameContinue" when no playable
   board could be made; "stars" are those the room's coins would give now (0..3).
 
@@ -63,6 +74,11 @@ form prints, after the first board, for each swap a line "swap X,Y,DIR: kept", "
 "y", "dir", "result" ("kept", "undone", "refused"), "reason" (refused only), "state",
 "score", "coins", "moves", "stars" and "cells"; the top-level values are those after the
 last swap. A refused swap changes nothing.
+
+Saved board (--saved STRING): the room starts from a saved-board string instead of a fill, as
+when the game reopens a room left in progress; a string that does not fit the room (wrong
+number of records, a field that does not parse, a kind that cannot stand in its cell, another
+layout) makes the room start fresh, with a note on standard error.
 
 Exit status: 0 when the room is ready to play (refused and undone swaps are reported, not
 errors), 1 when it cannot be set up or filled, 2 for bad options.)legend";
@@ -110,6 +126,7 @@ struct Options {
     std::uint64_t seed = 1;
     bool json = false;
     std::vector<std::string> swaps;
+    std::string saved;
 };
 
 // The most frames one swap may take to come to rest (a long cascade and a bonus phase need
@@ -178,6 +195,33 @@ char ColourMark(int subType) {
     return '-';
 }
 
+// The kind's own state, for the kinds that keep one (the same values the saved board keeps).
+std::string StateMark(const Tile& t) {
+    static constexpr const char* kFacing[] = {">", "<", "^", "v"};
+    if (const auto* mine = dynamic_cast<const TileMine*>(&t)) {
+        return std::to_string(mine->level());
+    }
+    if (const auto* light = dynamic_cast<const TileTrafficLight*>(&t)) {
+        return light->lightOn() ? "+" : "";
+    }
+    if (const auto* block = dynamic_cast<const TileBlockMovable*>(&t)) {
+        return std::to_string(block->level());
+    }
+    if (const auto* cube = dynamic_cast<const TileColorCube*>(&t)) {
+        return std::to_string(cube->mask()) + "/" + std::to_string(cube->currentface());
+    }
+    if (const auto* cake = dynamic_cast<const TileBlockCake*>(&t)) {
+        return std::to_string(cake->level);
+    }
+    if (const auto* ice = dynamic_cast<const TileBombIce*>(&t)) {
+        return std::to_string(ice->targetStep);
+    }
+    if (const auto* bug = dynamic_cast<const TileLadyBug*>(&t)) {
+        return kFacing[bug->facingDirection()];
+    }
+    return "";
+}
+
 std::string CellToken(const GameLayer& layer, int x, int y) {
     if (!layer.CheckLayoutHasSth(x, y)) {
         return ".";
@@ -190,6 +234,7 @@ std::string CellToken(const GameLayer& layer, int x, int y) {
     } else {
         token += KindLetter(t->baseType);
         token += ColourMark(t->baseSubType);
+        token += StateMark(*t);
         const struct {
             TILE_ADDON_COMPONENT kind;
             char letter;
@@ -284,6 +329,7 @@ void PrintJson(const GameLayer& layer, const Options& options, const nlohmann::o
     doc["seed"] = options.seed;
     AddRoomValues(layer, doc);
     doc["cells"] = CellsJson(layer);
+    doc["saved"] = layer.SerializeGameState();
     if (!options.swaps.empty()) {
         doc["swaps"] = swaps;
     }
@@ -363,9 +409,18 @@ int Run(const Options& options) {
     GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
     layer->player.currentStage = options.stage;
     layer->player.gameLevel = options.room - 1;
+    layer->player.levelBoardString = options.saved;
+    bool restoreChecked = options.saved.empty();
     for (int frame = 0; frame < kMaxFrames; ++frame) {
         Application::RunFrame(kFrameStep);
         const std::string state = layer->fsm.GetCurrentStateName();
+        if (!restoreChecked && layer->fsm.IsStateActive(GameLayer::fsmReadyToStartGame)) {
+            restoreChecked = true;
+            if (!layer->gameLoaded) {
+                std::cerr << "keymaze board: the saved board does not fit stage " << options.stage << " room "
+                          << options.room << "; the room starts fresh\n";
+            }
+        }
         if (state == GameLayer::fsmWaitForTouch || state == GameLayer::fsmGameContinue ||
             !layer->setupError.empty()) {
             break;
@@ -450,6 +505,8 @@ const CommandRegistrar kBoard{
          cmd.add_option("--seed", options->seed, "Seed of the random numbers (the same seed, the same board)")
              ->capture_default_str();
          cmd.add_flag("--json", options->json, "Print JSON instead of the text grid");
+         cmd.add_option("--saved", options->saved,
+                        "Start from a saved-board string (216 records ended by \"~\") instead of a fill");
          cmd.add_option("--swap", options->swaps,
                         "Swap X,Y,DIR (DIR up, down, left, right); repeatable, applied in order")
              ->check(CLI::Validator(
