@@ -10,8 +10,8 @@
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_bomb_random.h"
-#include "tiles/tile_traffic_light.h"
 #include "tiles/tile_pool.h"
+#include "tiles/tile_traffic_light.h"
 
 #include <cmath>
 
@@ -255,7 +255,10 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
     specialTileType2Destroy = lights > 0 && allOn;
     for (int x = 0; x < params.cols; ++x) {
         for (int y = 0; y < params.rows; ++y) {
-            const auto* cake = dynamic_cast<const TileBlockCake*>(gameWorld->TileAt(x, y));
+            const Tile* t = gameWorld->TileAt(x, y);
+            // Only cakes are looked at closer: this runs after every landing.
+            const auto* cake =
+                t && t->baseType == TILE_TYPE::BLOCKCAKE ? dynamic_cast<const TileBlockCake*>(t) : nullptr;
             if (cake && cake->position == CAKE_POSITION::BOTTOM_LEFT) {
                 int sum = 0;
                 for (int i = 0; i < 2; ++i) {
@@ -303,7 +306,9 @@ void GameLayer::DestroySpecialTile() {
     if (specialTileType3Destroy) {
         for (int x = 0; x < params.cols; ++x) {
             for (int y = 0; y < params.rows; ++y) {
-                auto* cake = dynamic_cast<TileBlockCake*>(gameWorld->TileAt(x, y));
+                Tile* t = gameWorld->TileAt(x, y);
+                auto* cake =
+                    t && t->baseType == TILE_TYPE::BLOCKCAKE ? dynamic_cast<TileBlockCake*>(t) : nullptr;
                 if (!cake || cake->position != CAKE_POSITION::BOTTOM_LEFT) {
                     continue;
                 }
