@@ -231,6 +231,8 @@ public:
     void TouchMoved();
     void TouchEnded();
     bool AllowSwap(const SwapTiles& swapTiles);
+    // A snake segment lies on the line between the two (adjacent) cells.
+    bool HasSnakeBlocked(int fromX, int fromY, int toX, int toY) const;
     void TileSwap(const SwapTiles& swapTiles);
     // The swap of the tile on (x, y) with its neighbour in a direction (0 right, 1 left, 2 up,
     // 3 down, the order of eightDirections), as a drag would ask for it. False when the target

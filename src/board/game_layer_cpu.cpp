@@ -7,6 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/tween/tweens.h"
+#include "tiles/game_path_manager.h"
+#include "tiles/game_snake_manager.h"
 #include "tiles/tile.h"
 #include "tiles/tile_bomb_ice.h"
 #include "tiles/tile_color_cube.h"
@@ -116,8 +118,20 @@ bool GameLayer::PerformCPUMovement() {
             }
         }
     }
-    // Snakes and conveyor paths take their turn here once the board has them.
+    if (player.levelGenerateSnakeChance > 0.0f) {
+        if (GameSnakeManager* snakes = GameSnakeManager::Instance()) {
+            snakes->ExecuteMovement();
+        }
+    }
+    if (GamePathManager* paths = GamePathManager::Instance()) {
+        paths->Execute();
+    }
     return delay;
+}
+
+bool GameLayer::HasSnakeBlocked(int fromX, int fromY, int toX, int toY) const {
+    const GameSnakeManager* snakes = GameSnakeManager::Instance();
+    return snakes && snakes->AnySnakeBlocked(fromX, fromY, toX, toY);
 }
 
 // ---- ladybugs ---------------------------------------------------------------------------

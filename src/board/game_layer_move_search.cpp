@@ -6,6 +6,7 @@
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "levels/game_layout.h"
+#include "tiles/game_snake_manager.h"
 #include "tiles/tile.h"
 
 #include <algorithm>
@@ -241,7 +242,13 @@ void GameLayer::DetectPossibleSwap() {
     candH |= colourBombCells | ((colourBombCells >> 1) & kInside) | (bombPairCells & (bombPairCells >> 1));
     candV |= colourBombCells | (colourBombCells >> kRowBits) | (bombPairCells & (bombPairCells >> kRowBits));
     auto cell = [](int x, int y) { return Vector2{static_cast<float>(x), static_cast<float>(y)}; };
+    // A pair across which a snake lies is no move (one test per pair only while snakes are out).
+    const GameSnakeManager* snakes = GameSnakeManager::Instance();
+    const bool snakesOut = snakes && !snakes->snakeList.empty();
     auto testPair = [&](int px, int py, int qx, int qy) __attribute__((always_inline)) {
+        if (snakesOut && snakes->AnySnakeBlocked(px, py, qx, qy)) {
+            return;
+        }
         const int p = possibleCanSwap[px][py];
         const int q = possibleCanSwap[qx][qy];
         if (p == kCanColourBomb && q == kCanSwap) {

@@ -11,6 +11,8 @@
 #include "engine/core/random.h"
 #include "levels/game_layout.h"
 #include "levels/level_json_manager.h"
+#include "tiles/game_path_manager.h"
+#include "tiles/game_snake_manager.h"
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_bomb_ice.h"
@@ -458,6 +460,8 @@ bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
 
 void GameLayer::fsmReadyToStartGameOnEnter() {
     SetupSpawnPointAndTeleport();
+    GamePathManager::SetupForRoom(*this);
+    GameSnakeManager::SetupForRoom(*this);
 }
 
 void GameLayer::SetupSpawnPointAndTeleport() {

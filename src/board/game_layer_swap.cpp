@@ -160,8 +160,10 @@ bool GameLayer::AllowSwap(const SwapTiles& swapTiles) {
     if (tile1 && (tile1->moving || !tile1->touchable())) {
         return false;
     }
-    // No snakes cross cells yet; a blocked neighbour bounces the dragged tile.
-    if (tile2 && (tile2->moving || !tile2->touchable())) {
+    // A snake between the two cells, or a blocked neighbour, bounces the dragged tile.
+    if (HasSnakeBlocked(Ix(swapTiles.tileAIdx.x), Ix(swapTiles.tileAIdx.y), Ix(swapTiles.tileBIdx.x),
+                        Ix(swapTiles.tileBIdx.y)) ||
+        (tile2 && (tile2->moving || !tile2->touchable()))) {
         PlayBounceEffect(swapTiles.tileA, swapTiles.tileBIdx);
         return false;
     }

@@ -39,6 +39,8 @@ void ClearRoomValues(const Player& player, PlayerRoomLink& link) {
     link.levelLastIceBombAppearStep = player.levelLastIceBombAppearStep;
     link.levelDropLadyBugChance = player.levelDropLadyBugChance;
     link.levelLastLadyBugAppearStep = player.levelLastLadyBugAppearStep;
+    link.levelGenerateSnakeChance = player.levelGenerateSnakeChance;
+    link.levelLastSnakeAppearStep = player.levelLastSnakeAppearStep;
 }
 
 PlayerRoomLink* LiveLink() {
@@ -102,6 +104,8 @@ void PlayerRoomBinding::TakeLink(Player& player, const PlayerRoomLink& link) {
     player.levelLastIceBombAppearStep = link.levelLastIceBombAppearStep;
     player.levelDropLadyBugChance = link.levelDropLadyBugChance;
     player.levelLastLadyBugAppearStep = link.levelLastLadyBugAppearStep;
+    player.levelGenerateSnakeChance = link.levelGenerateSnakeChance;
+    player.levelLastSnakeAppearStep = link.levelLastSnakeAppearStep;
     if (link.dirtyFlag) {
         player.dirtyFlag = true;
     }
