@@ -309,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
         ComboCase{"two_random_bombs", T::BOMBRANDOM, T::BOMBRANDOM, kRight, B::RANDOM_RANDOM,
                   [](const Cells& d, const auto& planted) {
                       EXPECT_TRUE(planted.empty());
-                      EXPECT_EQ(d.size(), 2u + 5u);
+                      // A shot may land on one of the two emptied cells of the pair.
+                      EXPECT_GE(d.size(), 5u);
+                      EXPECT_LE(d.size(), 2u + 5u);
                   }},
         // The whole board.
         ComboCase{"two_colour_bombs", T::BOMBCOLOR, T::BOMBCOLOR, kUp, B::COLOR_COLOR,
