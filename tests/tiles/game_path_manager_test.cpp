@@ -192,6 +192,20 @@ TEST_F(PathRoom, PathsMeetingOnACellNeverCarryATileTwice) {
     EXPECT_EQ(after, before) << "no tile lost or doubled";
 }
 
+TEST_F(PathRoom, ComputerTurnShiftsThePathsAndTheRoomWaitsForTheRiders) {
+    Start({"....", "....", ">ooo"});
+    ASSERT_EQ(GamePathManager::Instance(), manager) << "set-up made the room's manager";
+    const GamePath& path = manager->pathList[0];
+    const std::vector<Tile*> before = Riders(path);
+    layer->checkingCPUExecuted = false;
+    layer->fsm.ChangeState(GameLayer::fsmCPUMovement);
+    ExpectShifted(path, before);
+    EXPECT_FALSE(layer->IsBoardStable()) << "the turn waits for the riders";
+    EXPECT_EQ(layer->fsm.GetCurrentStateName(), GameLayer::fsmCPUMovement);
+    EXPECT_EQ(room->RunUntil({GameLayer::fsmWaitForTouch}), GameLayer::fsmWaitForTouch);
+    EXPECT_TRUE(layer->IsBoardStable());
+}
+
 TEST_F(PathRoom, RiverIsDrawnOnEveryPathCellWhenItsTemplateIsThere) {
     Start({"....", ">ooo"});
     GamePathManager::RegisterTemplates();

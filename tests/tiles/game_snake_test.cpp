@@ -146,12 +146,29 @@ TEST_F(SnakeRoom, VisibleSegmentBlocksTheSwapAcrossItUntilTheSnakeMovesOn) {
     }
     EXPECT_TRUE(manager->AnySnakeBlocked(x1, y1, x2, y2));
     EXPECT_TRUE(manager->AnySnakeBlocked(x2, y2, x1, y1));
+    // The board refuses that swap (and the move search offers no move across it).
+    const Vector2 cellA{static_cast<float>(x1), static_cast<float>(y1)};
+    const Vector2 cellB{static_cast<float>(x2), static_cast<float>(y2)};
+    auto swap = [&] {
+        return layer->AllowSwap(
+            SwapTiles(layer->gameWorld->TileAt(x1, y1), cellA, layer->gameWorld->TileAt(x2, y2), cellB));
+    };
+    EXPECT_TRUE(layer->HasSnakeBlocked(x1, y1, x2, y2));
+    EXPECT_FALSE(swap());
+    layer->DetectPossibleSwap();
+    for (const HintTiles& hint : layer->possibleSwapList) {
+        const bool across =
+            (hint.fromIdx == cellA && hint.toIdx == cellB) || (hint.fromIdx == cellB && hint.toIdx == cellA);
+        EXPECT_FALSE(across) << "a move across the snake";
+    }
     // Gone from that edge once the whole snake has passed.
     ObjectRef<GameSnake> ref(&s);
     for (int turn = 0; turn < 60 && ref; ++turn) {
         Turn();
     }
     EXPECT_FALSE(manager->AnySnakeBlocked(x1, y1, x2, y2));
+    Application::RunFrame(0.5f); // tiles left busy by nothing: the same swap goes through now
+    EXPECT_TRUE(swap());
 }
 
 TEST_F(SnakeRoom, WalledInSnakeStaysAndFadesOutInsteadOfCrawlingOntoABlockedLine) {
