@@ -70,9 +70,17 @@ int Show(bool json) {
     const std::filesystem::path folder = Paths::DataFolder();
     AppPreferences& preferences = AppPreferences::Shared();
     const bool newProfile = !std::filesystem::exists(preferences.Store().File());
-    if (const auto& aside = preferences.Store().MovedAside()) {
-        std::cerr << "keymaze profile: " << preferences.Store().File().string()
-                  << " could not be read and was moved aside to " << aside->string() << "\n";
+    // The game only logs these; say them here, where someone is looking at the profile.
+    if (const std::string& problem = preferences.Store().Problem(); !problem.empty()) {
+        const auto& aside = preferences.Store().MovedAside();
+        std::cerr << "keymaze profile: " << preferences.Store().File().string() << ": " << problem << "; "
+                  << (aside ? "moved aside to " + aside->string()
+                            : std::string("it could not be moved aside and is kept in place"))
+                  << "\n";
+    }
+    if (const SaveFile::ReadResult save = SaveFile::Read(preferences.Encrypted().Cipher());
+        save.status == SaveFile::Status::BAD) {
+        std::cerr << "keymaze profile: " << save.error << "; not used, left in place\n";
     }
     Player::SetReadOnly(true);
     Player* player = Player::Instance();

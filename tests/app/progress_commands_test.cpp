@@ -159,6 +159,23 @@ TEST_F(ProgressCommandsTest, ProfileShowSeesTheSaveFileWhenThePreferencesAreGone
     EXPECT_EQ(RunCommand({"profile", "show", "--bogus"}), 2);
 }
 
+TEST_F(ProgressCommandsTest, ProfileShowSaysWhyAFileIsNotUsed) {
+    PlayTwoRooms();
+    const std::filesystem::path preferences = AppPreferences::Shared().Store().File();
+    const std::string save = Text(SaveFile::Path());
+    std::ofstream(preferences, std::ios::trunc) << "{\"cut";
+    std::ofstream(SaveFile::Path(), std::ios::trunc) << save.substr(0, save.size() / 2);
+    Restart();
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCommand({"profile", "show"}), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(preferences.string() + ": the file is not valid JSON"), std::string::npos) << err;
+    EXPECT_NE(err.find("; moved aside to " + preferences.string() + ".bad-"), std::string::npos) << err;
+    EXPECT_NE(err.find(SaveFile::Path().string() + ": the file does not decrypt"), std::string::npos) << err;
+    EXPECT_EQ(Text(SaveFile::Path()), save.substr(0, save.size() / 2)) << "the damaged save file is kept";
+}
+
 TEST_F(ProgressCommandsTest, MazeDrawsTheStoredOrTheGeneratedMaze) {
     std::string out;
     ASSERT_EQ(RunCommand({"maze", "--stage", "1"}, &out), 0);

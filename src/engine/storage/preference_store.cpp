@@ -194,6 +194,7 @@ bool PreferenceStore::MoveAside(std::string_view reason) {
 
 void PreferenceStore::SetAsideAndReset(std::string_view reason) {
     values.clear();
+    problem = reason;
     // Until the bad file is safely beside us, Save must not replace it.
     badFileInPlace = !MoveAside(reason);
 }

@@ -29,6 +29,9 @@ public:
     bool Save();
     // The file a bad store file was moved to when it was opened, if any.
     const std::optional<std::filesystem::path>& MovedAside() const { return movedAside; }
+    // Why the file was found unusable (empty when it was fine), for callers that tell the user;
+    // MovedAside() is then empty when the file could not be moved and is kept in place.
+    const std::string& Problem() const { return problem; }
     // Moves the current file aside (as a bad file) and empties the store; used by layers that
     // find the file unusable after it parsed, e.g. encrypted with other key material.
     void SetAsideAndReset(std::string_view reason);
@@ -42,6 +45,7 @@ private:
     std::filesystem::path file;
     std::map<std::string, std::string, std::less<>> values;
     std::optional<std::filesystem::path> movedAside;
+    std::string problem;
     // A bad file that could not be moved aside; Save retries the move and never overwrites it.
     bool badFileInPlace = false;
 };

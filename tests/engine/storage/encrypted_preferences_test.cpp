@@ -122,6 +122,7 @@ TEST(EncryptedPreferences, OtherKeyMaterialMovesTheFileAsideWithNothingLost) {
         EncryptedPreferences prefs(store, other);
         ASSERT_TRUE(store.MovedAside());
         EXPECT_TRUE(log.Contains("other key material"));
+        EXPECT_NE(store.Problem().find("other key material"), std::string::npos) << store.Problem();
         EXPECT_FALSE(prefs.Get("totalScore"));
         EXPECT_EQ(ReadText(*store.MovedAside()), written);
 

@@ -88,6 +88,7 @@ TEST(PreferenceStore, UnreadableFileIsMovedAsideKeptAndStoreStartsEmpty) {
         EXPECT_TRUE(store.MovedAside()->filename().string().starts_with("prefs.json.bad-"));
         EXPECT_EQ(ReadText(*store.MovedAside()), c.text);
         EXPECT_TRUE(log.Contains(c.reason)) << (log.lines.empty() ? "" : log.lines.back());
+        EXPECT_NE(store.Problem().find(c.reason), std::string::npos) << store.Problem();
         EXPECT_TRUE(log.Contains(store.MovedAside()->string()));
 
         // The new store saves beside the kept file without touching it.
