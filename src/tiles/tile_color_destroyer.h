@@ -22,8 +22,4 @@ public:
     void ResetCoolingDownFlag() { coolingDown = false; }
 };
 
-// The random bomb's target choice over the board: the cell of the best-priority candidate
-// ((-1, -1) for none). `ignoreList` may be null; a chosen cell is added to it.
-Vector2 BeamTargetByPriority(std::vector<Vector2>* ignoreList);
-
 } // namespace km

@@ -7,6 +7,7 @@
 #include "engine/render/animator.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
+#include "tiles/pat_lady_bug_move.h"
 
 namespace km {
 
@@ -52,13 +53,10 @@ void TileLadyBug::TileDestroy() {
     HideTile();
     const Vector3 from = transform()->position();
     if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatLadyBugMove", from)) {
-        // The bug tumbles off the board, a little to one side.
-        fx->transform()->SetLocalRotationDegrees(kFacingDegrees[facing]);
-        const Vector3 to = from + Vector3{Random::Range(-kFallSideways, kFallSideways),
-                                          -static_cast<float>(GameConstants::kMaxRows), 0.0f};
-        Tweens::Move(*fx->transform(), to, kFallSeconds).SetEase(Ease::IN_BACK).SetLink(*fx).OnComplete([fx] {
-            GameObject::Destroy(fx);
-        });
+        // The bug tumbles off the board, turned as it faced.
+        if (auto* fall = fx->GetComponent<PatLadyBugMove>()) {
+            fall->Shoot(facing, baseSubType);
+        }
     }
     const Vector2 idx = CellIndex();
     if (GameLayer* layer = GameLayer::Instance()) {

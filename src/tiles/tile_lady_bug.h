@@ -12,7 +12,6 @@ public:
     // Sprite turn per facing (0 right, 1 left, 2 up, 3 down), degrees.
     static constexpr float kFacingDegrees[4] = {270.0f, 90.0f, 0.0f, 180.0f};
     static constexpr float kFallSeconds = 1.0f;
-    static constexpr float kFallSideways = 2.0f;
 
     bool activated = false;
 
