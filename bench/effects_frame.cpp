@@ -1,0 +1,174 @@
+// The busiest frames of the board's effects: two colour bombs swapped on a full 9 x 12 board
+// with every template registered (tile art, add-ons, effects), run headless with nothing
+// drawing. The combination spawns a ray per tile, blasts, bursts and shards; the run goes frame
+// by frame (1/60 s steps) from the swap until the board waits again, and the busiest frame's
+// CPU time is reported beside the run's total, the busiest frame before the refill (the
+// combination's rays and blasts) and the most particles alive at once. A second case spawns one of every catalogue effect at every cell in one frame.
+#include "board/board_prefabs.h"
+#include "board/game_layer.h"
+#include "board/game_params.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/prefabs.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
+#include "engine/render/particle_system.h"
+#include "tiles/effect_prefabs.h"
+#include "tiles/tile.h"
+#include "tiles/tile_pool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+using namespace km;
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kMaxFrames = 6000;
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+GameLayer* FullDrawnRoom(std::uint64_t seed) {
+    Application::ResetForTests();
+    Random::InitState(seed);
+    BoardPrefabs::RegisterAll();
+    std::string cells;
+    for (int i = 0; i < 117; ++i) {
+        cells += (i ? ", " : "") + std::string(i < 9 ? "0" : "13");
+    }
+    GameParams& params = GameParams::Instance();
+    params.test_design_layout = true;
+    params.test_design_layout_levelStrArray = {cells};
+    GameObject::Create("TilePool")->AddComponent<TilePool>();
+    auto* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
+    BoardPrefabs::Assign(*layer);
+    layer->shakeCamera = false;
+    return layer;
+}
+
+bool Waiting(const GameLayer* layer) {
+    return layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
+           layer->IsBoardStable();
+}
+
+int LiveParticles() {
+    int n = 0;
+    for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
+        n += static_cast<int>(ps->particleCount());
+    }
+    return n;
+}
+
+void BM_ColourBombPairWithEveryEffect(benchmark::State& state) {
+    GameLayer* layer = FullDrawnRoom(5);
+    bool ready = false;
+    for (int i = 0; i < 2000 && !ready; ++i) {
+        Application::RunFrame(kStep);
+        ready = Waiting(layer);
+    }
+    if (!ready) {
+        state.SkipWithError("the room did not reach the wait for a swap");
+        return;
+    }
+    layer->player.levelKeyDropped = true;
+    double busiest = 0.0;
+    double busiestBeforeRefill = 0.0;
+    double frames = 0.0;
+    double runs = 0.0;
+    int peakParticles = 0;
+    for (auto _ : state) {
+        for (int x : {4, 5}) {
+            if (Tile* old = layer->gameWorld->TileAt(x, 5)) {
+                layer->RemoveTile(old);
+            }
+            layer->AddTile(x, 5, TILE_TYPE::BOMBCOLOR, -1);
+        }
+        layer->checkedNoMove = false;
+        Application::RunFrame(kStep);
+        layer->RequestSwap(4, 5, 0);
+        double total = 0.0;
+        bool rest = false;
+        bool refilling = false;
+        for (int i = 0; i < kMaxFrames && !rest; ++i) {
+            const double start = ThreadCpuSeconds();
+            Application::RunFrame(kStep);
+            const double spent = ThreadCpuSeconds() - start;
+            total += spent;
+            busiest = std::max(busiest, spent);
+            refilling = refilling || layer->fsm.GetCurrentStateName() == GameLayer::fsmDropTiles;
+            if (!refilling) {
+                busiestBeforeRefill = std::max(busiestBeforeRefill, spent);
+            }
+            frames += 1.0;
+            rest = Waiting(layer);
+            if (i % 30 == 0) {
+                state.PauseTiming();
+                peakParticles = std::max(peakParticles, LiveParticles());
+                state.ResumeTiming();
+            }
+        }
+        if (!rest) {
+            state.SkipWithError("the board did not come to rest");
+            return;
+        }
+        runs += 1.0;
+        state.SetIterationTime(total);
+    }
+    state.counters["busiest_frame_us"] = busiest * 1e6;
+    state.counters["busiest_before_refill_us"] = busiestBeforeRefill * 1e6;
+    state.counters["frames_per_run"] = runs > 0.0 ? frames / runs : 0.0;
+    state.counters["peak_particles"] = peakParticles;
+    GameParams::Instance().test_design_layout = false;
+    Application::ResetForTests();
+}
+BENCHMARK(BM_ColourBombPairWithEveryEffect)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Every catalogue effect at each of the 108 cells at once (far beyond any real frame), then the
+// frames until all have removed themselves.
+void BM_EveryEffectOnEveryCell(benchmark::State& state) {
+    Application::ResetForTests();
+    EffectPrefabs::RegisterAll();
+    GameObject* board = GameObject::Create("Board");
+    double spawnFrame = 0.0;
+    double busiest = 0.0;
+    for (auto _ : state) {
+        double start = ThreadCpuSeconds();
+        for (const std::string& name : EffectPrefabs::Names()) {
+            const std::string path = std::string(EffectPrefabs::kPrefix) + name;
+            for (int x = 0; x < 9; ++x) {
+                for (int y = 0; y < 12; ++y) {
+                    Prefabs::Instantiate(path, board,
+                                         Vector3{static_cast<float>(x), static_cast<float>(y), 0.0f});
+                }
+            }
+        }
+        Application::RunFrame(kStep);
+        spawnFrame = std::max(spawnFrame, ThreadCpuSeconds() - start);
+        double total = ThreadCpuSeconds() - start;
+        for (int i = 0; i < 700 && board->transform()->childCount() > 0; ++i) {
+            start = ThreadCpuSeconds();
+            Application::RunFrame(kStep);
+            const double spent = ThreadCpuSeconds() - start;
+            busiest = std::max(busiest, spent);
+            total += spent;
+        }
+        if (board->transform()->childCount() > 0) {
+            state.SkipWithError("effects stayed behind");
+            return;
+        }
+        state.SetIterationTime(total);
+    }
+    state.counters["spawn_frame_us"] = spawnFrame * 1e6;
+    state.counters["busiest_later_frame_us"] = busiest * 1e6;
+    Application::ResetForTests();
+}
+BENCHMARK(BM_EveryEffectOnEveryCell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
