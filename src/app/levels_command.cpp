@@ -254,7 +254,8 @@ const CommandRegistrar kLevels{
          });
 
          CLI::App* verify = cmd.add_subcommand("verify", "Check every room of level files");
-         verify->add_option("files", state->files, "Level files")->required()->check(CLI::ExistingFile);
+         // A missing file is reported like an unreadable one, and the other files are still checked.
+         verify->add_option("files", state->files, "Level files")->required();
          verify->callback([state] { state->body = [state] { return RunVerify(state->files); }; });
 
          CLI::App* preview = cmd.add_subcommand("preview", "Draw one room's five layers as a PNG");

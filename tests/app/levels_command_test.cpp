@@ -1,0 +1,57 @@
+// `keymaze levels verify` on files that are missing or broken: each is named, the rest are still
+// checked, and the run fails with 1.
+#include "app/command_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace km {
+namespace {
+
+// Parses and runs one command line the way main does: usage errors give 2.
+int RunCommand(std::vector<std::string> args) {
+    CLI::App app{"test", "keymaze"};
+    GlobalOptions global;
+    std::function<int()> body;
+    for (const CommandSpec& spec : CommandRegistry::Instance().Commands()) {
+        CLI::App* cmd = app.add_subcommand(spec.name, spec.description);
+        auto run = spec.setup(*cmd, global);
+        cmd->callback([&body, run] { body = run; });
+    }
+    std::vector<const char*> argv{"keymaze"};
+    for (const std::string& a : args) {
+        argv.push_back(a.c_str());
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError&) {
+        return 2;
+    }
+    return body ? body() : -1;
+}
+
+TEST(LevelsCommandTest, VerifyNamesEveryFileItCannotUseAndFails) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keymaze_levels_verify_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string missing = (dir / "Missing.json").string();
+    const std::string broken = (dir / "Broken.json").string();
+    std::ofstream(broken) << "{\"layers\": [";
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCommand({"levels", "verify", missing, broken}), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(missing + ": cannot be read"), std::string::npos) << err;
+    EXPECT_NE(err.find(broken + ": not JSON"), std::string::npos) << err;
+    EXPECT_EQ(RunCommand({"levels", "verify"}), 2) << "no file named is a usage error";
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace km
