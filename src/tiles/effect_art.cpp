@@ -198,11 +198,11 @@ void EffectArt::EnsureSprites() {
     }
     atlas.Add(kRiver, 128, 128, [](cairo_t* cr, double w, double h) {
         // Water across the cell, with two chevrons showing it flows down.
-        cairo_rectangle(cr, 0, 0, w, h);
-        cairo_set_source_rgba(cr, 0.30, 0.62, 0.92, 0.55);
+        cairo_rectangle(cr, w * 0.04, 0, w * 0.92, h);
+        cairo_set_source_rgba(cr, 0.35, 0.85, 0.95, 0.45);
         cairo_fill(cr);
-        cairo_set_source_rgba(cr, 0.85, 0.95, 1.0, 0.75);
-        cairo_set_line_width(cr, w * 0.06);
+        cairo_set_source_rgba(cr, 0.92, 1.0, 1.0, 0.9);
+        cairo_set_line_width(cr, w * 0.07);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         for (double y : {0.3, 0.62}) {
             cairo_move_to(cr, w * 0.3, h * y);

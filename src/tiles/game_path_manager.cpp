@@ -19,8 +19,8 @@ namespace km {
 
 namespace {
 
-// River pieces lie on the cell backs, under the tiles.
-constexpr int kRiverOrder = -150;
+// River pieces lie over the back tiles (order -100 of the background layer), under the tiles.
+constexpr int kRiverOrder = -90;
 constexpr float kRiverFlowCells = 0.2f;
 
 bool SameCell(Vector2 a, Vector2 b) {

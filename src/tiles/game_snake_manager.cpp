@@ -18,7 +18,7 @@ namespace km {
 namespace {
 
 constexpr float kSegmentLength = 1.0f;
-constexpr float kSegmentWidth = 0.42f;
+constexpr float kSegmentWidth = 0.55f;
 
 bool SameEdge(Vector2 a, Vector2 b, int x1, int y1, int x2, int y2) {
     const int ax = static_cast<int>(std::lround(a.x));
