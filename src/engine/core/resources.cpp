@@ -6,10 +6,16 @@
 #include <array>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace km {
 
 std::optional<std::string> ReadFileText(const std::filesystem::path& file) {
+    // A folder opens as a stream that reads nothing: it would pass for an empty file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return std::nullopt;

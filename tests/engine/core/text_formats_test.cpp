@@ -1,6 +1,7 @@
 #include "engine/core/color.h"
 #include "engine/core/csv_reader.h"
 #include "engine/core/number_format.h"
+#include "engine/core/resources.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,12 @@ TEST(CsvReaderTest, ReadsFilesAndReportsMissingOnes) {
     std::filesystem::remove(file);
     EXPECT_FALSE(reader.ReadFile(file));
     EXPECT_NE(reader.error().find("cannot be read"), std::string::npos);
+    // A folder is not an empty file.
+    EXPECT_FALSE(reader.ReadFile(std::filesystem::temp_directory_path()));
+    EXPECT_FALSE(ReadFileText(std::filesystem::temp_directory_path()));
+    std::ofstream(file, std::ios::binary).flush();
+    EXPECT_EQ(ReadFileText(file), "");
+    std::filesystem::remove(file);
 }
 
 } // namespace
