@@ -1,11 +1,13 @@
 // What a hit, a blast, a match beside it and the computer's turn do to each obstacle, special
 // tile and add-on, on small boards held out of play (so only the tile's own rules act).
+#include "board/breaking_wall.h"
 #include "board/obstacle_board.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_block_movable.h"
 #include "tiles/tile_bomb_ice.h"
 #include "tiles/tile_color_cube.h"
 #include "tiles/tile_color_destroyer.h"
+#include "tiles/tile_lady_bug.h"
 #include "tiles/tile_mine.h"
 #include "tiles/tile_super_rune.h"
 #include "tiles/tile_traffic_light.h"
@@ -375,6 +377,91 @@ TEST(SpecialTiles, ALayoutCountDownCountsMoves) {
         }
         EXPECT_EQ(fired, c.goesOffOnMove) << c.countDown;
     }
+}
+
+} // namespace
+} // namespace km
+
+namespace km {
+namespace {
+
+using test::ObstacleBoard;
+
+// What is left of the tile first placed at (x, y): "gone", "moved", or its kind's state.
+std::string StateOf(ObstacleBoard& board, Tile* original, int x, int y) {
+    Tile* t = board.At(x, y);
+    if (t != original) {
+        return original->CellIndex().x >= 0 ? "moved" : "gone";
+    }
+    if (const auto* mine = dynamic_cast<const TileMine*>(t)) {
+        return "mine" + std::to_string(mine->level());
+    }
+    if (const auto* light = dynamic_cast<const TileTrafficLight*>(t)) {
+        return light->lightOn() ? "lit" : "off";
+    }
+    if (const auto* cube = dynamic_cast<const TileColorCube*>(t)) {
+        return "cube" + std::to_string(cube->mask()) + "/" + std::to_string(cube->currentface());
+    }
+    if (const auto* ice = dynamic_cast<const TileBombIce*>(t)) {
+        return "ice" + std::to_string(ice->targetStep);
+    }
+    return "same";
+}
+
+TEST(TileKinds, WhatABlastAMatchBesideAndTheComputersTurnDo) {
+    struct Case {
+        char kind;
+        const char* blast;
+        const char* matchBeside;
+        const char* cpuTurn;
+    } cases[] = {
+        {'S', "gone", "same", "same"}, {'m', "mine1", "mine1", "mine0"},       {'t', "lit", "lit", "off"},
+        {'M', "gone", "same", "same"}, {'u', "cube4/0", "cube0/0", "cube0/1"}, {'D', "same", "same", "same"},
+        {'R', "same", "same", "same"}, {'i', "gone", "ice0", "gone"},          {'y', "gone", "same", "moved"},
+        {'1', "gone", "same", "same"},
+    };
+    const std::vector<std::string> plain = {
+        "565656565", "343434343", "121212121", "565656565", "343434343", "121212121",
+    };
+    for (const Case& c : cases) {
+        ObstacleBoard board(plain);
+        board.Hold();
+        Tile* blasted = board.Put(1, 1, c.kind);
+        Tile* beside = board.Put(4, 3, c.kind);
+        Tile* turned = board.Put(7, 4, c.kind);
+        if (auto* bug = dynamic_cast<TileLadyBug*>(turned)) {
+            bug->SetFacingDirection(0);
+        }
+        if (auto* ice = dynamic_cast<TileBombIce*>(turned)) {
+            ice->targetStep = TileBombIce::maxDuration;
+        }
+        board.Blast(1, 1);
+        board.Match(4, 4);
+        board.Run(2.0f);
+        EXPECT_EQ(StateOf(board, blasted, 1, 1), c.blast) << c.kind;
+        EXPECT_EQ(StateOf(board, beside, 4, 3), c.matchBeside) << c.kind;
+        // The move and the turn after it (every cube, ice bomb and ladybug takes part).
+        board.layer->player.levelMovedStep += 1;
+        board.layer->ExecuteSpecialTilesStep();
+        board.layer->hasLadyBug = true;
+        board.layer->checkingLadyBugMove = true;
+        board.layer->checkingCPUExecuted = false;
+        board.layer->PerformCPUMovement();
+        board.Run(2.0f);
+        EXPECT_EQ(StateOf(board, turned, 7, 4), c.cpuTurn) << c.kind;
+    }
+}
+
+} // namespace
+} // namespace km
+
+namespace km {
+namespace {
+
+TEST(BreakingWall, TheTitleNamesTheStageAndTheRoom) {
+    EXPECT_EQ(BreakingWall::TitleText("Floor %1 - Room %2", 12, "7b", 6), "Floor 12 - Room 7b");
+    EXPECT_EQ(BreakingWall::TitleText("Floor %1 - Room %2", 12, "", 6), "Floor 12 - Room 7");
+    EXPECT_EQ(BreakingWall::TitleText("%2 / %1 / %1", 3, "", 0), "1 / 3 / 3");
 }
 
 } // namespace
