@@ -14,6 +14,8 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/sprite_tweens.h"
 #include "engine/tween/tweens.h"
+#include "tiles/pat_sprite_carriers.h"
+#include "tiles/pat_tile_destroy.h"
 #include "tiles/tile_addon_block.h"
 #include "tiles/tile_addon_block_web.h"
 #include "tiles/tile_addon_component.h"
@@ -390,6 +392,9 @@ void Tile::BaseTileDestroy() {
                                     currentSubType < static_cast<int>(layer->subTypeColors.size());
                 if (SpriteRenderer* sr = fx->GetComponentInChildren<SpriteRenderer>()) {
                     sr->color = layer->subTypeColors[colour ? currentSubType : 0];
+                }
+                if (auto* burst = fx->GetComponent<PatTileDestroy>()) {
+                    burst->UpdateJuiceColor(layer->subTypeColors[colour ? currentSubType : 0]);
                 }
             }
         }
@@ -894,13 +899,36 @@ void Tile::PlayInitEffect() {
     case TILE_TYPE::BOMBHORIZONTAL:
     case TILE_TYPE::BOMBVERTICAL:
     case TILE_TYPE::BOMBRANDOM:
-        BoardEffects::Spawn("Prefabs/Particles/PatBombForm", transform()->position(), gameObject());
+        if (GameObject* fx =
+                BoardEffects::Spawn("Prefabs/Particles/PatBombForm", transform()->position(), gameObject())) {
+            SetupBombFormEffect(fx);
+        }
         moving = true;
         Invoke("PlayInitEffectCompleted", GameConstants::kBombInitEffectDuration,
                [this] { PlayInitEffectCompleted(); });
         break;
     default:
         break;
+    }
+}
+
+void Tile::SetupBombFormEffect(GameObject* fx) const {
+    auto* form = fx->GetComponent<PatBombForm>();
+    if (!form) {
+        return;
+    }
+    if (form->targetSprite && gp_tile) {
+        form->targetSprite->sprite = gp_tile->sprite;
+    }
+    if (form->targetSpriteGem && gp_tile) {
+        Transform* gem = gp_tile->transform()->Find("gem");
+        const SpriteRenderer* gemSprite = gem ? gem->gameObject()->GetComponent<SpriteRenderer>() : nullptr;
+        form->targetSpriteGem->sprite = gemSprite ? gemSprite->sprite : kNoSprite;
+    }
+    const GameLayer* layer = GameLayer::Instance();
+    if (form->ringSprite && layer && currentSubType >= 0 &&
+        currentSubType < static_cast<int>(layer->subTypeColors.size())) {
+        form->ringSprite->color = layer->subTypeColors[static_cast<std::size_t>(currentSubType)];
     }
 }
 

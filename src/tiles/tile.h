@@ -80,6 +80,8 @@ public:
     virtual void OnTileActivated() {}
     virtual void PlayInitEffect();
     virtual void PlayInitEffectCompleted();
+    // Gives a forming bomb's effect the bomb's picture, its gem and a ring in its colour.
+    void SetupBombFormEffect(GameObject* fx) const;
     virtual void Reset();
     virtual void TileDestroy();
     virtual void Ani_TileDropped();
