@@ -36,6 +36,8 @@ void CopyRoomValues(const PlayerRoomLink& from, PlayerRoomLink& to) {
     to.levelLastIceBombAppearStep = from.levelLastIceBombAppearStep;
     to.levelDropLadyBugChance = from.levelDropLadyBugChance;
     to.levelLastLadyBugAppearStep = from.levelLastLadyBugAppearStep;
+    to.levelGenerateSnakeChance = from.levelGenerateSnakeChance;
+    to.levelLastSnakeAppearStep = from.levelLastSnakeAppearStep;
     to.levelStars = from.levelStars;
 }
 
