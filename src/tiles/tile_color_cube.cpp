@@ -37,10 +37,21 @@ void TileColorCube::ShowFaceColour() {
 }
 
 void TileColorCube::RefreshCubeFace() {
-    // The 3D faces are optional content; without them the cube shows its colour as a tint.
-    if (gp_tile) {
-        gp_tile->gameObject()->SetActive(true);
+    // The 3D faces are optional content; without them the cube shows its face's colour as a
+    // tint, darkened once that colour is cleared.
+    const GameLayer* layer = GameLayer::Instance();
+    if (!gp_tile || !layer || layer->subTypeColors.empty()) {
+        return;
     }
+    const int colour = kFaceColour[static_cast<std::size_t>(face)];
+    if (colour >= static_cast<int>(layer->subTypeColors.size())) {
+        return;
+    }
+    Color tint = layer->subTypeColors[static_cast<std::size_t>(colour)];
+    if (clearedMask & (1 << colour)) {
+        tint = tint * Color{darkerRatio, darkerRatio, darkerRatio, 1.0f};
+    }
+    gp_tile->color = tint;
 }
 
 void TileColorCube::TileDestroy() {
@@ -74,6 +85,7 @@ void TileColorCube::TileRotate() {
     activated = false;
     face = (face + 1) % kFaces;
     ShowFaceColour();
+    RefreshCubeFace();
     moving = true;
     Invoke("TileRotateCompleted", kTurnSeconds, [this] { TileRotateCompleted(); });
 }

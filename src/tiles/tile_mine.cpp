@@ -3,6 +3,7 @@
 #include "board/board_effects.h"
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
 
 #include <algorithm>
@@ -11,6 +12,11 @@ namespace km {
 
 void TileMine::SetLevel(int value) {
     lv = std::clamp(value, 0, kMaxLevel);
+    // Without a sprite per stage, each stage is a deeper red.
+    if (gp_tile) {
+        const float shade = 1.0f - kStageShade * static_cast<float>(lv);
+        gp_tile->color = Color{1.0f, shade, shade};
+    }
 }
 
 void TileMine::Reset() {

@@ -17,6 +17,8 @@ public:
     static constexpr float kBurstLinger = 0.5f;
     static constexpr float kSpreadChainReset = 2.0f / 3.0f;
     static constexpr float kQuietChainReset = 7.0f / 12.0f;
+    // How much each stage takes from the green and blue of its tint.
+    static constexpr float kStageShade = 0.3f;
 
     int shootTarget = 3;
     float movementDuration = 0.15f;

@@ -3,6 +3,7 @@
 #include "board/board_effects.h"
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
+#include "engine/render/sprite_renderer.h"
 
 namespace km {
 
@@ -10,6 +11,9 @@ void TileTrafficLight::SetLightOn(bool value) {
     on = value;
     if (firePS) {
         firePS->SetActive(value);
+    } else if (gp_tile) {
+        // Without a fire effect a lit light glows warm.
+        gp_tile->color = value ? kLitTint : Color::kWhite;
     }
 }
 

@@ -3,6 +3,7 @@
 // together (TileRealDestroy).
 #pragma once
 
+#include "engine/core/color.h"
 #include "tiles/tile_plain.h"
 
 namespace km {
@@ -13,6 +14,7 @@ class TileTrafficLight : public TilePlain {
 public:
     static constexpr float kToggleSeconds = 0.5f;
     static constexpr float kLeaveSeconds = 1.2f;
+    static constexpr Color kLitTint{1.0f, 0.75f, 0.3f};
 
     // The light's fire effect, the child "firePS" when the template has one.
     GameObject* firePS = nullptr;
