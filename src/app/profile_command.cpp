@@ -88,6 +88,13 @@ int Show(bool json) {
     AchievementManager& achievements = AchievementManager::Instance();
     // As the achievements screen does on opening (here in memory only).
     achievements.UnlockNewAchievements();
+    if (const auto& damaged = preferences.Encrypted().UndecryptableKeys(); !damaged.empty()) {
+        std::cerr << "keymaze profile: " << preferences.Store().File().string() << ": the stored value of";
+        for (const std::string& key : damaged) {
+            std::cerr << " \"" << key << "\"";
+        }
+        std::cerr << " does not decrypt (damaged) and reads as unset\n";
+    }
     const std::vector<RoomLine> rooms = Rooms(*player);
     int earned = 0;
     for (int id = 0; id < AC_TOTAL; ++id) {

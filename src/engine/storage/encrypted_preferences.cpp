@@ -268,6 +268,7 @@ std::optional<std::string> EncryptedPreferences::Get(std::string_view key) const
         // The name is fine to log; the value is not.
         TQDebug::LogWarning("EncryptedPreferences: the value of \"" + std::string(key) +
                             "\" cannot be decrypted; reading it as absent");
+        undecryptable.emplace(key);
     }
     return plain;
 }

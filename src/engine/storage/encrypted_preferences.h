@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,9 @@ public:
     void Set(std::string_view key, std::string_view value);
     bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);
+    // Names whose stored value failed to decrypt when read since the store was opened, so a
+    // caller can tell the user which settings were read as unset (a damaged value).
+    const std::set<std::string, std::less<>>& UndecryptableKeys() const { return undecryptable; }
 
     // Unencrypted entries of the underlying store, read by older versions' fallbacks.
     std::optional<std::string> GetPlain(std::string_view key) const { return store.Get(key); }
@@ -71,6 +75,7 @@ private:
     void WriteCheck();
     PreferenceStore& store;
     TextCipher cipher;
+    mutable std::set<std::string, std::less<>> undecryptable;
 };
 
 } // namespace km

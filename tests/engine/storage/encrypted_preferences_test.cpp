@@ -187,6 +187,7 @@ TEST(EncryptedPreferences, ValueThatFailsToDecryptReadsAbsentOthersStayReadable)
     EXPECT_EQ(log.lines.size(), 2u);
     EXPECT_TRUE(log.Contains("\"a\" cannot be decrypted"));
     EXPECT_FALSE(log.Contains("alpha"));
+    EXPECT_EQ(prefs.UndecryptableKeys(), (std::set<std::string, std::less<>>{"a", "c"}));
 }
 
 } // namespace
