@@ -202,6 +202,24 @@ void GameLayer::PopupScore(int score, Vector2 /*pos*/, int subtype, int aChainCo
 
 // ---- special tiles ----------------------------------------------------------------------
 
+namespace {
+
+// The kind a tile at the bottom of its column counts as: a key or coin under ice alone still
+// leaves the board (an ice bomb may freeze a key; a match can never free it, since a key does
+// not match, so without this a frozen key at the bottom could hold the room for ever).
+TILE_TYPE BottomKind(const Tile& t) {
+    const bool iceAlone = t.currentType == TILE_TYPE::FROZEN &&
+                          !t.addonComponents[static_cast<int>(TILE_ADDON_COMPONENT::LOCK)] &&
+                          !t.addonComponents[static_cast<int>(TILE_ADDON_COMPONENT::BLOCK)] &&
+                          !t.addonComponents[static_cast<int>(TILE_ADDON_COMPONENT::BLOCKWEB)];
+    if (iceAlone && (t.baseType == TILE_TYPE::KEY || t.baseType == TILE_TYPE::COIN)) {
+        return t.baseType;
+    }
+    return t.currentType;
+}
+
+} // namespace
+
 int GameLayer::ColumnBottom(int x) const {
     const GameParams& params = GameParams::Instance();
     for (int y = 0; y < params.rows; ++y) {
@@ -232,7 +250,7 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
         if (!t) {
             continue;
         }
-        if (t->currentType == TILE_TYPE::KEY || t->currentType == TILE_TYPE::COIN) {
+        if (BottomKind(*t) == TILE_TYPE::KEY || BottomKind(*t) == TILE_TYPE::COIN) {
             specialTileReachBottomDestroy = true;
         } else if (t->currentType == TILE_TYPE::BLOCKMOVABLE || t->currentType == TILE_TYPE::SUPERRUNE) {
             specialTileType1aDestroy = true;
@@ -288,7 +306,7 @@ void GameLayer::DestroySpecialTile() {
         if (!t) {
             continue;
         }
-        const TILE_TYPE type = t->currentType;
+        const TILE_TYPE type = BottomKind(*t);
         if ((specialTileReachBottomDestroy && (type == TILE_TYPE::KEY || type == TILE_TYPE::COIN)) ||
             (specialTileType1aDestroy && (type == TILE_TYPE::BLOCKMOVABLE || type == TILE_TYPE::SUPERRUNE))) {
             t->ReachBottom();

@@ -44,7 +44,8 @@ void TileMine::TileDestroy() {
     } else if (layer) {
         layer->UpdateChainResetTime(kQuietChainReset);
     }
-    moving = false;
+    // Busy until its burst lands, so two matches beside it in one pass raise it only once.
+    Invoke("PlayInitEffectCompleted", movementDuration, [this] { PlayInitEffectCompleted(); });
 }
 
 void TileMine::SortByDistance(std::vector<Vector3>& candidates) const {

@@ -466,3 +466,44 @@ TEST(BreakingWall, TheTitleNamesTheStageAndTheRoom) {
 
 } // namespace
 } // namespace km
+
+namespace km {
+namespace {
+
+using test::ObstacleBoard;
+
+const std::vector<std::string> kBoard = {
+    "565656565", "343434343", "121212121", "565656565", "343434343", "121212121",
+};
+
+TEST(MendedFaults, TwoMatchesBesideAMineInOnePassRaiseItOnce) {
+    std::vector<std::string> picture = kBoard;
+    picture[3][4] = 'm'; // (4, 2)
+    ObstacleBoard board(picture);
+    board.Hold();
+    auto* mine = board.At<TileMine>(4, 2);
+    board.Match(3, 2);
+    board.Match(5, 2);
+    board.Run(0.6f);
+    EXPECT_EQ(mine->level(), 1);
+    EXPECT_EQ(board.Count(TILE_TYPE::MINE), 4);
+}
+
+TEST(MendedFaults, AFrozenKeyAtTheBottomStillLeavesTheBoard) {
+    std::vector<std::string> picture = kBoard;
+    picture[5][3] = 'k'; // (3, 0)
+    ObstacleBoard board(picture);
+    Tile* key = board.At(3, 0);
+    key->AddComponent(TILE_ADDON_COMPONENT::FROZEN, 2, 0);
+    ASSERT_EQ(key->currentType, TILE_TYPE::FROZEN);
+    EXPECT_TRUE(board.layer->AnySpecialTileNeedDestroy());
+    board.layer->DestroySpecialTile();
+    EXPECT_TRUE(board.layer->acquiredKey);
+    // Under a web it waits for a hit instead.
+    ObstacleBoard webbed(picture);
+    webbed.At(3, 0)->AddComponent(TILE_ADDON_COMPONENT::BLOCKWEB, 1, 0);
+    EXPECT_FALSE(webbed.layer->AnySpecialTileNeedDestroy());
+}
+
+} // namespace
+} // namespace km
