@@ -214,3 +214,42 @@ TEST_F(SnakeRoom, NoSnakeComesWhenNoEdgeHasTwoCellsToEnterBetween) {
 
 } // namespace
 } // namespace km
+
+namespace km {
+namespace {
+
+TEST(SnakeRoomPlay, LevelFileSwitchesSnakesOnAndTheBotPlaysOnWithThem) {
+    const std::vector<std::string> board(7, "bbbbbbb");
+    test::HeadlessRoom room(LevelStrArray{test::LayerString(board, test::LayoutCodes(), {1})}, 21);
+    ASSERT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
+    GameLayer* layer = room.layer;
+    EXPECT_FLOAT_EQ(layer->player.levelGenerateSnakeChance, GameConstants::kGenerateSnakeChance);
+    layer->autoPlay = true;
+    layer->autoPlayMoveLimit = 0;
+    bool sawSnake = false;
+    bool sawBlockedPair = false;
+    for (int frame = 0; frame < 40000 && layer->player.levelMovedStep < 120 && !layer->autoPlayRoomEnded;
+         ++frame) {
+        Application::RunFrame(test::HeadlessRoom::kStep);
+        const GameSnakeManager* snakes = GameSnakeManager::Instance();
+        ASSERT_NE(snakes, nullptr);
+        if (!snakes->snakeList.empty()) {
+            sawSnake = true;
+            for (int x = 0; x + 1 < 7 && !sawBlockedPair; ++x) {
+                for (int y = 0; y < 7; ++y) {
+                    sawBlockedPair = sawBlockedPair || layer->HasSnakeBlocked(x, y, x + 1, y);
+                }
+            }
+        }
+    }
+    // The values as they stood when the room ended (the bot may have won it).
+    const PlayerRoomLink& played = layer->autoPlayRoomEnded ? layer->endedRoom : layer->player;
+    EXPECT_GE(played.levelMovedStep, 20) << "the bot kept playing";
+    EXPECT_TRUE(sawSnake);
+    EXPECT_TRUE(sawBlockedPair);
+    EXPECT_GT(played.levelLastSnakeAppearStep, 0);
+    EXPECT_LT(played.levelGenerateSnakeChance, GameConstants::kGenerateSnakeChance);
+}
+
+} // namespace
+} // namespace km
