@@ -18,7 +18,8 @@ constexpr int kCubeAllCleared = 126;
 constexpr int kCubeFaces = 6;
 constexpr int kIceBombNever = -1;
 constexpr int kIceBombMaxStep = 8;
-constexpr int kMaxLockedBombLevel = 2;
+// A locked colour bomb counts the hits it took: it turns into a colour bomb on the second.
+constexpr int kMaxLockedBombLevel = 1;
 constexpr int kCoinJarLifetime = 3;
 
 void AppendNumber(std::string& out, int value) {

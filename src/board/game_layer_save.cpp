@@ -11,6 +11,7 @@
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_block_movable.h"
+#include "tiles/tile_bomb_color_locked.h"
 #include "tiles/tile_bomb_ice.h"
 #include "tiles/tile_color_cube.h"
 #include "tiles/tile_gen_coin_jar.h"
@@ -52,6 +53,11 @@ BoardTileRecord RecordOf(const Tile& t) {
         r.addons[i] = t.GetAddonComponentLevel(kAddonOrder[i]);
     }
     switch (t.baseType) {
+    case TILE_TYPE::BOMBCOLORLOCKED:
+        if (const auto* locked = dynamic_cast<const TileBombColorLocked*>(&t)) {
+            r.value1 = locked->level();
+        }
+        break;
     case TILE_TYPE::GENCOINJAR:
         if (const auto* jar = dynamic_cast<const TileGenCoinJar*>(&t)) {
             r.value1 = jar->level;
@@ -102,6 +108,11 @@ BoardTileRecord RecordOf(const Tile& t) {
 
 void RestoreValues(Tile& t, const BoardTileRecord& r) {
     switch (r.type) {
+    case TILE_TYPE::BOMBCOLORLOCKED:
+        if (auto* locked = dynamic_cast<TileBombColorLocked*>(&t)) {
+            locked->SetLevel(r.value1);
+        }
+        break;
     case TILE_TYPE::GENCOINJAR:
         if (auto* jar = dynamic_cast<TileGenCoinJar*>(&t)) {
             jar->level = r.value1;

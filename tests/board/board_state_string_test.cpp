@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_block_movable.h"
+#include "tiles/tile_bomb_color_locked.h"
 #include "tiles/tile_bomb_ice.h"
 #include "tiles/tile_color_cube.h"
 #include "tiles/tile_gen_coin_jar.h"
@@ -21,7 +22,7 @@ using test::ObstacleBoard;
 
 // Every kind that stands in a cell, with a 2 x 2 cake; rows top to bottom.
 const std::vector<std::string> kEveryKind = {
-    "565656565", "3KK434343", "1KK2S21mt", "5u565M5R5", "34D4i4y4h", "1212c1k1j",
+    "56565656Q", "3KK434343", "1KK2S21mt", "5u565M5R5", "34D4i4y4h", "1212c1k1j",
 };
 
 std::vector<std::string> Split(const std::string& s) {
@@ -84,6 +85,7 @@ std::string EveryKindSaved() {
     board.At<TileBombIce>(4, 1)->targetStep = 5;
     board.At<TileLadyBug>(6, 1)->SetFacingDirection(3);
     board.At<TileGenCoinJar>(8, 0)->generatedCount = 2;
+    board.At<TileBombColorLocked>(8, 5)->SetLevel(1);
     board.At(0, 0)->AddComponent(TILE_ADDON_COMPONENT::LOCK, 2, 0);
     board.At(0, 0)->AddComponent(TILE_ADDON_COMPONENT::FROZEN, 1, 0);
     board.At(1, 0)->AddComponent(TILE_ADDON_COMPONENT::BLOCK, 3, -1);
@@ -171,7 +173,7 @@ TEST(BoardStateString, RecordsOutOfRangeAreLeftForTheDrop) {
         {0, 5, "12,1,0,0,0,0,0,0,0,"},  {1, 2, "18,2,126,0,0,0,0,0,0,"}, {1, 2, "18,2,0,6,0,0,0,0,0,"},
         {1, 2, "18,2,1,0,0,0,0,0,0,"},  {6, 1, "22,2,4,0,0,0,0,0,0,"},   {8, 0, "13,-1,0,4,0,0,0,0,0,"},
         {4, 1, "21,-1,9,0,0,0,0,0,0,"}, {7, 3, "14,-1,3,0,0,0,0,0,0,"},  {5, 2, "17,-1,0,0,0,0,0,0,0,"},
-        {8, 3, "16,-1,2,0,0,0,0,0,0,"},
+        {8, 3, "16,-1,2,0,0,0,0,0,0,"}, {8, 5, "7,-1,2,0,0,0,0,0,0,"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> records = Split(saved);

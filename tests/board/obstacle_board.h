@@ -15,7 +15,7 @@ namespace km::test {
 // Picture characters: '.' gap, '_' empty layout cell, '1'..'6' gems, 'S' shield, 'm' mine,
 // 't' traffic light, 'M' movable block, 'u' colour cube (red), 'D' colour destroyer (red),
 // 'R' rune stone, 'K' cake quarter, 'i' ice bomb, 'y' ladybug (red, facing right),
-// 'k' key, 'c' coin, 'h' row bomb (red), 'j' coin jar.
+// 'k' key, 'c' coin, 'h' row bomb (red), 'j' coin jar, 'Q' locked colour bomb.
 struct Kind {
     TILE_TYPE type;
     int subType;
@@ -68,6 +68,9 @@ inline bool KindOf(char ch, Kind& out) {
         return true;
     case 'j':
         out = {TILE_TYPE::GENCOINJAR, -1};
+        return true;
+    case 'Q':
+        out = {TILE_TYPE::BOMBCOLORLOCKED, -1};
         return true;
     default:
         return false;
