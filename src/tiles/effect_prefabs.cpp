@@ -505,13 +505,17 @@ void BuildMineBurst(GameObject& root) {
 }
 
 void BuildCoinBurst(GameObject& root) {
-    // A coin the jar throws at a cell (the jar moves and scales it).
-    AddSprite(root, "Coin", EffectArt::kCoin, {0.55f, 0.55f}, kWhite, kOrderTop);
+    // A coin popping out of the jar towards a cell (the jar may also move and scale it); it
+    // fades on its own so that it never stays behind.
+    SpriteRenderer* coin = AddSprite(root, "Coin", EffectArt::kCoin, {0.55f, 0.55f}, kWhite, kOrderTop);
+    Tweens::To([coin] { return coin->color.a; }, [coin](float a) { coin->SetAlpha(a); }, 0.0f, 0.3f)
+        .SetDelay(0.5f)
+        .SetLink(*coin);
     Burst trail = Sparks(kPaleGold, 0, 0.4f);
     trail.rate = 30.0f;
-    trail.duration = 3.0f;
+    trail.duration = 0.6f;
     AddBurst(root, "Trail", trail);
-    Lifetime(root, 4.0f);
+    Lifetime(root, 1.2f);
 }
 
 void BuildTrafficLightDestroy(GameObject& root) {

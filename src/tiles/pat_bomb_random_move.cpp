@@ -16,7 +16,14 @@ Vector3 PatBombRandomMove::BendPoint(Vector3 fromPt, Vector3 toPt, float bendDeg
     return EffectSupport::RotateZ(offset * 0.5f, side * bendDegrees);
 }
 
+void PatBombRandomMove::Start() {
+    if (!shot) {
+        GameObject::Destroy(gameObject());
+    }
+}
+
 void PatBombRandomMove::Shoot(Vector3 fromPt, Vector3 toPt) {
+    shot = true;
     movementDuration = FlightSeconds(Vector3::Distance(fromPt, toPt));
     GameObject::Destroy(gameObject(), movementDuration + particleEffectDuration);
     if (!movePt) {

@@ -31,6 +31,13 @@ public:
     void ShootCompleted();
     // The waypoint the flight bends through, local to the effect (bend in degrees, >= 0).
     static Vector3 BendPoint(Vector3 fromPt, Vector3 toPt, float bendDegrees);
+
+protected:
+    // Not shot by its spawner: nothing flies, the effect goes.
+    void Start() override;
+
+private:
+    bool shot = false;
 };
 
 } // namespace km

@@ -19,7 +19,15 @@ void PatCoinMove::Awake() {
     }
 }
 
+void PatCoinMove::Start() {
+    if (!shot && movePt) {
+        movePt->SetActive(false);
+        GameObject::Destroy(gameObject(), particleEffectDuration);
+    }
+}
+
 void PatCoinMove::Shoot(Vector3 fromPt, Vector3 toPt) {
+    shot = true;
     if (vipCoin) {
         vipCoin->SetActive(vip);
     }

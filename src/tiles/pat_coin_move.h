@@ -30,9 +30,12 @@ public:
 
 protected:
     void Awake() override;
+    // Not shot by its spawner: the coin does not stand at the counter; only the sparkle plays.
+    void Start() override;
 
 private:
     bool hasArrived = false;
+    bool shot = false;
 };
 
 } // namespace km

@@ -4,6 +4,7 @@
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/tweens.h"
+#include "tiles/pat_coin_move.h"
 
 namespace km {
 
@@ -18,7 +19,11 @@ void TileCoin::TileDestroy() {
     HideTile();
     const Vector3 from = transform()->position();
     const float flight = Vector3::Distance(from, kCounterFallback) / kFlightCellsPerSecond;
-    BoardEffects::Spawn("Prefabs/Particles/PatCoinMove", kCounterFallback);
+    if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatCoinMove", kCounterFallback)) {
+        if (auto* move = fx->GetComponent<PatCoinMove>()) {
+            move->Shoot(from, kCounterFallback);
+        }
+    }
     Invoke("UpdateLevelCoin", flight, [this] { UpdateLevelCoin(); });
     BoardEffects::Spawn("Prefabs/Particles/PatCoinDestroy", from);
     Invoke("CallAniCB_Destroy", GameConstants::kTileDestroyDuration, [this] { CallAniCB_Destroy(); });
