@@ -145,16 +145,28 @@ TEST_F(PathRoom, TilesWithAddOnsRideAndEmptyCellsMoveLikeTiles) {
 
 TEST_F(PathRoom, PathWithABusyTileWaitsAndTheRiverStaysStill) {
     Start({">ooo", "....", ">ooo"});
+    GamePathManager::RegisterTemplates();
+    manager = GamePathManager::SetupForRoom(*layer);
     ASSERT_EQ(manager->pathList.size(), 2u);
+    ASSERT_EQ(manager->riverObjList.size(), 8u);
+    auto riverPlaying = [&] {
+        bool any = false;
+        for (GameObject* piece : manager->riverObjList) {
+            any = any || !piece->GetComponent<Animator>()->currentState().empty();
+        }
+        return any;
+    };
     const std::vector<Tile*> lower = Riders(manager->pathList[0]);
     const std::vector<Tile*> upper = Riders(manager->pathList[1]);
     lower[2]->moving = true; // still falling
     EXPECT_FALSE(manager->Execute());
     EXPECT_EQ(Riders(manager->pathList[0]), lower);
     ExpectShifted(manager->pathList[1], upper);
+    EXPECT_FALSE(riverPlaying()) << "the river stays still unless every path moved";
     lower[2]->moving = false;
     Run(0.52f);
     EXPECT_TRUE(manager->Execute());
+    EXPECT_TRUE(riverPlaying());
 }
 
 TEST_F(PathRoom, PathsMeetingOnACellNeverCarryATileTwice) {
