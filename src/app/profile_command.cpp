@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace km {
 namespace {
@@ -68,6 +69,15 @@ std::string Percent(float progress) {
 
 int Show(bool json) {
     const std::filesystem::path folder = Paths::DataFolder();
+    // A missing folder is a new profile; anything else that is not a readable folder is an error.
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(folder, ec);
+    if (ec || (exists && !std::filesystem::is_directory(folder, ec))) {
+        std::cerr << "keymaze profile: the data folder " << folder.string()
+                  << (ec ? " cannot be read (" + ec.message() + ")" : std::string(" is not a folder"))
+                  << "\n";
+        return 1;
+    }
     AppPreferences& preferences = AppPreferences::Shared();
     const bool newProfile = !std::filesystem::exists(preferences.Store().File());
     // The game only logs these; say them here, where someone is looking at the profile.

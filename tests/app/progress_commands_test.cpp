@@ -174,6 +174,12 @@ TEST_F(ProgressCommandsTest, ProfileShowSaysWhyAFileIsNotUsed) {
     EXPECT_NE(err.find("; moved aside to " + preferences.string() + ".bad-"), std::string::npos) << err;
     EXPECT_NE(err.find(SaveFile::Path().string() + ": the file does not decrypt"), std::string::npos) << err;
     EXPECT_EQ(Text(SaveFile::Path()), save.substr(0, save.size() / 2)) << "the damaged save file is kept";
+
+    // A data folder that is a file is an error, not a new profile.
+    Paths::SetDataFolder(SaveFile::Path());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCommand({"profile", "show"}), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("is not a folder"), std::string::npos);
 }
 
 TEST_F(ProgressCommandsTest, MazeDrawsTheStoredOrTheGeneratedMaze) {
