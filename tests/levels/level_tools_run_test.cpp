@@ -96,6 +96,20 @@ TEST_F(LevelToolsRunTest, RoomsThatFailTheVerifierNeverReplaceALevelFile) {
     EXPECT_EQ(ReadFileText(dir / "Levels" / "Level1.json"), "earlier file");
 }
 
+TEST_F(LevelToolsRunTest, AFileThatCannotBeReplacedIsReportedAndLeavesNoTempFile) {
+    std::filesystem::create_directories(dir / "Levels" / "Level1.json" / "taken");
+    LevelGenerateArgs args;
+    args.profiles = std::filesystem::path(KEYMAZE_SOURCE_DIR) / "content" / "LevelProfiles";
+    args.outDir = dir / "Levels";
+    args.firstStage = 1;
+    args.lastStage = 1;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunLevelGenerate(args, out, err), 1);
+    EXPECT_NE(err.str().find("Level1.json: cannot be written"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(dir / "Levels" / "Level1.json.tmp"));
+}
+
 TEST_F(LevelToolsRunTest, PreviewWritesAPng) {
     test::LayoutBuilder b;
     b.Fill(0, 0, 0, 8, 11, TILED_LAYOUT::BACKTILE2).Set(1, 3, 3, TILED_LAYOUT::MINE).Header(0, 0, 1);

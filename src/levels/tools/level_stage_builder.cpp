@@ -24,13 +24,18 @@ std::string WriteFile(const std::filesystem::path& file, const std::string& text
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
         if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
             return temp.string() + ": cannot be written";
         }
     }
     std::error_code ec;
     std::filesystem::rename(temp, file, ec);
     if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
         return file.string() + ": cannot be written (" + ec.message() + ")";
     }
     return {};
