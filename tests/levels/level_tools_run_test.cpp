@@ -55,6 +55,14 @@ TEST_F(LevelToolsRunTest, GenerateWritesVerifiedFilesManifestAndSummary) {
     const auto text = ReadFileText(args.outDir / "Level20.json");
     ASSERT_TRUE(text);
     EXPECT_EQ(hash, Sha256Hex(*text));
+
+    // A manifest that does not reach the disk fails the run.
+    if (std::filesystem::exists("/dev/full")) {
+        args.manifest = "/dev/full";
+        args.firstStage = args.lastStage = 20;
+        EXPECT_EQ(RunLevelGenerate(args, out, err), 1);
+        EXPECT_NE(err.str().find("/dev/full: cannot be written"), std::string::npos) << err.str();
+    }
 }
 
 TEST_F(LevelToolsRunTest, GenerateFailsCleanlyOnBadProfiles) {

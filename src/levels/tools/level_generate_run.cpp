@@ -111,6 +111,8 @@ int RunLevelGenerate(const LevelGenerateArgs& args, std::ostream& out, std::ostr
         for (const auto& [stage, hash] : batch.sha256) {
             manifest << hash << "  " << LevelStageBuilder::FileName(stage) << "\n";
         }
+        // Closed first, so a failed final flush (a full disk) is seen too.
+        manifest.close();
         if (!manifest) {
             err << "levels generate: " << args.manifest.string() << ": cannot be written\n";
             return 1;
