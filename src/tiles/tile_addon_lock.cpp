@@ -1,7 +1,9 @@
 #include "tiles/tile_addon_lock.h"
 
 #include "board/board_art.h"
+#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/animator.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
 #include "tiles/tile.h"
@@ -34,6 +36,13 @@ bool TileAddonLock::TileDestroy() {
 }
 
 void TileAddonLock::PlayTouchEffect() {
+    // The lock's own shake when its template has one; otherwise a rotation shake.
+    if (Animator* anim = gameObject()->GetComponentInChildren<Animator>()) {
+        if (anim->HasState("Addon_LockShake")) {
+            anim->Play("Addon_LockShake");
+            return;
+        }
+    }
     Tweens::Kill(transform());
     Tweens::ShakeRotation(*transform(), 0.3f, 12.0f).SetLink(*gameObject());
 }
