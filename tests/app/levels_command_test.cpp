@@ -53,5 +53,18 @@ TEST(LevelsCommandTest, VerifyNamesEveryFileItCannotUseAndFails) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(LevelsCommandTest, VerifyReportsFixedTilesThatAlreadyMatch) {
+    // A shipped room whose three layout coins stood in one column: it could never be set up.
+    const std::string file =
+        (std::filesystem::path(KEYMAZE_TEST_FIXTURES) / "levels" / "coin_column.json").string();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunCommand({"levels", "verify", file}), 1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(file + ": room 1: rule 12: 12. fixed tiles form a ready-made match"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(file + ": 0 of 1 rooms accepted"), std::string::npos) << out;
+}
+
 } // namespace
 } // namespace km

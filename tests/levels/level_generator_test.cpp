@@ -132,6 +132,43 @@ TEST(LevelGeneratorTest, GeneratedRoomsKeepTheirShape) {
     }
 }
 
+TEST(LevelGeneratorTest, FixedTilesNeverFormAReadyMadeMatch) {
+    // Raw passes, before the verifier: the generator itself must not lay coins or fixed colours
+    // in a line of three or a square, whatever the profile or stage.
+    auto check = [](const LevelGeneratorProfile& profile, std::uint64_t seed, int passes,
+                    const std::string& what) {
+        RandomGenerator random(seed);
+        LevelGenerator generator(profile, random);
+        generator.GenerateSingleLevel(); // sets the kind list up
+        int fixed = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            generator.lastAppliedLayout.clear();
+            if (!generator.Generate()) {
+                continue;
+            }
+            const GameLayout layout(generator.GetLevelStrArray());
+            ASSERT_FALSE(LevelVerifier::FixedTilesMatch(layout)) << what << ", pass " << pass;
+            fixed += layout.CountLayoutType(TILE_TYPE::COIN);
+            for (int colour = 1; colour <= 6; ++colour) {
+                fixed += layout.CountLayoutType(TILE_TYPE::NORMAL, colour);
+            }
+        }
+        EXPECT_GT(fixed, 0) << what << ": no fixed tile was placed at all";
+    };
+    LevelGeneratorProfile crowded;
+    crowded.minTileTypes = 2;
+    crowded.maxTileTypes = 2;
+    crowded.area = {{100, 5, 6}};
+    crowded.backTilesLight = {{100, 40, 40, 3, 0}};
+    crowded.coins = {{100, 25, 30, 4, 50}};
+    crowded.colorTiles = {{100, 20, 25, 4, 50}};
+    check(crowded, 9, 200, "coins and colours packed into a small area");
+    for (int stage : {1, 4, 57, 210, 480, 777, 1000}) {
+        check(ShippedProfiles().ChapterFor(stage).profile, ShippedProfiles().StageSeed(stage), 150,
+              "stage " + std::to_string(stage));
+    }
+}
+
 TEST(LevelGeneratorTest, PackingMovesLayersDownAndSaysSo) {
     test::LogCapture log;
     LevelGeneratorProfile profile;

@@ -1,6 +1,8 @@
 #include "levels/tools/level_verifier.h"
 
+#include "engine/core/resources.h"
 #include "levels/layout_builder.h"
+#include "levels/level_file.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,28 @@ TEST(LevelVerifierTest, EachRuleRejectsItsLayout) {
         {"mine low on the board", [](LayoutBuilder& b) { b.Set(1, 4, 6, L::MINE); }, std::nullopt},
         {"whole cakes side by side", [](LayoutBuilder& b) { b.Fill(1, 2, 3, 5, 4, L::CAKE); }, std::nullopt},
         {"shield well inside", [](LayoutBuilder& b) { b.Set(1, 4, 5, L::SHIELD); }, std::nullopt},
+        // Coins and fixed colours keep their colour through the board's fill.
+        {"three coins in a column", [](LayoutBuilder& b) { b.Fill(1, 4, 3, 4, 5, L::COIN); },
+         R::RULE_FIXED_MATCH},
+        {"three fixed reds in a row, one locked",
+         [](LayoutBuilder& b) { b.Fill(1, 2, 6, 4, 6, L::NORMALTILE_RED).Set(2, 4, 6, L::LOCK1); },
+         R::RULE_FIXED_MATCH},
+        {"a square of coins at the corner", [](LayoutBuilder& b) { b.Fill(1, 7, 10, 8, 11, L::COIN); },
+         R::RULE_FIXED_MATCH},
+        {"coins in a column cut by a hole",
+         [](LayoutBuilder& b) {
+             b.Fill(1, 4, 3, 4, 6, L::COIN).Set(0, 4, 5, L::EMPTY).Set(1, 4, 5, L::EMPTY);
+         },
+         std::nullopt},
+        {"two coins and a fixed colour",
+         [](LayoutBuilder& b) { b.Fill(1, 4, 3, 4, 4, L::COIN).Set(1, 4, 5, L::NORMALTILE_YELLOW); },
+         std::nullopt},
+        {"coins in an L, no line or square",
+         [](LayoutBuilder& b) { b.Fill(1, 1, 1, 2, 1, L::COIN).Set(1, 1, 2, L::COIN).Set(1, 3, 2, L::COIN); },
+         std::nullopt},
+        {"ready-made bombs in a row (their colours are drawn)",
+         [](LayoutBuilder& b) { b.Fill(1, 2, 8, 5, 8, L::BOMBHORIZONTAL).Fill(1, 2, 9, 3, 9, L::COLORCUBE); },
+         std::nullopt},
     };
     for (const Case& c : cases) {
         LayoutBuilder b = Passing();
@@ -101,6 +125,20 @@ TEST(LevelVerifierTest, CoveredCakeAndNewKindTest) {
     EXPECT_TRUE(verifier.Verify(withMine.Strings()));
     LevelVerifier::forceNewTile = false;
     EXPECT_TRUE(verifier.Verify(Passing().Strings()));
+}
+
+TEST(LevelVerifierTest, ReadyMadeMatchFromTheFixture) {
+    // A room as a level file ships it: three layout coins stand in one column.
+    const auto text =
+        ReadFileText(std::filesystem::path(KEYMAZE_TEST_FIXTURES) / "levels" / "coin_column.json");
+    ASSERT_TRUE(text);
+    const LevelFileContent content = LevelFile::Read(*text, "coin_column.json");
+    ASSERT_EQ(content.levelEntries.size(), 1u);
+    LevelVerifier verifier;
+    EXPECT_FALSE(verifier.Verify(content.levelEntries[0].levelStrArray));
+    EXPECT_EQ(verifier.failedRule, R::RULE_FIXED_MATCH);
+    EXPECT_EQ(LevelVerifier::kRuleIds[R::RULE_FIXED_MATCH], "12");
+    EXPECT_EQ(verifier.FailedMessage(), "12. fixed tiles form a ready-made match");
 }
 
 TEST(LevelVerifierTest, CoinJarCountsNineCoins) {

@@ -536,7 +536,7 @@ void LevelGenerator::WriteTile(TILED_LAYOUT kind, int x, int y) {
     }
 }
 
-bool LevelGenerator::ColourSafe(int x, int y, int code) const {
+bool LevelGenerator::MatchSafe(int x, int y, int code) const {
     auto same = [&](int cx, int cy) {
         return cx >= 0 && cx < width && cy >= 0 && cy < height && layout[kTileLayer][cx][cy] == code;
     };
@@ -575,13 +575,18 @@ void LevelGenerator::PutValue(TILED_LAYOUT kind, int x, int y, int value) {
     if (SameGroup(kind, cell) || cell == C(L::CAKE)) {
         return;
     }
+    if (kind == L::COIN && !MatchSafe(x, y, value)) {
+        // Coins keep their place and colour through the board's fill: three in a line or four
+        // in a square would be a match it can never break.
+        return;
+    }
     if (kind == L::NORMALTILE_WHITE) {
         // A fixed colour never lays a ready-made match.
         if (IsColourCode(cell)) {
             return;
         }
         int tries = 0;
-        while (!ColourSafe(x, y, value) && tries < 6) {
+        while (!MatchSafe(x, y, value) && tries < 6) {
             value = value == C(L::NORMALTILE_PURPLE) ? C(L::NORMALTILE_WHITE) : value + 1;
             ++tries;
         }

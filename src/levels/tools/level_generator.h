@@ -119,7 +119,8 @@ private:
     void HoleStartPoint(int& x, int& y);
     void WriteTile(TILED_LAYOUT kind, int x, int y);
     void PutValue(TILED_LAYOUT kind, int x, int y, int value);
-    bool ColourSafe(int x, int y, int code) const;
+    // Writing `code` at (x, y) completes no line of three or 2 x 2 square of that code.
+    bool MatchSafe(int x, int y, int code) const;
     void ClearBrokenExtras();
     void PackLayers();
     void MarkThinParts();

@@ -27,6 +27,25 @@ bool NewKind(int type) {
            type == T(TILE_TYPE::SHIELD) || type == T(TILE_TYPE::COLORCUBE) || type == T(TILE_TYPE::SUPERRUNE);
 }
 
+// The colour a layout cell keeps through the board's fill, 0 when the fill may change it: coins
+// and fixed-colour tiles keep theirs; bombs, cubes, ladybugs and colour destroyers are re-rolled
+// while the fill breaks matches, and -1 or the block's crackable colour never match.
+int FixedColour(const CombinedLayoutTile& cell) {
+    switch (static_cast<TILE_TYPE>(cell.type)) {
+    case TILE_TYPE::UNDEFINED:
+    case TILE_TYPE::BOMBSMALL:
+    case TILE_TYPE::BOMBHORIZONTAL:
+    case TILE_TYPE::BOMBVERTICAL:
+    case TILE_TYPE::BOMBRANDOM:
+    case TILE_TYPE::COLORCUBE:
+    case TILE_TYPE::LADYBUG:
+    case TILE_TYPE::COLORDESTROYER:
+        return 0;
+    default:
+        return cell.subType > 0 && cell.subType != GameConstants::kBlockCrackableSubType ? cell.subType : 0;
+    }
+}
+
 } // namespace
 
 bool LevelVerifier::Verify(const LevelStrArray& levelStrArray) {
@@ -123,6 +142,27 @@ bool LevelVerifier::CakesWhole(const GameLayout& layout) {
         }
     }
     return checkPtList.empty();
+}
+
+bool LevelVerifier::FixedTilesMatch(const GameLayout& layout) {
+    // Such a match cannot be broken by the fill, so the room would never finish setting up.
+    auto colourAt = [&](int x, int y) { return layout.InArea(x, y) ? FixedColour(layout.Cell(x, y)) : 0; };
+    for (int x = 0; x < layout.layoutCols; ++x) {
+        for (int y = 0; y < layout.layoutRows; ++y) {
+            const int colour = colourAt(x, y);
+            if (colour == 0) {
+                continue;
+            }
+            const bool row = colourAt(x + 1, y) == colour && colourAt(x + 2, y) == colour;
+            const bool column = colourAt(x, y + 1) == colour && colourAt(x, y + 2) == colour;
+            const bool square = colourAt(x + 1, y) == colour && colourAt(x, y + 1) == colour &&
+                                colourAt(x + 1, y + 1) == colour;
+            if (row || column || square) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::optional<LevelVerifier::RULE> LevelVerifier::CheckRules(const GameLayout& layout) {
@@ -232,6 +272,9 @@ std::optional<LevelVerifier::RULE> LevelVerifier::CheckRules(const GameLayout& l
                 return RULE_MINE_TOP;
             }
         }
+    }
+    if (FixedTilesMatch(layout)) {
+        return RULE_FIXED_MATCH;
     }
     if (forceNewTile && !newKind) {
         return RULE_NEW_TILES;

@@ -1,7 +1,8 @@
 // Decides whether a room layout is playable and fair enough to ship: decodes the five layer
 // strings and checks the numbered rules in order; the first rule that fails rejects the room
 // and is logged with its message. Each check decodes afresh and changes nothing outside the
-// verifier, so rooms can be checked one after another or in parallel.
+// verifier, so rooms can be checked one after another or in parallel. Rule 12 is ours: tiles
+// whose colour the board's fill must keep (coins, fixed colours) may not already match.
 #pragma once
 
 #include "engine/core/vector.h"
@@ -33,11 +34,12 @@ public:
         RULE_SHIELD,           // 9
         RULE_SUPERRUNE_BOTTOM, // 10
         RULE_MINE_TOP,         // 11
+        RULE_FIXED_MATCH,      // 12
         RULE_NEW_TILES,        // test
         RULE_COUNT,
     };
     static constexpr std::array<std::string_view, RULE_COUNT> kRuleIds = {
-        "1", "2", "3", "4a", "4b", "4c", "5", "6", "7", "8", "9", "10", "11", "test"};
+        "1", "2", "3", "4a", "4b", "4c", "5", "6", "7", "8", "9", "10", "11", "12", "test"};
     static constexpr std::array<std::string_view, RULE_COUNT> kRuleMessages = {
         "1. 40 or more normal tiles",
         "2. 36 or more movable tiles that reaching the top with shortest path",
@@ -52,6 +54,7 @@ public:
         "9. For sheild, all surrounding 8 tiles cannot be a hole or shield",
         "10. SuperRune can't be on the bottom row",
         "11. Mine cannot at the top 5 lines",
+        "12. fixed tiles form a ready-made match",
         "TEST. make sure contain new tiles for testing",
     };
 
@@ -62,6 +65,9 @@ public:
     bool Verify(const LevelStrArray& levelStrArray);
     // Checks an already decoded room.
     bool VerifyLayout(const GameLayout& layout);
+
+    // Rule 12 alone: coins or fixed colours already form a line of three or a 2 x 2 square.
+    static bool FixedTilesMatch(const GameLayout& layout);
 
     // The rule that rejected the last room, nothing when it passed.
     std::optional<RULE> failedRule;
