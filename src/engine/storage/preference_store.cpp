@@ -121,7 +121,10 @@ void PreferenceStore::Load() {
     if (in) {
         text << in.rdbuf();
     }
-    if (!in || in.bad()) {
+    if (std::filesystem::is_directory(file, ec)) {
+        // A folder opens as a stream that reads nothing; "empty" would mislead.
+        reason = "it is a folder, not a file";
+    } else if (!in || in.bad()) {
         reason = "the file cannot be read";
     } else if (auto error = Parse(text.str(), values)) {
         reason = *error;

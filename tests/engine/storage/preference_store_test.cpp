@@ -97,6 +97,16 @@ TEST(PreferenceStore, UnreadableFileIsMovedAsideKeptAndStoreStartsEmpty) {
         EXPECT_EQ(PreferenceStore(file).Get("fresh"), "yes");
         EXPECT_EQ(ReadText(*store.MovedAside()), c.text);
     }
+    // A folder in the file's place is moved aside too, with a reason that says what it is.
+    TempFolder folder;
+    const auto file = folder.path / "prefs.json";
+    std::filesystem::create_directories(file / "inside");
+    PreferenceStore store(file);
+    ASSERT_TRUE(store.MovedAside());
+    EXPECT_EQ(store.Problem(), "it is a folder, not a file");
+    EXPECT_TRUE(std::filesystem::exists(*store.MovedAside() / "inside"));
+    store.Set("fresh", "yes");
+    EXPECT_TRUE(store.Save());
 }
 
 TEST(PreferenceStore, SettingAsideTwiceInOneSecondKeepsBothFiles) {
