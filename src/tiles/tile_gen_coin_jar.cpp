@@ -4,6 +4,8 @@
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
+#include "engine/render/sprite_renderer.h"
+#include "tiles/pat_sprite_carriers.h"
 
 #include <algorithm>
 
@@ -21,7 +23,14 @@ void TileGenCoinJar::TileDestroy() {
         Invoke("ResetLevel", kFailedHitSeconds, [this] { moving = false; });
         return;
     }
-    BoardEffects::Spawn("Prefabs/Particles/PatGenCoinJarBurstCoins", transform()->position());
+    if (GameObject* fx =
+            BoardEffects::Spawn("Prefabs/Particles/PatGenCoinJarBurstCoins", transform()->position())) {
+        // The burst shakes the jar's own picture while the coins fly out.
+        auto* burst = fx->GetComponent<PatGenCoinJarBurstCoins>();
+        if (burst && burst->gp_tile && GetTileSprite()) {
+            burst->gp_tile->sprite = GetTileSprite()->sprite;
+        }
+    }
     generatedCount += 1;
     if (generatedCount >= lifetime) {
         Invoke("PerformRealDestroy", kLeaveSeconds, [this] {
