@@ -3,7 +3,9 @@
 // drawing. The combination spawns a ray per tile, blasts, bursts and shards; the run goes frame
 // by frame (1/60 s steps) from the swap until the board waits again, and the busiest frame's
 // CPU time is reported beside the run's total, the busiest frame before the refill (the
-// combination's rays and blasts) and the most particles alive at once. A second case spawns one of every catalogue effect at every cell in one frame.
+// combination's rays and blasts) and the most particles alive at once. Two more cases: one
+// frame with that combination's effects alive, and every catalogue effect spawned at every cell
+// in one frame.
 #include "board/board_prefabs.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
@@ -14,6 +16,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/render/particle_system.h"
 #include "tiles/effect_prefabs.h"
+#include "tiles/pat_bomb_color_lightning.h"
 #include "tiles/tile.h"
 #include "tiles/tile_pool.h"
 
@@ -129,6 +132,34 @@ void BM_ColourBombPairWithEveryEffect(benchmark::State& state) {
     Application::ResetForTests();
 }
 BENCHMARK(BM_ColourBombPairWithEveryEffect)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One frame with the colour bomb pair's effects alive and nothing drawing: a ray per cell (108),
+// a burst per cell and the combination's blast. Each frame moves time on by a microsecond so
+// that nothing expires while it is measured.
+void BM_FrameWithLiveEffects(benchmark::State& state) {
+    Application::ResetForTests();
+    EffectPrefabs::RegisterAll();
+    GameObject* board = GameObject::Create("Board");
+    const Vector3 mid{4.0f, 5.5f, 0.0f};
+    for (int x = 0; x < 9; ++x) {
+        for (int y = 0; y < 12; ++y) {
+            const Vector3 at{static_cast<float>(x), static_cast<float>(y), 0.0f};
+            GameObject* ray = Prefabs::Instantiate("Prefabs/Particles/PatBombColorLightningFast", board, at);
+            ray->GetComponent<PatBombColorLightning>()->ShootWithDelay(mid, at, 0.0f);
+            Prefabs::Instantiate("Prefabs/Particles/PatTileDestroyByBomb", board, at);
+        }
+    }
+    Prefabs::Instantiate("Prefabs/Particles/PatBombColorColorDestroy", board, mid);
+    for (int i = 0; i < 6; ++i) {
+        Application::RunFrame(kStep);
+    }
+    for (auto _ : state) {
+        Application::RunFrame(1e-6f);
+    }
+    state.counters["effects"] = static_cast<double>(board->transform()->childCount());
+    Application::ResetForTests();
+}
+BENCHMARK(BM_FrameWithLiveEffects)->Unit(benchmark::kMicrosecond);
 
 // Every catalogue effect at each of the 108 cells at once (far beyond any real frame), then the
 // frames until all have removed themselves.
