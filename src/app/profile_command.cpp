@@ -103,7 +103,8 @@ int Show(bool json) {
         for (const std::string& key : damaged) {
             std::cerr << " \"" << key << "\"";
         }
-        std::cerr << " does not decrypt (damaged) and reads as unset\n";
+        std::cerr << " does not decrypt (damaged); the profile takes it from qm7save.dat when that holds it, "
+                     "else reads it as unset\n";
     }
     const std::vector<RoomLine> rooms = Rooms(*player);
     int earned = 0;

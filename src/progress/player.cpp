@@ -22,6 +22,12 @@ namespace km {
 
 namespace {
 
+// The stored keys whose values the save file also carries.
+constexpr const char* kSaveFileKeys[] = {Player::kTQPlayerId,     Player::kTQPlayerName,
+                                         Player::kCurrentStage,   Player::kTotalScore,
+                                         Player::kTotalScoreStr,  Player::kTotalStar,
+                                         Player::kStageLevelInfo, AchievementManager::kAchievementUnlocked};
+
 bool& ReadOnlyFlag() {
     static bool readOnly = false;
     return readOnly;
@@ -629,8 +635,19 @@ void Player::WriteOrRestoreSaveFile() {
     if (file.status == SaveFile::Status::OK) {
         const GameData& saved = file.data;
         // Only into a profile that has nothing newer: an empty one, or the same player behind.
-        const bool newer = saved.TotalScore > totalScore && saved.CurrentStage >= currentStage &&
-                           (totalScore == 0 || saved.PlayerId == tqPlayerId);
+        bool newer = saved.TotalScore > totalScore && saved.CurrentStage >= currentStage &&
+                     (totalScore == 0 || saved.PlayerId == tqPlayerId);
+        // A stored field the save file also holds that no longer decrypts read as its default:
+        // the save file's copy is then the good one, unless it is behind on the score.
+        const auto& damaged = store->UndecryptableKeys();
+        const bool essentialsDamaged =
+            std::any_of(std::begin(kSaveFileKeys), std::end(kSaveFileKeys),
+                        [&](const char* key) { return damaged.find(key) != damaged.end(); });
+        const bool samePlayer = saved.PlayerId == tqPlayerId || damaged.find(kTQPlayerId) != damaged.end();
+        if (essentialsDamaged && samePlayer && saved.TotalScore >= totalScore) {
+            TQDebug::LogWarning("Player: stored progress does not decrypt; taking it from qm7save.dat");
+            newer = true;
+        }
         if (newer && RestoreGameData(saved)) {
             TQDebug::Log("Restore from qm7save.dat success");
         }

@@ -109,6 +109,26 @@ TEST_F(SaveFileTest, TheEssentialsComeBackIntoAnEmptyStore) {
     EXPECT_FALSE(std::filesystem::exists(SaveFile::Path()));
 }
 
+TEST_F(SaveFileTest, StoredProgressThatNoLongerDecryptsComesBackFromTheSaveFile) {
+    Player* p = PlayedProfile();
+    const std::string table = p->CurrentStageLevelInfo();
+    // The room table's stored value is damaged; everything else in the store is fine.
+    PreferenceStore& raw = AppPreferences::Shared().Store();
+    raw.Set("e:" + Cipher().KeyedHash(Player::kStageLevelInfo), "damaged");
+    ASSERT_TRUE(raw.Save());
+    const std::string saveFile = ReadText(SaveFile::Path());
+
+    Open();
+    p = Player::Instance();
+    EXPECT_NE(p->CurrentStageLevelInfo(), table) << "the damaged table reads as empty";
+    p->WriteOrRestoreSaveFile();
+    EXPECT_EQ(p->CurrentStageLevelInfo(), table);
+    EXPECT_EQ(p->totalScore, 4200);
+    Open();
+    EXPECT_EQ(Player::Instance()->CurrentStageLevelInfo(), table) << "the restore is on disk";
+    EXPECT_EQ(*Cipher().Decrypt(ReadText(SaveFile::Path())), *Cipher().Decrypt(saveFile));
+}
+
 TEST_F(SaveFileTest, ADamagedForeignOrImplausibleFileIsSetAsideAndChangesNothing) {
     const std::string good = Cipher().Encrypt(SaveFile::ToJson(Valid()));
     TextCipher foreign(KeyMaterial{"another password", "another salt"});
