@@ -102,7 +102,7 @@ void GameLayer::PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delay
     float& left = delayMatrix[static_cast<std::size_t>(sx)][static_cast<std::size_t>(sy)];
     left = std::max(left, leaves);
     tile->moving = true;
-    gameWorld->MoveObject(tile->gameObject(), ex, ey, GameWorld::kTileTag);
+    gameWorld->MoveTile(sx, sy, ex, ey);
     if (throughRow < 0 || sx != ex) {
         tile->AddMovingPath(Vector2{static_cast<float>(ex), static_cast<float>(ey)}, stepDelay);
         return;
@@ -274,7 +274,7 @@ GameObject* GameLayer::SpawnNewTile() {
     if (!pool || !gameWorld) {
         return nullptr;
     }
-    const int idle = static_cast<int>(gameWorld->GetNormalAndBombTileList().size());
+    const int idle = gameWorld->CountNormalAndBombTiles();
     GameObject* object = nullptr;
     if (static_cast<float>(idle) >
         GameConstants::kDropSpecialTilesThreshold * static_cast<float>(totalTiles)) {

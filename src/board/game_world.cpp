@@ -114,6 +114,18 @@ void GameWorld::MoveObject(GameObject* obj, int x, int y, int tag) {
     }
 }
 
+void GameWorld::MoveTile(int fromX, int fromY, int x, int y) {
+    GameObject* obj = FirstObject(fromX, fromY, kTileTag);
+    if (!obj || x < 0 || x >= kWorldCols || y < 0 || y >= kWorldRows || FirstObject(x, y, kTileTag)) {
+        MoveObject(obj, x, y, kTileTag);
+        return;
+    }
+    TQWorld::RemoveAllObjects(fromX, fromY, kTileTag);
+    TQWorld::AddObject(obj, x, y, kTileTag);
+    tiles[x][y] = tiles[fromX][fromY];
+    tiles[fromX][fromY] = nullptr;
+}
+
 // ---- look-ups ---------------------------------------------------------------------------
 
 Tile* GameWorld::GetTile(int x, int y, int tag) const {
@@ -152,12 +164,7 @@ void GameWorld::FillTileList(bool shuffled, bool bombsToo) {
     for (int x = 0; x < params.cols; ++x) {
         for (int y = 0; y < params.rows; ++y) {
             const Tile* t = TileAt(x, y);
-            if (!t || t->moving || t->currentSubType == kCrackable) {
-                continue;
-            }
-            const int type = static_cast<int>(t->currentType);
-            const bool pass = bombsToo ? (type >= 1 && type <= 6) : t->currentType == TILE_TYPE::NORMAL;
-            if (pass) {
+            if (InTileList(t, bombsToo)) {
                 targetTileList.emplace_back(static_cast<float>(x), static_cast<float>(y),
                                             static_cast<float>(t->currentSubType));
             }
@@ -166,6 +173,25 @@ void GameWorld::FillTileList(bool shuffled, bool bombsToo) {
     if (shuffled) {
         Shuffle(targetTileList);
     }
+}
+
+bool GameWorld::InTileList(const Tile* t, bool bombsToo) {
+    if (!t || t->moving || t->currentSubType == kCrackable) {
+        return false;
+    }
+    const int type = static_cast<int>(t->currentType);
+    return bombsToo ? (type >= 1 && type <= 6) : t->currentType == TILE_TYPE::NORMAL;
+}
+
+int GameWorld::CountNormalAndBombTiles() const {
+    int count = 0;
+    const GameParams& params = GameParams::Instance();
+    for (int x = 0; x < params.cols; ++x) {
+        for (int y = 0; y < params.rows; ++y) {
+            count += InTileList(TileAt(x, y), true) ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 std::vector<Vector3>& GameWorld::GetShuffledNormalTileList() {

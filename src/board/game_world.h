@@ -44,6 +44,9 @@ public:
     void RemoveObject(const GameObject* obj);
     void SwapIndexOfObject(const GameObject* object1, const GameObject* object2, int tag);
     void MoveObject(GameObject* obj, int x, int y, int tag);
+    // MoveObject of the TILE-layer object at (fromX, fromY) to the empty cell (x, y), without
+    // searching the grid for it (the refill moves tiles whose cell it knows).
+    void MoveTile(int fromX, int fromY, int x, int y);
 
     // The tile behaviour of the object in that cell and layer; null off the grid.
     Tile* GetTile(int x, int y, int tag) const;
@@ -63,6 +66,8 @@ public:
     std::vector<Vector3>& GetNormalAndBombTileList();
     std::vector<Vector3>& GetShuffledNormalAndBombTileList();
     int CountTileTotal(int type, int subType) const;
+    // Size of GetNormalAndBombTileList without building the list.
+    int CountNormalAndBombTiles() const;
     // The cell a random bomb shoots at, by its priority list (lower wins, later among equals in
     // a shuffled order), or (-1, -1). Cells in `ignoreList` are skipped and the choice is added
     // to it (with the key's own cell when the shot aims below a key).
@@ -97,6 +102,7 @@ private:
     static bool ExistOnChainList(const std::vector<Chain>& list, const Tile* tile);
     void ResetToBeRemovedFlag();
     void FillTileList(bool shuffled, bool bombsToo);
+    static bool InTileList(const Tile* t, bool bombsToo);
 
     std::array<std::array<Tile*, kWorldRows>, kWorldCols> tiles{};
     // The subtype of each resting tile for the current detection, a column per row of 16
