@@ -4,6 +4,7 @@
 #include "engine/core/object_ref.h"
 #include "engine/core/prefabs.h"
 #include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "tiles/effect_prefabs.h"
@@ -14,8 +15,10 @@
 #include "tiles/pat_coin_move.h"
 #include "tiles/pat_color_destroyer_light_beam.h"
 #include "tiles/pat_img_shadow_effect.h"
+#include "tiles/pat_sprite_carriers.h"
 #include "tiles/pat_tile_destroy.h"
 #include "tiles/pat_tile_shuffle.h"
+#include "tiles/tile.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +263,41 @@ TEST_F(Effects, BurstsTakeTheColourTheSpawnerSetsRightAfterSpawning) {
         coloured += stars ? 0 : 1;
     }
     EXPECT_EQ(coloured, 2);
+}
+
+TEST_F(Effects, TilesHandTheirEffectsTheirColourAndPicture) {
+    test::HeadlessRoom room(LevelStrArray{test::LayerString({"bbbb", "bbbb", "bbbb"}, test::LayoutCodes())},
+                            2);
+    ASSERT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
+    EffectPrefabs::RegisterAll();
+    GameLayer* layer = room.layer;
+    layer->subTypeColors = {Color::kWhite,
+                            Color::FromBytes(1, 0, 0),
+                            Color::FromBytes(2, 0, 0),
+                            Color::FromBytes(3, 0, 0),
+                            Color::FromBytes(4, 0, 0),
+                            Color::FromBytes(5, 0, 0),
+                            Color::FromBytes(6, 0, 0)};
+    // A matched gem bursts in its colour.
+    Tile* gem = layer->gameWorld->TileAt(1, 1);
+    ASSERT_NE(gem, nullptr);
+    const int colour = gem->currentSubType;
+    gem->deleteEffect = TILE_DELETE_EFFECT::MATCH;
+    gem->TileDestroy();
+    const std::vector<PatTileDestroy*> bursts = FindObjectsOfType<PatTileDestroy>();
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_EQ(bursts[0]->juicePS->startColor, layer->subTypeColors[static_cast<std::size_t>(colour)]);
+    EXPECT_EQ(bursts[0]->ringPS->startColor, layer->subTypeColors[static_cast<std::size_t>(colour)]);
+    // A forming bomb shows its own picture and a ring in its colour.
+    Tile* old = layer->gameWorld->TileAt(2, 2);
+    layer->RemoveTile(old);
+    Tile* bomb = layer->AddTile(2, 2, TILE_TYPE::BOMBSMALL, 4)->GetComponent<Tile>();
+    bomb->PlayInitEffect();
+    const std::vector<PatBombForm*> forms = FindObjectsOfType<PatBombForm>();
+    ASSERT_EQ(forms.size(), 1u);
+    ASSERT_NE(bomb->GetTileSprite(), nullptr);
+    EXPECT_EQ(forms[0]->targetSprite->sprite, bomb->GetTileSprite()->sprite);
+    EXPECT_EQ(forms[0]->ringSprite->color, layer->subTypeColors[4]);
 }
 
 } // namespace
