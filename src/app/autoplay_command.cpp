@@ -2,21 +2,30 @@
 // as the CPU allows, and prints each room's statistics line and a summary. Rooms are seeded
 // from --seed and their own number, so a room plays the same with any --jobs; jobs are
 // separate processes (the engine keeps process-wide state), their results gathered in room
-// order.
+// order. With an explicit --data-dir the won rooms are booked into that folder's profile, in
+// room order by this process alone once every room has ended, so the profile is the same with
+// any --jobs.
 #include "app/command_registry.h"
+#include "app/player_session.h"
 #include "board/auto_play_room.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
+#include "engine/core/paths.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "foundation/tq_event_manager.h"
 #include "levels/level_json_manager.h"
+#include "progress/achievement_manager.h"
+#include "progress/player_room_binding.h"
 
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +36,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace km {
@@ -54,6 +64,39 @@ struct Options {
     int jobs = 1;
     std::string csv;
     int maxMoves = GameConstants::DEBUG_NO_MOVE_AUTO_PLAY_TIME;
+};
+
+// The game events of the achievements raised while a room is played: they are replayed into
+// the profile's achievements when the room is booked.
+constexpr std::size_t kRoomEventCount = kAchievementCounterEvents.size() + 2;
+using RoomEvents = std::array<int, kRoomEventCount>;
+
+const char* RoomEventName(std::size_t index) {
+    if (index < kAchievementCounterEvents.size()) {
+        return kAchievementCounterEvents[index].first;
+    }
+    return index == kAchievementCounterEvents.size() ? AchievementManager::kEventChains30
+                                                     : AchievementManager::kEventChains50;
+}
+
+RoomEvents& RecordedEvents() {
+    static RoomEvents events{};
+    return events;
+}
+
+template <std::size_t index> void RecordEvent() {
+    ++RecordedEvents()[index];
+}
+
+template <std::size_t... index> void RecordRoomEvents(std::index_sequence<index...>) {
+    (TQEventManager::StartListening(RoomEventName(index), TQEventManager::Listener::Of(&RecordEvent<index>)),
+     ...);
+}
+
+// One room's result and what booking it needs.
+struct PlayedRoom {
+    AutoPlayRoomResult result;
+    RoomEvents events{};
 };
 
 struct RoomRange {
@@ -87,24 +130,31 @@ double WallSeconds() {
 }
 
 // One room's result as one line of the worker pipe (tab-separated; the statistics line last).
-std::string Encode(int index, const AutoPlayRoomResult& r) {
+std::string Encode(int index, const PlayedRoom& played) {
+    const AutoPlayRoomResult& r = played.result;
     std::ostringstream out;
     out.precision(17);
     out << index << '\t' << r.room << '\t' << r.finished << '\t' << r.ended << '\t' << r.moves << '\t'
         << r.score << '\t' << r.coins << '\t' << r.maxCoins << '\t' << r.stars << '\t' << r.shuffles << '\t'
         << r.gameSeconds << '\t' << r.frames << '\t' << r.wallSeconds << '\t' << r.busiestFrameSeconds << '\t'
-        << r.setupError << '\t' << r.statistics << '\n';
+        << r.setupError << '\t' << r.roomSeconds << '\t' << r.anySpiderHit << '\t' << r.anyIceBombMelt << '\t'
+        << r.endedRoom.levelDropLadyBugChance << '\t' << r.endedRoom.levelDropIceBombChance << '\t';
+    for (const int count : played.events) {
+        out << count << ',';
+    }
+    out << '\t' << r.statistics << '\n';
     return out.str();
 }
 
-bool Decode(const std::string& line, int& index, AutoPlayRoomResult& r) {
+bool Decode(const std::string& line, int& index, PlayedRoom& played) {
+    AutoPlayRoomResult& r = played.result;
     std::vector<std::string> f;
     std::string field;
     std::istringstream in(line);
     while (std::getline(in, field, '\t')) {
         f.push_back(field);
     }
-    if (f.size() < 15) {
+    if (f.size() < 21) {
         return false;
     }
     try {
@@ -123,22 +173,44 @@ bool Decode(const std::string& line, int& index, AutoPlayRoomResult& r) {
         r.wallSeconds = std::stod(f[12]);
         r.busiestFrameSeconds = std::stod(f[13]);
         r.setupError = f[14];
-        r.statistics = f.size() > 15 ? f[15] : "";
+        r.roomSeconds = std::stod(f[15]);
+        r.anySpiderHit = f[16] == "1";
+        r.anyIceBombMelt = f[17] == "1";
+        r.endedRoom.levelDropLadyBugChance = std::stof(f[18]);
+        r.endedRoom.levelDropIceBombChance = std::stof(f[19]);
+        std::istringstream events(f[20]);
+        std::string count;
+        for (int& value : played.events) {
+            if (!std::getline(events, count, ',')) {
+                return false;
+            }
+            value = std::stoi(count);
+        }
+        r.endedRoom.levelScore = r.score;
+        r.endedRoom.levelCoin = r.coins;
+        r.endedRoom.levelMaxCoin = r.maxCoins;
+        r.endedRoom.levelMovedStep = r.moves;
+        r.statistics = f.size() > 21 ? f[21] : "";
     } catch (const std::exception&) {
         return false;
     }
     return true;
 }
 
-AutoPlayRoomResult PlayOne(const Options& options, int roomIndex) {
-    return AutoPlayRoom::Play(options.stage, roomIndex,
-                              AutoPlayRoom::RoomSeed(options.seed, options.stage, roomIndex),
-                              options.maxMoves, WallSeconds);
+PlayedRoom PlayOne(const Options& options, int roomIndex) {
+    static const bool recording = (RecordRoomEvents(std::make_index_sequence<kRoomEventCount>()), true);
+    (void)recording;
+    RecordedEvents().fill(0);
+    PlayedRoom played;
+    played.result = AutoPlayRoom::Play(options.stage, roomIndex,
+                                       AutoPlayRoom::RoomSeed(options.seed, options.stage, roomIndex),
+                                       options.maxMoves, WallSeconds);
+    played.events = RecordedEvents();
+    return played;
 }
 
 // Rooms index..last step jobs, played in forked workers; results by room index.
-std::map<int, AutoPlayRoomResult> PlayInWorkers(const Options& options, const std::vector<int>& rooms,
-                                                int jobs) {
+std::map<int, PlayedRoom> PlayInWorkers(const Options& options, const std::vector<int>& rooms, int jobs) {
     struct Worker {
         pid_t pid = -1;
         int fd = -1;
@@ -178,7 +250,7 @@ std::map<int, AutoPlayRoomResult> PlayInWorkers(const Options& options, const st
         close(fds[1]);
         workers.push_back(Worker{pid, fds[0], {}});
     }
-    std::map<int, AutoPlayRoomResult> results;
+    std::map<int, PlayedRoom> results;
     std::vector<pollfd> polls;
     for (const Worker& w : workers) {
         polls.push_back(pollfd{w.fd, POLLIN, 0});
@@ -205,8 +277,8 @@ std::map<int, AutoPlayRoomResult> PlayInWorkers(const Options& options, const st
             std::size_t nl;
             while ((nl = w.buffer.find('\n')) != std::string::npos) {
                 int index = 0;
-                AutoPlayRoomResult r;
-                r.stage = options.stage;
+                PlayedRoom r;
+                r.result.stage = options.stage;
                 if (Decode(w.buffer.substr(0, nl), index, r)) {
                     results[index] = r;
                 }
@@ -221,7 +293,47 @@ std::map<int, AutoPlayRoomResult> PlayInWorkers(const Options& options, const st
     return results;
 }
 
-int Run(const Options& options) {
+// Books the won rooms into the data folder's profile in room order, each as the game books a
+// won room (its achievement events, its end, one commit). Only rooms of the profile's stage.
+int BookRooms(const Options& options, const std::vector<int>& indices,
+              const std::map<int, PlayedRoom>& results) {
+    Player& player = PlayerSession::Open();
+    if (player.currentStage != options.stage) {
+        std::cerr << "keymaze autoplay: the profile in " << Paths::DataFolder().string() << " is at stage "
+                  << player.currentStage << "; the rooms of stage " << options.stage << " are not booked\n";
+        return 0;
+    }
+    int code = 0;
+    for (const int index : indices) {
+        const auto it = results.find(index);
+        if (it == results.end() || !it->second.result.finished) {
+            continue;
+        }
+        const PlayedRoom& played = it->second;
+        for (std::size_t event = 0; event < kRoomEventCount; ++event) {
+            for (int n = 0; n < played.events[event]; ++n) {
+                TQEventManager::TriggerEvent(RoomEventName(event));
+            }
+        }
+        PlayerSession::EnterRoom(player, index);
+        PlayerRoomLink link = played.result.endedRoom;
+        link.currentStage = player.currentStage;
+        link.gameLevel = index;
+        link.levelBoardString.clear();
+        PlayerRoomBinding::RoomEnd end;
+        end.seconds = static_cast<float>(played.result.roomSeconds);
+        end.anySpiderHit = played.result.anySpiderHit;
+        end.anyIceBombMelt = played.result.anyIceBombMelt;
+        if (!PlayerRoomBinding::BookRoom(player, link, end).saved) {
+            std::cerr << "keymaze autoplay: stage " << options.stage << " room " << index + 1
+                      << ": the profile in " << Paths::DataFolder().string() << " could not be written\n";
+            code = 1;
+        }
+    }
+    return code;
+}
+
+int Run(const Options& options, bool bookRooms) {
     const std::optional<RoomRange> range =
         options.rooms.empty() ? std::optional<RoomRange>() : ParseRooms(options.rooms);
     if (!options.rooms.empty() && !range) {
@@ -248,13 +360,21 @@ int Run(const Options& options) {
         indices.push_back(room - 1);
     }
     const double start = WallSeconds();
-    std::map<int, AutoPlayRoomResult> results;
+    std::map<int, PlayedRoom> results;
     const int jobs = std::min<int>(options.jobs, static_cast<int>(indices.size()));
     if (jobs > 1) {
         results = PlayInWorkers(options, indices, jobs);
     } else {
         for (const int index : indices) {
-            results[index] = PlayOne(options, index);
+            // Through the workers' encoding too, so the booked profile cannot differ by --jobs.
+            PlayedRoom played;
+            played.result.stage = options.stage;
+            int decodedIndex = 0;
+            std::string line = Encode(index, PlayOne(options, index));
+            line.pop_back(); // the newline that ends a worker's line
+            if (Decode(line, decodedIndex, played)) {
+                results[index] = played;
+            }
         }
     }
     const double wall = WallSeconds() - start;
@@ -282,7 +402,7 @@ int Run(const Options& options) {
             code = 1;
             continue;
         }
-        const AutoPlayRoomResult& r = it->second;
+        const AutoPlayRoomResult& r = it->second.result;
         if (!r.setupError.empty()) {
             std::cerr << "keymaze autoplay: stage " << options.stage << " room " << r.room << ": "
                       << r.setupError << "\n";
@@ -311,12 +431,16 @@ int Run(const Options& options) {
                   "autoplay: rooms=%zu finished=%d moves=%ld game_s=%.1f wall_s=%.3f speedup=%.0f",
                   indices.size(), finished, moves, game, wall, wall > 0.0 ? game / wall : 0.0);
     std::cout << summary << "\n";
+    std::cout.flush();
+    if (bookRooms) {
+        code = std::max(code, BookRooms(options, indices, results));
+    }
     return code;
 }
 
 const CommandRegistrar kAutoplay{
     {"autoplay", "Play rooms of a stage headless with the auto-play bot and print their statistics",
-     [](CLI::App& cmd, const GlobalOptions&) {
+     [](CLI::App& cmd, const GlobalOptions& global) {
          auto options = std::make_shared<Options>();
          cmd.add_option("--stage", options->stage, "Stage, from 1")
              ->required()
@@ -340,8 +464,15 @@ const CommandRegistrar kAutoplay{
              "LEVEL_MAX_COINS, REMOVED_BACKTILE%, FREESLOT% = empty board cells at the end), then one "
              "summary:\n"
              "  autoplay: rooms=N finished=F moves=M game_s=G wall_s=W speedup=X\n"
-             "Exit status: 0 when every room ended, 1 when a room could not be set up or did not end.");
-         return [options] { return Run(*options); };
+             "With --data-dir D, each won room is then booked into the profile in D as the game books "
+             "it\n"
+             "(best score and stars, totals, rooms played, achievements), in room order whatever --jobs;\n"
+             "only rooms of the profile's current stage. Without --data-dir the player's own profile is\n"
+             "left alone.\n"
+             "Exit status: 0 when every room ended, 1 when a room could not be set up or did not end, or\n"
+             "the profile could not be written.");
+         // Only a folder named on the command line: a bot run never changes the player's own profile.
+         return [options, &global] { return Run(*options, !global.dataDir.empty()); };
      }}};
 
 } // namespace

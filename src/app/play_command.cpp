@@ -1,12 +1,16 @@
 // `keymaze play`: the game in a window, showing one room (the "Game" scene) unless --scene
-// names another. Without a display it says how to run headless instead and exits 1.
+// names another. Without a display it says how to run headless instead and exits 1. The player
+// profile of the data folder is remembered: the game starts at its room, books a won room and
+// goes on to the next, and saves on pause, focus loss and quit.
 #include "app/command_registry.h"
+#include "app/player_session.h"
+#include "board/game_constants.h"
 #include "board/game_scene.h"
+#include "engine/audio/audio_clips.h"
+#include "engine/audio/mixer.h"
 #include "engine/core/application.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
-#include "engine/audio/audio_clips.h"
-#include "engine/audio/mixer.h"
 #include "engine/render/camera.h"
 #include "engine/sdl/sdl_audio_device.h"
 #include "engine/sdl/sdl_platform.h"
@@ -56,9 +60,9 @@ struct Options {
     bool fullscreen = false;
     std::string size = std::to_string(kDesignWidth * 3 / 4) + "x" + std::to_string(kDesignHeight * 3 / 4);
     std::string scene = kDefaultScene;
-    // The room the Game scene plays: stage from 1, room from 1.
-    int stage = 1;
-    int room = 1;
+    // The room the Game scene plays: stage from 1, room from 1 (default: the profile's).
+    std::optional<int> stage;
+    std::optional<int> room;
 };
 
 int NoWindow(const std::string& why) {
@@ -66,6 +70,30 @@ int NoWindow(const std::string& why) {
               << "To run without a window, render a scene headless instead, for example:\n"
               << "  keymaze screenshot --scene " << kDefaultScene << " --out demo.png\n";
     return kNoDisplayExitCode;
+}
+
+// The profile's room, or the one the command line names: a room of the profile's stage is played
+// as the profile's (booked when won); a room of another stage is played without touching it.
+int StartRoom(const Options& options) {
+    Player& player = PlayerSession::Open();
+    const int stage = options.stage.value_or(player.currentStage);
+    if (options.room && *options.room > GameConstants::GetTotalRooms(stage)) {
+        std::cerr << "keymaze play: stage " << stage << " has rooms 1-" << GameConstants::GetTotalRooms(stage)
+                  << ", not " << *options.room << "\n";
+        return 1;
+    }
+    if (stage != player.currentStage) {
+        std::cerr << "keymaze play: the profile is at stage " << player.currentStage << "; room "
+                  << options.room.value_or(1) << " of stage " << stage << " is played without booking it\n";
+        PlayerSession::SetPlaysProfileRoom(false);
+        GameScene::SetRoom(stage, options.room.value_or(1) - 1);
+        return 0;
+    }
+    PlayerSession::EnterRoom(player, options.room ? *options.room - 1 : player.gameLevel);
+    player.SavePlayer();
+    PlayerSession::SetPlaysProfileRoom(true);
+    GameScene::SetRoom(player.currentStage, player.gameLevel);
+    return 0;
 }
 
 int Run(const Options& options) {
@@ -93,7 +121,10 @@ int Run(const Options& options) {
     // Sound is optional: without a device the game plays silently.
     SdlAudioDevice audio(Mixer::Shared());
     AudioClips::Prepare();
-    GameScene::SetRoom(options.stage, options.room - 1);
+    if (const int code = StartRoom(options); code != 0) {
+        return code;
+    }
+    PlayerSession::RegisterGameScene();
     SceneManager::LoadScene(options.scene);
     const int code = Application::Run(*platform);
     SceneManager::Reset();
@@ -117,12 +148,17 @@ const CommandRegistrar kPlay{
                  },
                  "WxH"));
          cmd.add_option("--scene", options->scene, "Scene to start with")->capture_default_str();
-         cmd.add_option("--stage", options->stage, "Stage the Game scene plays, from 1")
-             ->capture_default_str()
+         cmd.add_option("--stage", options->stage,
+                        "Stage the Game scene plays, from 1 (default: the profile's; another stage "
+                        "is played without booking it)")
              ->check(CLI::Range(1, 1000000));
-         cmd.add_option("--room", options->room, "Room of the stage the Game scene plays, from 1")
-             ->capture_default_str()
+         cmd.add_option("--room", options->room,
+                        "Room of the stage the Game scene plays, from 1 (default: the profile's)")
              ->check(CLI::Range(1, 70));
+         cmd.footer("The profile lives in the data folder (--data-dir, else $XDG_DATA_HOME/keymaze): "
+                    "preferences.json\nand qm7save.dat. A won room is booked (best score and stars) "
+                    "and the game goes on to the\nnext room of the maze's main path; the profile is "
+                    "saved on pause, focus loss and quit.");
          return [options] { return Run(*options); };
      }}};
 

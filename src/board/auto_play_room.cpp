@@ -66,6 +66,15 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     result.maxCoins = room.levelMaxCoin;
     result.stars = result.finished ? room.levelStars : 0;
     result.shuffles = layer->shuffleCount;
+    result.endedRoom = room;
+    result.endedRoom.saveGameState = nullptr;
+    result.endedRoom.savePlayer = nullptr;
+    result.endedRoom.requestNewGame = nullptr;
+    result.endedRoom.levelCompleted = nullptr;
+    result.endedRoom.requestLevelCompleteDialog = nullptr;
+    result.roomSeconds = result.gameSeconds - static_cast<double>(layer->gameStartTime);
+    result.anySpiderHit = layer->anySpiderHit;
+    result.anyIceBombMelt = layer->anyIceBombMelt;
     Application::ResetForTests();
     Time::SetTimeScale(1.0f);
     return result;

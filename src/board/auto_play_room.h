@@ -4,6 +4,8 @@
 // seed give the same result every time. Resets the engine before and after.
 #pragma once
 
+#include "board/player_room_link.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +31,12 @@ struct AutoPlayRoomResult {
     double wallSeconds = 0.0;
     double busiestFrameSeconds = 0.0;
     std::string statistics;
+    // What the profile books for a won room: the room's values at its end, its play time
+    // (game seconds from the start of play to the win) and the facts its achievements read.
+    PlayerRoomLink endedRoom;
+    double roomSeconds = 0.0;
+    bool anySpiderHit = false;
+    bool anyIceBombMelt = false;
 };
 
 class AutoPlayRoom {

@@ -1,0 +1,181 @@
+#include "app/player_session.h"
+
+#include "board/game_constants.h"
+#include "board/game_layer.h"
+#include "board/game_scene.h"
+#include "engine/audio/mixer.h"
+#include "engine/core/scene_manager.h"
+#include "progress/achievement_manager.h"
+#include "progress/player_room_binding.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace km {
+
+namespace {
+
+using Cell = std::pair<int, int>;
+
+bool& ProfileRoomFlag() {
+    static bool profileRoom = false;
+    return profileRoom;
+}
+
+// Every cell's way back to the entrance through the corridors (the maze is a tree).
+struct MazeWays {
+    Cell entrance{-1, -1};
+    Cell exit{-1, -1};
+    std::map<Cell, Cell> cameFrom;
+    std::vector<Cell> mainPath; // entrance first, exit last; empty when they are not joined
+};
+
+MazeWays Ways(const MazeManager& maze) {
+    MazeWays ways;
+    if (maze.mazePaths.empty()) {
+        return ways;
+    }
+    std::map<Cell, std::vector<Cell>> next;
+    for (const MazeCorridor& c : maze.mazePaths) {
+        next[{c.x1, c.y1}].push_back({c.x2, c.y2});
+        next[{c.x2, c.y2}].push_back({c.x1, c.y1});
+    }
+    ways.exit = {maze.mazePaths.back().x2, maze.mazePaths.back().y2};
+    for (const auto& [cell, around] : next) {
+        if (maze.mazeLevelNum[cell.first][cell.second] == MazeManager::kEntranceLevelNum) {
+            ways.entrance = cell;
+        }
+    }
+    ways.cameFrom[ways.entrance] = ways.entrance;
+    std::vector<Cell> open{ways.entrance};
+    while (!open.empty()) {
+        const Cell cell = open.back();
+        open.pop_back();
+        for (const Cell& n : next[cell]) {
+            if (ways.cameFrom.emplace(n, cell).second) {
+                open.push_back(n);
+            }
+        }
+    }
+    if (ways.cameFrom.count(ways.exit) == 0) {
+        return ways;
+    }
+    for (Cell at = ways.exit; at != ways.entrance; at = ways.cameFrom[at]) {
+        ways.mainPath.push_back(at);
+    }
+    ways.mainPath.push_back(ways.entrance);
+    std::reverse(ways.mainPath.begin(), ways.mainPath.end());
+    return ways;
+}
+
+MazeManager& StageMaze(int stage) {
+    MazeManager& maze = MazeManager::Instance();
+    maze.LoadLevel(stage);
+    return maze;
+}
+
+} // namespace
+
+Player& PlayerSession::Open() {
+    Player& player = *Player::Instance();
+    PlayerHooks& hooks = Player::Hooks();
+    // The board saves itself and the profile on pause, focus loss and quit.
+    hooks.boardInPlay = [] { return GameLayer::Instance() != nullptr; };
+    hooks.musicVolumeChanged = [](float volume) { Mixer::Shared().SetMusicVolume(volume); };
+    hooks.sfxVolumeChanged = [](float volume) { Mixer::Shared().SetEffectsVolume(volume); };
+    hooks.pauseAudio = [](bool paused) { Mixer::Shared().SetMasterVolume(paused ? 0.0f : 1.0f); };
+    Mixer::Shared().SetMusicVolume(player.musicVolume());
+    Mixer::Shared().SetEffectsVolume(player.sfxVolume());
+    player.WriteOrRestoreSaveFile();
+    return player;
+}
+
+int PlayerSession::NextRoomOnMainPath(const MazeManager& maze, int roomNumber) {
+    const MazeWays ways = Ways(maze);
+    if (ways.mainPath.size() < 2) {
+        return maze.mazeExitLevelNum;
+    }
+    auto numberOf = [&](Cell cell) {
+        return cell == ways.exit ? maze.mazeExitLevelNum : maze.mazeLevelNum[cell.first][cell.second];
+    };
+    const Vector2 position = maze.GetMazeRoomPosition(roomNumber);
+    Cell at{static_cast<int>(position.x), static_cast<int>(position.y)};
+    if (position.x < 0 || ways.cameFrom.count(at) == 0) {
+        return numberOf(ways.mainPath[1]);
+    }
+    // Out of a dead end: back along the branch to the main path.
+    auto onPath = [&](Cell cell) {
+        return std::find(ways.mainPath.begin(), ways.mainPath.end(), cell) != ways.mainPath.end();
+    };
+    while (!onPath(at)) {
+        at = ways.cameFrom.at(at);
+    }
+    const auto it = std::find(ways.mainPath.begin(), ways.mainPath.end(), at);
+    return it + 1 == ways.mainPath.end() ? maze.mazeExitLevelNum : numberOf(*(it + 1));
+}
+
+void PlayerSession::EnterRoom(Player& player, int gameLevel) {
+    const int rooms =
+        std::min(GameConstants::GetTotalRooms(player.currentStage), GameConstants::kMaxLevelPerStage);
+    gameLevel = std::clamp(gameLevel, 0, rooms - 1);
+    if (player.gameLevel != gameLevel) {
+        player.ResetGameLevel();
+        player.gameLevel = gameLevel;
+    }
+    player.gameLevelRoomNum = StageMaze(player.currentStage).GetMazeRoomNum(gameLevel + 1);
+    player.dirtyFlag = true;
+}
+
+void PlayerSession::MoveOnAfterWin(Player& player) {
+    MazeManager* maze = &StageMaze(player.currentStage);
+    int next = NextRoomOnMainPath(*maze, player.gameLevel + 1);
+    if (next == maze->mazeExitLevelNum) {
+        AchievementManager& achievements = AchievementManager::Instance();
+        achievements.RecordLevelCompleteTime();
+        player.CompleteStage();
+        achievements.RecordLevelStartTime();
+        maze = &StageMaze(player.currentStage);
+        next = NextRoomOnMainPath(*maze, MazeManager::kEntranceLevelNum);
+    }
+    EnterRoom(player, next - 1);
+    player.SavePlayer();
+}
+
+void PlayerSession::SetPlaysProfileRoom(bool profileRoom) {
+    ProfileRoomFlag() = profileRoom;
+}
+
+bool PlayerSession::PlaysProfileRoom() {
+    return ProfileRoomFlag();
+}
+
+GameLayer* PlayerSession::BuildGameScene(Scene& scene, bool visible) {
+    if (!PlaysProfileRoom()) {
+        return GameScene::Build(scene, visible);
+    }
+    // Filled afresh for every build: a restarted room or the next one starts from the profile.
+    PlayerRoomLink& room = GameScene::NextRoom();
+    PlayerRoomBinding::FillLink(*Player::Instance(), room);
+    room.requestLevelCompleteDialog = [] {
+        // No completion screen yet: straight on to the next room.
+        MoveOnAfterWin(*Player::Instance());
+        SceneManager::LoadScene(GameScene::kSceneName);
+    };
+    GameLayer* layer = GameScene::Build(scene, visible);
+    layer->player.requestNewGame = [] {
+        // A room reset: its board starts anew.
+        Player& player = *Player::Instance();
+        player.ResetGameLevel();
+        player.SavePlayer();
+        SceneManager::LoadScene(GameScene::kSceneName);
+    };
+    return layer;
+}
+
+void PlayerSession::RegisterGameScene() {
+    SceneManager::RegisterScene(GameScene::kSceneName, [](Scene& scene) { BuildGameScene(scene, true); });
+}
+
+} // namespace km

@@ -1,0 +1,231 @@
+// The programs remember the player: `keymaze autoplay --data-dir D` books the rooms it won into
+// the profile in D (the same profile with any --jobs), the Game scene books a won room of the
+// profile, and the maze's main path leads from room to room.
+#include "app/command_registry.h"
+#include "app/player_session.h"
+#include "board/game_constants.h"
+#include "board/game_layer.h"
+#include "board/game_scene.h"
+#include "engine/core/application.h"
+#include "engine/core/paths.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/headless/headless_platform.h"
+#include "engine/storage/app_preferences.h"
+#include "foundation/tq_storage.h"
+#include "progress/achievement_manager.h"
+#include "progress/maze_manager.h"
+#include "progress/player.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace km {
+namespace {
+
+class PlayerProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = std::filesystem::temp_directory_path() /
+               ("keymaze-player-progress-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(base);
+        std::filesystem::create_directories(base);
+    }
+    void TearDown() override {
+        PlayerSession::SetPlaysProfileRoom(false);
+        Player::Hooks() = {};
+        Time::SetTimeScale(1.0f);
+        Application::ResetForTests();
+        TQStorage::Use(nullptr);
+        std::filesystem::remove_all(base);
+    }
+    // A new run of the program on `folder`.
+    static void Restart(const std::filesystem::path& folder) {
+        Player::SetReadOnly(false); // `profile show` sets it for its run
+        Application::ResetForTests();
+        TQStorage::Use(nullptr);
+        Paths::SetDataFolder(folder);
+        AppPreferences::ResetForTests(folder);
+    }
+    // Parses and runs one command line as main does, --data-dir included; `out` gets stdout.
+    static int Run(const std::filesystem::path& folder, std::vector<std::string> args, std::string* out) {
+        Restart(folder);
+        CLI::App app{"test", "keymaze"};
+        app.fallthrough();
+        GlobalOptions global;
+        app.add_option("--data-dir", global.dataDir);
+        std::function<int()> body;
+        for (const CommandSpec& spec : CommandRegistry::Instance().Commands()) {
+            CLI::App* cmd = app.add_subcommand(spec.name, spec.description);
+            auto run = spec.setup(*cmd, global);
+            cmd->callback([&body, run] { body = run; });
+        }
+        std::vector<const char*> argv{"keymaze"};
+        for (const std::string& a : args) {
+            argv.push_back(a.c_str());
+        }
+        try {
+            app.parse(static_cast<int>(argv.size()), argv.data());
+        } catch (const CLI::ParseError&) {
+            return 2;
+        }
+        ::testing::internal::CaptureStdout();
+        const int code = body ? body() : -1;
+        *out = ::testing::internal::GetCapturedStdout();
+        return code;
+    }
+    static nlohmann::json Profile(const std::filesystem::path& folder) {
+        std::string out;
+        EXPECT_EQ(Run(folder, {"profile", "show", "--json"}, &out), 0);
+        nlohmann::json json = nlohmann::json::parse(out);
+        // Each new profile draws its own identity.
+        json.erase("dataFolder");
+        json.erase("player");
+        return json;
+    }
+    std::filesystem::path base;
+};
+
+TEST_F(PlayerProgressTest, AutoplayBooksItsWonRoomsOnceEachAndTheSameWithAnyJobs) {
+    const std::filesystem::path one = base / "jobs1";
+    const std::filesystem::path three = base / "jobs3";
+    std::vector<std::string> statistics;
+    for (const auto& [folder, jobs] : {std::pair{one, "1"}, std::pair{three, "3"}}) {
+        for (int run = 0; run < 2; ++run) {
+            std::string out;
+            ASSERT_EQ(Run(folder,
+                          {"autoplay", "--stage", "1", "--rooms", "1-3", "--max-moves", "0", "--jobs", jobs,
+                           "--data-dir", folder.string()},
+                          &out),
+                      0);
+            // The printed lines stay as they are: three statistics lines, then the summary.
+            const std::string lines = out.substr(0, out.find("autoplay: rooms=3 finished=3 "));
+            ASSERT_NE(lines.size(), out.size()) << out;
+            statistics.push_back(lines);
+        }
+    }
+    EXPECT_EQ(statistics[0], statistics[2]);
+
+    const nlohmann::json profile = Profile(one);
+    EXPECT_EQ(profile["newProfile"], false);
+    EXPECT_EQ(profile["currentStage"], 1);
+    EXPECT_EQ(profile["gameLevel"], 2) << "the last room booked";
+    EXPECT_EQ(profile["gamePlayed"], 6) << "two runs of three won rooms";
+    long long scores = 0;
+    int stars = 0;
+    for (int room = 0; room < 3; ++room) {
+        EXPECT_GT(profile["rooms"][room]["score"].get<int>(), 0) << room;
+        EXPECT_GT(profile["rooms"][room]["stars"].get<int>(), 0) << room;
+        scores += profile["rooms"][room]["score"].get<long long>();
+        stars += profile["rooms"][room]["stars"].get<int>();
+    }
+    EXPECT_EQ(profile["rooms"][3]["score"], 0);
+    EXPECT_EQ(profile["totalScore"], scores) << "the second run replays the same rooms: no gain";
+    EXPECT_EQ(profile["totalStar"], stars);
+    EXPECT_EQ(profile["thisWeekScore"], scores);
+    EXPECT_EQ(Profile(three), profile) << "--jobs 3 books the same profile as --jobs 1";
+
+    // The room times and the blasts of the rooms reached the achievements.
+    Restart(one);
+    AchievementManager& achievements = AchievementManager::Instance();
+    EXPECT_GT(achievements.totalGameTime, 0);
+    EXPECT_GT(achievements.blast_smallbomb + achievements.blast_linebomb + achievements.crack_ice +
+                  achievements.blast_colorbomb + achievements.blast_randombomb,
+              0);
+}
+
+TEST_F(PlayerProgressTest, AutoplayWithoutADataFolderLeavesTheProfileAlone) {
+    const std::filesystem::path folder = base / "own";
+    std::string out;
+    ASSERT_EQ(Run(folder, {"autoplay", "--stage", "1", "--rooms", "1", "--max-moves", "0"}, &out), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "preferences.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "qm7save.dat"));
+}
+
+TEST_F(PlayerProgressTest, TheGameSceneBooksAWonRoomOfTheProfileAndMovesOn) {
+    const std::filesystem::path folder = base / "game";
+    Restart(folder);
+    Random::InitState(3);
+    Player& player = PlayerSession::Open();
+    PlayerSession::EnterRoom(player, 0);
+    PlayerSession::SetPlaysProfileRoom(true);
+    GameScene::SetRoom(player.currentStage, player.gameLevel);
+    SceneManager::RegisterScene("GameProfileBot", [](Scene& scene) {
+        GameLayer* layer = PlayerSession::BuildGameScene(scene, false);
+        layer->autoPlay = true;
+        layer->autoPlayMoveLimit = 0;
+        Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
+    });
+    HeadlessPlatform platform;
+    Application::SetPlatform(&platform);
+    SceneManager::LoadScene("GameProfileBot");
+    for (int i = 0; i < 40000 && player.gamePlayed == 0; ++i) {
+        platform.RunFrames(1);
+    }
+    Application::SetPlatform(nullptr);
+    ASSERT_EQ(player.gamePlayed, 1) << "the won room is booked";
+    const int score = player.cachedStageScore[0];
+    EXPECT_GT(score, 0);
+    EXPECT_EQ(player.totalScore, score);
+    EXPECT_TRUE(std::filesystem::exists(folder / "qm7save.dat"));
+
+    // On to the next room of the main path, with its label, kept on disk.
+    Player& same = *Player::Instance();
+    PlayerSession::MoveOnAfterWin(same);
+    MazeManager maze;
+    maze.Generate(1);
+    maze.GenerateMazeLevelNum();
+    const int next = PlayerSession::NextRoomOnMainPath(maze, 1);
+    Restart(folder);
+    Player& again = *Player::Instance();
+    EXPECT_EQ(again.currentStage, 1);
+    EXPECT_EQ(again.totalScore, score);
+    EXPECT_EQ(again.gamePlayed, 1);
+    EXPECT_EQ(again.cachedStageScore[0], score);
+    EXPECT_EQ(again.gameLevel, next - 1);
+    EXPECT_EQ(again.gameLevelRoomNum, maze.GetMazeRoomNum(next));
+}
+
+TEST_F(PlayerProgressTest, TheMainPathLeadsFromTheEntranceToTheExitAndBackOutOfDeadEnds) {
+    for (const int stage : {1, 7, 30}) {
+        MazeManager maze;
+        maze.Generate(stage);
+        maze.GenerateMazeLevelNum();
+        std::set<int> path;
+        int room = MazeManager::kEntranceLevelNum;
+        while (path.size() <= 70) {
+            room = PlayerSession::NextRoomOnMainPath(maze, room);
+            if (room == maze.mazeExitLevelNum) {
+                break;
+            }
+            ASSERT_TRUE(path.insert(room).second) << "stage " << stage << " room " << room;
+        }
+        ASSERT_EQ(room, maze.mazeExitLevelNum) << stage;
+        EXPECT_EQ(static_cast<int>(path.size()), maze.mazeShortestPath) << stage;
+        // A room off the path is followed by a room of the path (or the exit).
+        const int rooms = MazeManager::GetTotalRooms(stage);
+        int offPath = 0;
+        for (int r = 1; r <= rooms; ++r) {
+            if (path.count(r) == 0 && maze.GetMazeRoomPosition(r).x >= 0) {
+                ++offPath;
+                const int next = PlayerSession::NextRoomOnMainPath(maze, r);
+                EXPECT_TRUE(path.count(next) != 0 || next == maze.mazeExitLevelNum) << stage << " " << r;
+            }
+        }
+        if (stage > 1) {
+            EXPECT_GT(offPath, 0) << "stage " << stage << " has dead ends";
+        }
+    }
+}
+
+} // namespace
+} // namespace km
