@@ -178,9 +178,10 @@ TEST_F(PlayerProgressTest, TheGameSceneBooksAWonRoomOfTheProfileAndMovesOn) {
     EXPECT_EQ(player.totalScore, score);
     EXPECT_TRUE(std::filesystem::exists(folder / "qm7save.dat"));
 
-    // On to the next room of the main path, with its label, kept on disk.
-    Player& same = *Player::Instance();
-    PlayerSession::MoveOnAfterWin(same);
+    // The completion screen's turn: on to the next room of the main path, with its label, kept
+    // on disk.
+    ASSERT_TRUE(GameScene::NextRoom().requestLevelCompleteDialog);
+    GameScene::NextRoom().requestLevelCompleteDialog();
     MazeManager maze;
     maze.Generate(1);
     maze.GenerateMazeLevelNum();
