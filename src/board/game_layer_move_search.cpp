@@ -28,10 +28,19 @@ bool Matchable(int s) {
     return s > 0 && s != GameConstants::kBlockCrackableSubType;
 }
 
-bool PairsAsBomb(TILE_TYPE t) {
-    return t == TILE_TYPE::BOMBSMALL || t == TILE_TYPE::BOMBHORIZONTAL || t == TILE_TYPE::BOMBVERTICAL ||
-           t == TILE_TYPE::BOMBRANDOM;
+// One bit per tile kind, so that the scan tests a kind against a set with one AND.
+constexpr std::uint32_t KindBit(TILE_TYPE t) {
+    const auto v = static_cast<std::uint32_t>(t);
+    return v < 32 ? 1u << v : 0u;
 }
+// Bombs that pair up when swapped together.
+constexpr std::uint32_t kPairKinds = KindBit(TILE_TYPE::BOMBSMALL) | KindBit(TILE_TYPE::BOMBHORIZONTAL) |
+                                     KindBit(TILE_TYPE::BOMBVERTICAL) | KindBit(TILE_TYPE::BOMBRANDOM);
+constexpr std::uint32_t kShieldKind = KindBit(TILE_TYPE::SHIELD);
+constexpr std::uint32_t kColourBombKind = KindBit(TILE_TYPE::BOMBCOLOR);
+// Movable tiles that a swap still cannot take.
+constexpr std::uint32_t kUntouchableKinds =
+    KindBit(TILE_TYPE::FROZEN) | KindBit(TILE_TYPE::BLOCKMOVABLE) | KindBit(TILE_TYPE::SUPERRUNE);
 
 // Subtypes with two rings of 0 around the board: runs and squares stop there by themselves.
 struct Padded {
@@ -72,7 +81,8 @@ int ClassOf(int s) {
 }
 
 // The line score at (x, y) with its run ends, as the search counts it.
-int MatchScore(const Padded& g, int x, int y, int& left, int& right, int& down, int& up) {
+inline __attribute__((always_inline)) int MatchScore(const Padded& g, int x, int y, int& left, int& right,
+                                                     int& down, int& up) {
     const int s = g.at(x, y);
     left = right = x;
     down = up = y;
@@ -106,7 +116,7 @@ int MatchScore(const Padded& g, int x, int y, int& left, int& right, int& down, 
 }
 
 // 1..4: the square of squareDirections that (x, y) completes; 0 for none.
-int Square(const Padded& g, int x, int y) {
+inline __attribute__((always_inline)) int Square(const Padded& g, int x, int y) {
     const int s = g.at(x, y);
     // Gaps, colourless and crackable cells make no square, as they make no line.
     if (!Matchable(s)) {
@@ -156,26 +166,31 @@ void GameLayer::DetectPossibleSwap() {
     BoardBits bombPairCells = 0;
     BoardBits shieldCells = 0;
     BoardBits touchableCells = 0;
-    unsigned classesPresent = 0;
+    // Bits walk up a column by a constant shift (a variable 128-bit shift costs far more).
     for (int x = 0; x < cols; ++x) {
-        for (int y = 0; y < rows; ++y) {
+        BoardBits bit = Bit(x, 0);
+        for (int y = 0; y < rows; ++y, bit <<= kRowBits) {
             const Tile* t = gameWorld->TileAt(x, y);
-            const BoardBits bit = Bit(x, y);
             int can = kCanNot;
             int s = 0;
             if (t) {
-                const TILE_TYPE type = t->currentType;
-                shieldCells |= type == TILE_TYPE::SHIELD ? bit : 0;
-                bombPairCells |= PairsAsBomb(type) ? bit : 0;
+                const std::uint32_t kind = KindBit(t->currentType);
+                if (kind & (kShieldKind | kPairKinds)) {
+                    shieldCells |= (kind & kShieldKind) ? bit : 0;
+                    bombPairCells |= (kind & kPairKinds) ? bit : 0;
+                }
                 if (t->moving) {
                     can = layoutMask[x][y] ? kCanEmptyOrMoving : kCanNot;
                 } else {
                     s = t->currentSubType;
-                    if (t->movable && type != TILE_TYPE::FROZEN && type != TILE_TYPE::BLOCKMOVABLE &&
-                        type != TILE_TYPE::SUPERRUNE) {
+                    if (t->movable && !(kind & kUntouchableKinds)) {
                         touchableCells |= bit;
-                        can = type == TILE_TYPE::BOMBCOLOR ? kCanColourBomb : kCanSwap;
-                        colourBombCells |= can == kCanColourBomb ? bit : 0;
+                        if (kind & kColourBombKind) {
+                            can = kCanColourBomb;
+                            colourBombCells |= bit;
+                        } else {
+                            can = kCanSwap;
+                        }
                     }
                 }
             } else if (layoutMask[x][y]) {
@@ -184,9 +199,9 @@ void GameLayer::DetectPossibleSwap() {
             possibleSwapMatrix[x][y] = s;
             possibleCanSwap[x][y] = can;
             g.at(x, y) = s;
-            const int c = ClassOf(s);
-            classCells[c] |= bit;
-            classesPresent |= 1u << c;
+            if (const int c = ClassOf(s)) {
+                classCells[c] |= bit;
+            }
         }
     }
     if (shieldCells) {
@@ -214,10 +229,10 @@ void GameLayer::DetectPossibleSwap() {
     BoardBits candH = 0;
     BoardBits candV = 0;
     for (int c = 1; c < kClasses; ++c) {
-        if (!(classesPresent & (1u << c))) {
+        const BoardBits m = classCells[c];
+        if (!m) {
             continue;
         }
-        const BoardBits m = classCells[c];
         // l1: the cell's left neighbour holds c; r1 right, d1 below, u1 above; *2 two away.
         const BoardBits l1 = (m << 1) & kInside, l2 = (l1 << 1) & kInside;
         const BoardBits r1 = (m >> 1) & kInside, r2 = (r1 >> 1) & kInside;
@@ -294,19 +309,46 @@ void GameLayer::DetectPossibleSwap() {
         }
         g.at(px, py) = a;
         g.at(qx, qy) = b;
-        if ((bombPairCells & Bit(px, py)) && (bombPairCells & Bit(qx, qy))) {
+        if (bombPairCells && (bombPairCells & Bit(px, py)) && (bombPairCells & Bit(qx, qy))) {
             possibleSwapList.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
         }
     };
+    // Only the marked cells, still in column order: the marks are sorted into per-column row
+    // masks by a scan of their set bits.
+    BoardBits validH = 0;
+    BoardBits validV = 0;
+    for (int y = 0; y < rows; ++y) {
+        validH |= static_cast<BoardBits>((1u << std::max(cols - 1, 0)) - 1u) << (y * kRowBits);
+        if (y < rows - 1) {
+            validV |= static_cast<BoardBits>((1u << cols) - 1u) << (y * kRowBits);
+        }
+    }
+    candH &= validH;
+    candV &= validV;
+    // Bit y of column x: 1 for the pair with the right neighbour, 2 for the upper one.
+    std::uint32_t columnMarks[kCols] = {};
+    for (int half = 0; half < 2; ++half) {
+        for (int kind = 0; kind < 2; ++kind) {
+            std::uint64_t word = static_cast<std::uint64_t>((kind ? candV : candH) >> (64 * half));
+            while (word) {
+                const int i = 64 * half + __builtin_ctzll(word);
+                word &= word - 1;
+                columnMarks[i % kRowBits] |= 1u << (2 * (i / kRowBits) + kind);
+            }
+        }
+    }
     for (int x = 0; x < cols; ++x) {
-        for (int y = 0; y < rows; ++y) {
-            const BoardBits bit = Bit(x, y);
-            if (x < cols - 1 && (candH & bit)) {
+        std::uint32_t marks = columnMarks[x];
+        while (marks) {
+            const int at = __builtin_ctz(marks);
+            const int y = at / 2;
+            if (marks & (1u << (2 * y))) {
                 testPair(x, y, x + 1, y);
             }
-            if (y < rows - 1 && (candV & bit)) {
+            if (marks & (2u << (2 * y))) {
                 testPair(x, y, x, y + 1);
             }
+            marks &= ~(3u << (2 * y));
         }
     }
 }
