@@ -2,6 +2,7 @@
 
 #include "board/game_constants.h"
 #include "engine/core/paths.h"
+#include "engine/storage/atomic_file.h"
 #include "engine/storage/encrypted_preferences.h"
 #include "progress/achievement_manager.h"
 #include "progress/stage_room_table.h"
@@ -27,34 +28,6 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 // A save file is a few kilobytes; anything far larger is not ours.
 constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
-
-std::string ErrnoText(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string TimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
 
 } // namespace
 
@@ -211,69 +184,12 @@ bool SaveFile::Write(const GameData& data, const TextCipher& cipher, std::string
 }
 
 std::optional<std::filesystem::path> SaveFile::SetAside() {
-    const std::filesystem::path file = Path();
-    const std::string base = file.string() + ".bad-" + TimeStamp();
-    std::filesystem::path target = base;
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(target, ec) || ec; ++n) {
-        target = base + "-" + std::to_string(n);
-        ec.clear();
-    }
-    std::filesystem::rename(file, target, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    return target;
+    return MoveFileAside(Path());
 }
 
 bool SaveFile::WriteFileAtomically(const std::filesystem::path& file, const std::string& text,
                                    std::string* error) {
-    auto fail = [&](const std::string& what, const std::filesystem::path* remove) {
-        if (error != nullptr) {
-            *error = what;
-        }
-        if (remove != nullptr) {
-            std::error_code ignored;
-            std::filesystem::remove(*remove, ignored);
-        }
-        return false;
-    };
-    std::error_code ec;
-    if (file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), ec);
-    }
-    const std::filesystem::path temp = file.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-    if (fd < 0) {
-        return fail(ErrnoText("open " + temp.string()), nullptr);
-    }
-    const bool written = WriteAll(fd, text);
-    const int writeErrno = errno;
-    const bool synced = written && ::fsync(fd) == 0;
-    const int syncErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written) {
-        errno = writeErrno;
-        return fail(ErrnoText("write " + temp.string()), &temp);
-    }
-    if (!synced) {
-        errno = syncErrno;
-        return fail(ErrnoText("fsync " + temp.string()), &temp);
-    }
-    if (!closed) {
-        return fail(ErrnoText("close " + temp.string()), &temp);
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        return fail(ErrnoText("rename to " + file.string()), &temp);
-    }
-    const std::filesystem::path folder =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return km::WriteFileAtomically(file, text, error, kFileMode);
 }
 
 } // namespace km

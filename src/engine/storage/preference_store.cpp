@@ -1,6 +1,7 @@
 #include "engine/storage/preference_store.h"
 
 #include "engine/core/log.h"
+#include "engine/storage/atomic_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,55 +21,6 @@ namespace {
 // A store file holds secrets-by-proxy (encrypted values); keep it private to the user.
 constexpr mode_t kFileMode = 0600;
 
-std::string ErrnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-// Closes a POSIX file descriptor on every path out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd; }
-    bool Valid() const { return fd >= 0; }
-    // Returns false when close reports a failed write-back.
-    bool Close() {
-        if (fd < 0) {
-            return true;
-        }
-        const int result = ::close(fd);
-        fd = -1;
-        return result == 0;
-    }
-
-private:
-    int fd;
-};
-
-std::string TimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
-// A name beside `file` that no earlier bad file has taken: moving aside must never
-// overwrite a file that was kept before.
-std::filesystem::path FreeBadName(const std::filesystem::path& file) {
-    const std::string base = file.string() + ".bad-" + TimeStamp();
-    std::filesystem::path candidate = base;
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(candidate, ec) || ec; ++n) {
-        candidate = base + "-" + std::to_string(n);
-        ec.clear();
-    }
-    return candidate;
-}
-
 // Parses the store file; an error text names what is wrong with it.
 std::optional<std::string> Parse(const std::string& text,
                                  std::map<std::string, std::string, std::less<>>& out) {
@@ -86,21 +38,6 @@ std::optional<std::string> Parse(const std::string& text,
         out.emplace(key, value.get<std::string>());
     }
     return std::nullopt;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -181,17 +118,17 @@ bool PreferenceStore::MoveAside(std::string_view reason) {
     if (!std::filesystem::exists(file, ec)) {
         return true;
     }
-    const std::filesystem::path target = FreeBadName(file);
-    std::filesystem::rename(file, target, ec);
-    if (ec) {
+    std::string error;
+    const auto target = MoveFileAside(file, &error);
+    if (!target) {
         TQDebug::LogWarning("PreferenceStore: " + file.string() + ": " + std::string(reason) +
-                            "; it could not be moved aside (" + ec.message() +
+                            "; it could not be moved aside (" + error +
                             "), so it is kept and not overwritten");
         return false;
     }
-    movedAside = target;
+    movedAside = *target;
     TQDebug::LogWarning("PreferenceStore: " + file.string() + ": " + std::string(reason) +
-                        "; moved aside to " + target.string() + ", starting empty");
+                        "; moved aside to " + target->string() + ", starting empty");
     return true;
 }
 
@@ -216,46 +153,11 @@ bool PreferenceStore::Save() {
     }
     const std::string text = root.dump(1) + "\n";
 
-    const std::filesystem::path temp = file.string() + ".tmp";
-    auto fail = [&](const std::string& what) {
-        TQDebug::LogWarning("PreferenceStore: cannot save " + file.string() + ": " + what +
+    std::string error;
+    if (!WriteFileAtomically(file, text, &error, kFileMode)) {
+        TQDebug::LogWarning("PreferenceStore: cannot save " + file.string() + ": " + error +
                             "; the previous file is kept");
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
         return false;
-    };
-
-    std::error_code ec;
-    if (file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), ec);
-    }
-    {
-        FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode));
-        if (!out.Valid()) {
-            // Leave a temp path that is not ours (e.g. a folder) alone.
-            TQDebug::LogWarning("PreferenceStore: cannot save " + file.string() + ": " +
-                                ErrnoText(("open " + temp.string()).c_str()) + "; the previous file is kept");
-            return false;
-        }
-        if (!WriteAll(out.Get(), text)) {
-            return fail(ErrnoText("write"));
-        }
-        if (::fsync(out.Get()) != 0) {
-            return fail(ErrnoText("fsync"));
-        }
-        if (!out.Close()) {
-            return fail(ErrnoText("close"));
-        }
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        return fail(ErrnoText("rename"));
-    }
-    // The rename itself is durable only once the folder is flushed.
-    const std::filesystem::path folder =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Valid() && ::fsync(dir.Get()) != 0) {
-        TQDebug::LogWarning("PreferenceStore: " + ErrnoText(("fsync " + folder.string()).c_str()));
     }
     return true;
 }

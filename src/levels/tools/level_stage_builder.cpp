@@ -3,6 +3,7 @@
 #include "board/game_constants.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
+#include "engine/storage/atomic_file.h"
 #include "levels/level_file.h"
 #include "levels/tools/level_verifier.h"
 
@@ -19,24 +20,11 @@ namespace km {
 namespace {
 
 std::string WriteFile(const std::filesystem::path& file, const std::string& text) {
-    // Write beside and rename, so a stopped run never leaves half a level file.
-    const std::filesystem::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return temp.string() + ": cannot be written";
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return file.string() + ": cannot be written (" + ec.message() + ")";
+    // Write beside and rename, so a stopped run never leaves half a level file. Level files are
+    // build output that can be made again, so they skip the fsyncs.
+    std::string error;
+    if (!WriteFileAtomically(file, text, &error, 0644, /*durable=*/false)) {
+        return file.string() + ": cannot be written (" + error + ")";
     }
     return {};
 }
