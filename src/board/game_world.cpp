@@ -249,26 +249,44 @@ bool GameWorld::Qualifies(int x, int y, int subType) const {
     return t && !t->moving && t->currentSubType == subType;
 }
 
+namespace {
+
+// One cell of the snapshot: the resting tile's subtype, kNoMatch when empty or busy.
+inline std::int16_t SnapCell(const Tile* t) {
+    const int s = (t && !t->moving) ? t->currentSubType : GameWorld::kNoMatch;
+    // Subtypes are -1..99; one outside 16 bits could not match anything in any case.
+    return (s > GameWorld::kNoMatch && s < -GameWorld::kNoMatch) ? static_cast<std::int16_t>(s)
+                                                                 : GameWorld::kNoMatch;
+}
+
+} // namespace
+
 void GameWorld::Snapshot() {
     const GameParams& params = GameParams::Instance();
-    snapCols = std::min(params.cols, static_cast<int>(kWorldCols));
-    snapRows = std::min(params.rows, static_cast<int>(kWorldRows));
-    for (int x = 0; x < snapCols; ++x) {
-        std::int16_t* col = snap[x];
-        const auto& column = tiles[x];
-        for (int y = 0; y < snapRows; ++y) {
-            const Tile* t = column[y];
-            const int s = (t && !t->moving) ? t->currentSubType : kNoMatch;
-            // Subtypes are -1..99; one outside 16 bits could not match anything in any case.
-            col[y] = (s > kNoMatch && s < -kNoMatch) ? static_cast<std::int16_t>(s) : kNoMatch;
-        }
-        for (int y = snapRows; y < 16; ++y) {
-            col[y] = kNoMatch;
+    const int cols = std::min(params.cols, static_cast<int>(kWorldCols));
+    const int rows = std::min(params.rows, static_cast<int>(kWorldRows));
+    if (cols != snapCols || rows != snapRows || !snapPadded) {
+        // The lanes past the board only change with its size.
+        snapCols = cols;
+        snapRows = rows;
+        snapPadded = true;
+        for (auto& column : snap) {
+            std::fill(std::begin(column), std::end(column), kNoMatch);
         }
     }
-    for (int x = snapCols; x <= kWorldCols; ++x) {
-        for (std::int16_t& cell : snap[x]) {
-            cell = kNoMatch;
+    if (rows == kWorldRows) {
+        // The usual full-height board: a fixed trip count the compiler unrolls.
+        for (int x = 0; x < cols; ++x) {
+#pragma GCC unroll 12
+            for (int y = 0; y < kWorldRows; ++y) {
+                snap[x][y] = SnapCell(tiles[x][y]);
+            }
+        }
+        return;
+    }
+    for (int x = 0; x < cols; ++x) {
+        for (int y = 0; y < rows; ++y) {
+            snap[x][y] = SnapCell(tiles[x][y]);
         }
     }
 }

@@ -110,6 +110,8 @@ private:
     alignas(16) std::int16_t snap[kWorldCols + 1][16]{};
     int snapCols = 0;
     int snapRows = 0;
+    // The lanes past snapCols x snapRows hold kNoMatch.
+    bool snapPadded = false;
 };
 
 } // namespace km
