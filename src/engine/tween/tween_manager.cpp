@@ -107,8 +107,16 @@ namespace {
 
 template <class Match> int KillMatching(Match match, bool complete) {
     ManagerState& state = State();
-    // Copy: completion callbacks may start new tweens on the same key, which live on.
-    const std::vector<std::shared_ptr<detail::TweenNode>> existing = state.tweens;
+    // Copy of the matching ones only: completion callbacks may start new tweens on the same
+    // key, which live on. (Copying every tween cost a reference count each, per kill.)
+    thread_local std::vector<std::shared_ptr<detail::TweenNode>> spare;
+    std::vector<std::shared_ptr<detail::TweenNode>> existing = std::move(spare);
+    existing.clear();
+    for (const auto& node : state.tweens) {
+        if (IsLive(*node) && match(*node)) {
+            existing.push_back(node);
+        }
+    }
     int killed = 0;
     for (const auto& node : existing) {
         if (!IsLive(*node) || !match(*node)) {
@@ -127,6 +135,8 @@ template <class Match> int KillMatching(Match match, bool complete) {
     if (!state.updating) {
         Compact();
     }
+    existing.clear();
+    spare = std::move(existing);
     return killed;
 }
 
