@@ -9,10 +9,10 @@ CommandRegistry& CommandRegistry::Instance() {
     return registry;
 }
 
-void CommandRegistry::Add(CommandSpec spec) {
-    commands.push_back(std::move(spec));
+void CommandRegistry::Add(CommandInfo command) {
+    commands.push_back(std::move(command));
     std::sort(commands.begin(), commands.end(),
-              [](const CommandSpec& a, const CommandSpec& b) { return a.name < b.name; });
+              [](const CommandInfo& a, const CommandInfo& b) { return a.name < b.name; });
 }
 
 } // namespace km

@@ -16,7 +16,7 @@ struct GlobalOptions {
     std::string configFile; // empty: content/settings.json and the environment only
 };
 
-struct CommandSpec {
+struct CommandInfo {
     std::string name;
     std::string description;
     // Adds the command's options to `cmd` and returns the body to run when the command is chosen.
@@ -27,16 +27,16 @@ struct CommandSpec {
 class CommandRegistry {
 public:
     static CommandRegistry& Instance();
-    void Add(CommandSpec spec);
-    const std::vector<CommandSpec>& Commands() const { return commands; }
+    void Add(CommandInfo command);
+    const std::vector<CommandInfo>& Commands() const { return commands; }
 
 private:
-    std::vector<CommandSpec> commands;
+    std::vector<CommandInfo> commands;
 };
 
 // Place one at namespace scope in a command's file: `static CommandRegistrar reg{{...}};`
 struct CommandRegistrar {
-    explicit CommandRegistrar(CommandSpec spec) { CommandRegistry::Instance().Add(std::move(spec)); }
+    explicit CommandRegistrar(CommandInfo command) { CommandRegistry::Instance().Add(std::move(command)); }
 };
 
 } // namespace km

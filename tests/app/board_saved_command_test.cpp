@@ -1,6 +1,6 @@
 // keymaze board --saved: a room started from the saved-board string of another run is the same
 // board, and a string that does not fit starts the room fresh.
-#include "app/command_registry.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,27 +13,10 @@ namespace km {
 namespace {
 
 int RunBoard(std::vector<std::string> args, std::string& out) {
-    CLI::App app{"test", "keymaze"};
-    GlobalOptions global;
-    std::function<int()> body;
-    for (const CommandSpec& spec : CommandRegistry::Instance().Commands()) {
-        CLI::App* cmd = app.add_subcommand(spec.name, spec.description);
-        auto run = spec.setup(*cmd, global);
-        cmd->callback([&body, run] { body = run; });
-    }
-    args.insert(args.begin(), {"keymaze", "board", "--stage", "1", "--room", "2", "--json"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(a.c_str());
-    }
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError&) {
-        return 2;
-    }
+    args.insert(args.begin(), {"board", "--stage", "1", "--room", "2", "--json"});
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int code = body ? body() : -1;
+    const int code = RunCommandLine(args);
     out = ::testing::internal::GetCapturedStdout();
     ::testing::internal::GetCapturedStderr();
     return code;

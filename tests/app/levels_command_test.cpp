@@ -1,6 +1,6 @@
 // `keymaze levels verify` on files that are missing or broken: each is named, the rest are still
 // checked, and the run fails with 1.
-#include "app/command_registry.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +15,7 @@ namespace km {
 namespace {
 
 // Parses and runs one command line the way main does: usage errors give 2.
-int RunCommand(std::vector<std::string> args) {
-    CLI::App app{"test", "keymaze"};
-    GlobalOptions global;
-    std::function<int()> body;
-    for (const CommandSpec& spec : CommandRegistry::Instance().Commands()) {
-        CLI::App* cmd = app.add_subcommand(spec.name, spec.description);
-        auto run = spec.setup(*cmd, global);
-        cmd->callback([&body, run] { body = run; });
-    }
-    std::vector<const char*> argv{"keymaze"};
-    for (const std::string& a : args) {
-        argv.push_back(a.c_str());
-    }
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError&) {
-        return 2;
-    }
-    return body ? body() : -1;
-}
+int RunCommand(const std::vector<std::string>& args) { return RunCommandLine(args); }
 
 TEST(LevelsCommandTest, VerifyNamesEveryFileItCannotUseAndFails) {
     const std::filesystem::path dir =

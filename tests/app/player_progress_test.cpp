@@ -1,7 +1,7 @@
 // The programs remember the player: `keymaze autoplay --data-dir D` books the rooms it won into
 // the profile in D (the same profile with any --jobs), the Game scene books a won room of the
 // profile, and the maze's main path leads from room to room.
-#include "app/command_registry.h"
+#include "app/command_line.h"
 #include "app/player_session.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
@@ -59,27 +59,8 @@ protected:
     // Parses and runs one command line as main does, --data-dir included; `out` gets stdout.
     static int Run(const std::filesystem::path& folder, std::vector<std::string> args, std::string* out) {
         Restart(folder);
-        CLI::App app{"test", "keymaze"};
-        app.fallthrough();
-        GlobalOptions global;
-        app.add_option("--data-dir", global.dataDir);
-        std::function<int()> body;
-        for (const CommandSpec& spec : CommandRegistry::Instance().Commands()) {
-            CLI::App* cmd = app.add_subcommand(spec.name, spec.description);
-            auto run = spec.setup(*cmd, global);
-            cmd->callback([&body, run] { body = run; });
-        }
-        std::vector<const char*> argv{"keymaze"};
-        for (const std::string& a : args) {
-            argv.push_back(a.c_str());
-        }
-        try {
-            app.parse(static_cast<int>(argv.size()), argv.data());
-        } catch (const CLI::ParseError&) {
-            return 2;
-        }
         ::testing::internal::CaptureStdout();
-        const int code = body ? body() : -1;
+        const int code = RunCommandLine(args);
         *out = ::testing::internal::GetCapturedStdout();
         return code;
     }

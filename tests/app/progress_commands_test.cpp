@@ -1,5 +1,5 @@
 // `keymaze profile show` and `keymaze maze` on real data folders.
-#include "app/command_registry.h"
+#include "app/command_line.h"
 #include "engine/core/application.h"
 #include "engine/core/paths.h"
 #include "engine/storage/app_preferences.h"
@@ -25,25 +25,8 @@ namespace {
 
 // Parses and runs one command line the way main does (usage errors give 2); `out` gets stdout.
 int RunCommand(std::vector<std::string> args, std::string* out = nullptr) {
-    CLI::App app{"test", "keymaze"};
-    GlobalOptions global;
-    std::function<int()> body;
-    for (const CommandSpec& spec : CommandRegistry::Instance().Commands()) {
-        CLI::App* cmd = app.add_subcommand(spec.name, spec.description);
-        auto run = spec.setup(*cmd, global);
-        cmd->callback([&body, run] { body = run; });
-    }
-    std::vector<const char*> argv{"keymaze"};
-    for (const std::string& a : args) {
-        argv.push_back(a.c_str());
-    }
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError&) {
-        return 2;
-    }
     ::testing::internal::CaptureStdout();
-    const int code = body ? body() : -1;
+    const int code = RunCommandLine(args);
     const std::string text = ::testing::internal::GetCapturedStdout();
     if (out != nullptr) {
         *out = text;
