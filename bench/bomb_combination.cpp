@@ -3,6 +3,7 @@
 // swap until the board waits for the next swap again; each frame's CPU time is taken, and the
 // busiest frame of the run is reported beside the run's total, and the busiest frame before the
 // refill starts (the combination's own work; the refill then plans a whole board of falls).
+#include "bench_board.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/application.h"
@@ -20,49 +21,14 @@
 namespace {
 
 using namespace km;
+using namespace km::bench;
 
 constexpr float kStep = 0.05f;
 constexpr int kMaxFrames = 4000;
 
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-GameLayer* FullRoom(std::uint64_t seed) {
-    Application::ResetForTests();
-    Random::InitState(seed);
-    TilePrefabs::RegisterAll();
-    std::string cells;
-    for (int i = 0; i < 117; ++i) {
-        cells += (i ? ", " : "") + std::string(i < 9 ? "0" : "13");
-    }
-    GameParams& params = GameParams::Instance();
-    params.test_design_layout = true;
-    params.test_design_layout_levelStrArray = {cells};
-    GameObject::Create("TilePool")->AddComponent<TilePool>();
-    return GameObject::Create("GameLayer")->AddComponent<GameLayer>();
-}
-
-bool Waiting(const GameLayer* layer) {
-    return layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
-           layer->IsBoardStable();
-}
-
-bool RunUntilWaiting(GameLayer* layer, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-        Application::RunFrame(kStep);
-        if (Waiting(layer)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void BM_ColourBombWithColourBombFullBoard(benchmark::State& state) {
     GameLayer* layer = FullRoom(5);
-    if (!RunUntilWaiting(layer, 400)) {
+    if (!RunUntilWaiting(layer, 400, kStep)) {
         state.SkipWithError("the room did not reach the wait for a swap");
         return;
     }

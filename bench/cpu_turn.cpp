@@ -2,6 +2,7 @@
 // to crawl in), six armed ice bombs going off and four colour cubes turning. Only the turn's
 // synchronous step is timed; the board is laid out again and its motions played out untimed
 // between iterations.
+#include "bench_board.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/application.h"
@@ -21,23 +22,9 @@
 namespace {
 
 using namespace km;
+using namespace km::bench;
 
 constexpr float kStep = 0.05f;
-
-GameLayer* FullRoom(std::uint64_t seed) {
-    Application::ResetForTests();
-    Random::InitState(seed);
-    TilePrefabs::RegisterAll();
-    std::string cells;
-    for (int i = 0; i < 117; ++i) {
-        cells += (i ? ", " : "") + std::string(i < 9 ? "0" : "11");
-    }
-    GameParams& params = GameParams::Instance();
-    params.test_design_layout = true;
-    params.test_design_layout_levelStrArray = {cells};
-    GameObject::Create("TilePool")->AddComponent<TilePool>();
-    return GameObject::Create("GameLayer")->AddComponent<GameLayer>();
-}
 
 // Every cell a gem of a colour that makes no line; then the busy kinds.
 void LayBusyBoard(GameLayer& layer) {
@@ -74,7 +61,7 @@ void LayBusyBoard(GameLayer& layer) {
 }
 
 void BM_CPUTurnOnABusyBoard(benchmark::State& state) {
-    GameLayer* layer = FullRoom(5);
+    GameLayer* layer = FullRoom(5, 11);
     for (int i = 0; i < 400 && layer->fsm.GetCurrentStateName() != GameLayer::fsmWaitForTouch; ++i) {
         Application::RunFrame(kStep);
     }

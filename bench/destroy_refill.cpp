@@ -1,6 +1,7 @@
 // After a row bomb's blast: the destroy pass and the refill that plans every fall and spawn
 // at once, on a full 9 x 12 board. Only those two synchronous steps are timed; the blast and
 // the walking that follows run untimed between iterations.
+#include "bench_board.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/application.h"
@@ -17,38 +18,13 @@
 namespace {
 
 using namespace km;
+using namespace km::bench;
 
 constexpr float kStep = 0.05f;
 
-GameLayer* FullRoom(std::uint64_t seed) {
-    Application::ResetForTests();
-    Random::InitState(seed);
-    TilePrefabs::RegisterAll();
-    std::string cells;
-    for (int i = 0; i < 117; ++i) {
-        cells += (i ? ", " : "") + std::string(i < 9 ? "0" : "13");
-    }
-    GameParams& params = GameParams::Instance();
-    params.test_design_layout = true;
-    params.test_design_layout_levelStrArray = {cells};
-    GameObject::Create("TilePool")->AddComponent<TilePool>();
-    return GameObject::Create("GameLayer")->AddComponent<GameLayer>();
-}
-
-bool RunUntilWaiting(GameLayer* layer, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-        Application::RunFrame(kStep);
-        if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
-            layer->IsBoardStable()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void BM_DestroyPassAndRefillAfterRowBomb(benchmark::State& state) {
     GameLayer* layer = FullRoom(3);
-    if (!RunUntilWaiting(layer, 400)) {
+    if (!RunUntilWaiting(layer, 400, kStep)) {
         state.SkipWithError("the room did not reach the wait for a swap");
         return;
     }
@@ -71,7 +47,7 @@ void BM_DestroyPassAndRefillAfterRowBomb(benchmark::State& state) {
         layer->PerformDropTiles();
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-        if (!RunUntilWaiting(layer, 2000)) {
+        if (!RunUntilWaiting(layer, 2000, kStep)) {
             state.SkipWithError("the board did not come to rest");
             return;
         }

@@ -6,6 +6,7 @@
 // combination's rays and blasts) and the most particles alive at once. Two more cases: one
 // frame with that combination's effects alive, and every catalogue effect spawned at every cell
 // in one frame.
+#include "bench_board.h"
 #include "board/board_prefabs.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
@@ -28,37 +29,21 @@
 namespace {
 
 using namespace km;
+using namespace km::bench;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kMaxFrames = 6000;
-
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 GameLayer* FullDrawnRoom(std::uint64_t seed) {
     Application::ResetForTests();
     Random::InitState(seed);
     BoardPrefabs::RegisterAll();
-    std::string cells;
-    for (int i = 0; i < 117; ++i) {
-        cells += (i ? ", " : "") + std::string(i < 9 ? "0" : "13");
-    }
-    GameParams& params = GameParams::Instance();
-    params.test_design_layout = true;
-    params.test_design_layout_levelStrArray = {cells};
+    UseFullRoomLayout(13);
     GameObject::Create("TilePool")->AddComponent<TilePool>();
     auto* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
     BoardPrefabs::Assign(*layer);
     layer->shakeCamera = false;
     return layer;
-}
-
-bool Waiting(const GameLayer* layer) {
-    return layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
-           layer->IsBoardStable();
 }
 
 int LiveParticles() {

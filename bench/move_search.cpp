@@ -1,5 +1,6 @@
 // The move search runs at every wait for a swap and hundreds of times while a room is filled;
 // this measures it on full 9 x 12 boards of the first shipped rooms (goal: 1 us or less).
+#include "bench_board.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/application.h"
@@ -16,19 +17,8 @@ namespace {
 using namespace km;
 
 // A room of 9 x 12 cells of random gems on back tiles, set up and waiting for a swap.
-GameLayer* FullRoom(std::uint64_t seed) {
-    Application::ResetForTests();
-    Random::InitState(seed);
-    TilePrefabs::RegisterAll();
-    GameParams& params = GameParams::Instance();
-    std::string cells;
-    for (int i = 0; i < 117; ++i) {
-        cells += (i ? ", " : "") + std::string(i < 9 ? "0" : "13");
-    }
-    params.test_design_layout = true;
-    params.test_design_layout_levelStrArray = {cells};
-    GameObject::Create("TilePool")->AddComponent<TilePool>();
-    GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
+GameLayer* ReadyFullRoom(std::uint64_t seed) {
+    GameLayer* layer = bench::FullRoom(seed);
     for (int i = 0; i < 200 && layer->fsm.GetCurrentStateName() != GameLayer::fsmWaitForTouch; ++i) {
         Application::RunFrame(0.05f);
     }
@@ -36,7 +26,7 @@ GameLayer* FullRoom(std::uint64_t seed) {
 }
 
 void BM_MoveSearchFullBoard(benchmark::State& state) {
-    GameLayer* layer = FullRoom(static_cast<std::uint64_t>(state.range(0)));
+    GameLayer* layer = ReadyFullRoom(static_cast<std::uint64_t>(state.range(0)));
     if (layer->fsm.GetCurrentStateName() != GameLayer::fsmWaitForTouch) {
         state.SkipWithError("the room did not reach the wait for a swap");
         return;
