@@ -3,6 +3,7 @@
 // profile of the data folder is remembered: the game starts at its room, books a won room and
 // goes on to the next, and saves on pause, focus loss and quit.
 #include "app/command_registry.h"
+#include "app/pixel_size.h"
 #include "app/player_session.h"
 #include "board/game_constants.h"
 #include "board/game_scene.h"
@@ -15,7 +16,6 @@
 #include "engine/sdl/sdl_audio_device.h"
 #include "engine/sdl/sdl_platform.h"
 
-#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <exception>
@@ -32,27 +32,8 @@ constexpr int kMinSide = 100;
 constexpr int kMaxSide = 8192;
 constexpr const char* kDefaultScene = "Game";
 
-struct Size {
-    int width = 0;
-    int height = 0;
-};
-
-// "WxH", each side in kMinSide..kMaxSide.
-std::optional<Size> ParseSize(const std::string& text) {
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) {
-        return std::nullopt;
-    }
-    Size size;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    auto [wEnd, wErr] = std::from_chars(begin, begin + x, size.width);
-    auto [hEnd, hErr] = std::from_chars(begin + x + 1, end, size.height);
-    if (wErr != std::errc{} || hErr != std::errc{} || wEnd != begin + x || hEnd != end ||
-        size.width < kMinSide || size.height < kMinSide || size.width > kMaxSide || size.height > kMaxSide) {
-        return std::nullopt;
-    }
-    return size;
+std::optional<PixelSize> ParseSize(const std::string& text) {
+    return ParsePixelSize(text, kMinSide, kMaxSide);
 }
 
 struct Options {
@@ -104,7 +85,7 @@ int Run(const Options& options) {
     if (const std::string why = SdlPlatform::MissingDisplayReason(); !why.empty()) {
         return NoWindow(why);
     }
-    const Size size = *ParseSize(options.size); // checked by the option's validator
+    const PixelSize size = *ParseSize(options.size); // checked by the option's validator
     // A given seed replays the same game; without one every run differs.
     Random::InitState(options.seed.value_or(static_cast<std::uint64_t>(std::time(nullptr))));
 

@@ -1,13 +1,13 @@
 // `keymaze screenshot`: runs a scene headless for a number of frames and writes the last
 // frame as PNG.
 #include "app/command_registry.h"
+#include "app/pixel_size.h"
 #include "engine/core/application.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/headless/headless_platform.h"
 #include "engine/render/particle_system.h"
 
-#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -18,31 +18,13 @@ namespace {
 
 constexpr int kDefaultFrames = 30;
 constexpr int kMaxFrames = 100000;
+constexpr int kMinSide = 1;
 constexpr int kMaxSide = 8192;
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr int kUnknownSceneExitCode = 1;
 
-struct Size {
-    int width = 0;
-    int height = 0;
-};
-
-// "WxH" with both sides in 1..kMaxSide.
-std::optional<Size> ParseSize(const std::string& text) {
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) {
-        return std::nullopt;
-    }
-    Size size;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    auto [wEnd, wErr] = std::from_chars(begin, begin + x, size.width);
-    auto [hEnd, hErr] = std::from_chars(begin + x + 1, end, size.height);
-    if (wErr != std::errc{} || hErr != std::errc{} || wEnd != begin + x || hEnd != end || size.width < 1 ||
-        size.height < 1 || size.width > kMaxSide || size.height > kMaxSide) {
-        return std::nullopt;
-    }
-    return size;
+std::optional<PixelSize> ParseSize(const std::string& text) {
+    return ParsePixelSize(text, kMinSide, kMaxSide);
 }
 
 std::string KnownScenes() {
@@ -67,7 +49,7 @@ int Run(const Options& options) {
                   << "\"; known scenes: " << KnownScenes() << "\n";
         return kUnknownSceneExitCode;
     }
-    const Size size = *ParseSize(options.size); // checked by the option's validator
+    const PixelSize size = *ParseSize(options.size); // checked by the option's validator
     Random::InitState(options.seed);
     ParticleSystem::ResetSeeds();
 
@@ -96,7 +78,7 @@ const CommandRegistrar kScreenshot{
              ->check(CLI::Validator(
                  [](const std::string& value) {
                      return ParseSize(value) ? std::string()
-                                             : "wants WxH with sides 1.." + std::to_string(kMaxSide) +
+                                             : "wants WxH with sides " + std::to_string(kMinSide) + ".." + std::to_string(kMaxSide) +
                                                    ", got \"" + value + "\"";
                  },
                  "WxH"));
