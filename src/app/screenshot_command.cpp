@@ -78,8 +78,8 @@ const CommandRegistrar kScreenshot{
              ->check(CLI::Validator(
                  [](const std::string& value) {
                      return ParseSize(value) ? std::string()
-                                             : "wants WxH with sides " + std::to_string(kMinSide) + ".." + std::to_string(kMaxSide) +
-                                                   ", got \"" + value + "\"";
+                                             : "wants WxH with sides " + std::to_string(kMinSide) + ".." +
+                                                   std::to_string(kMaxSide) + ", got \"" + value + "\"";
                  },
                  "WxH"));
          cmd.add_option("--frames", options->frames,
