@@ -7,11 +7,14 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
+#include "tiles/tile.h"
 #include "tiles/tile_pool.h"
 #include "tiles/tile_prefabs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace km::bench {
@@ -64,6 +67,51 @@ inline bool RunUntilWaiting(GameLayer* layer, int maxFrames, float step) {
         }
     }
     return false;
+}
+
+// One run of the busiest combination, frame by frame.
+struct SwapRunTiming {
+    double totalSeconds = 0.0;
+    double busiestSeconds = 0.0;
+    // The busiest frame before the refill starts: the combination's own work.
+    double busiestBeforeRefillSeconds = 0.0;
+    int frames = 0;
+    bool rested = false;
+};
+
+// Plants two colour bombs at (4, 5) and (5, 5) of a room waiting for a swap, swaps them and runs
+// frame by frame until the board waits again (at most maxFrames), timing each frame on the
+// thread's CPU clock. `afterFrame(i)` runs after frame i, outside the timing.
+inline SwapRunTiming RunColourBombPair(GameLayer* layer, float step, int maxFrames,
+                                       const std::function<void(int)>& afterFrame = {}) {
+    for (int x : {4, 5}) {
+        if (Tile* old = layer->gameWorld->TileAt(x, 5)) {
+            layer->RemoveTile(old);
+        }
+        layer->AddTile(x, 5, TILE_TYPE::BOMBCOLOR, -1);
+    }
+    layer->checkedNoMove = false;
+    Application::RunFrame(step);
+    layer->RequestSwap(4, 5, 0);
+    SwapRunTiming run;
+    bool refilling = false;
+    for (int i = 0; i < maxFrames && !run.rested; ++i) {
+        const double start = ThreadCpuSeconds();
+        Application::RunFrame(step);
+        const double spent = ThreadCpuSeconds() - start;
+        run.totalSeconds += spent;
+        run.busiestSeconds = std::max(run.busiestSeconds, spent);
+        refilling = refilling || layer->fsm.GetCurrentStateName() == GameLayer::fsmDropTiles;
+        if (!refilling) {
+            run.busiestBeforeRefillSeconds = std::max(run.busiestBeforeRefillSeconds, spent);
+        }
+        run.frames += 1;
+        run.rested = Waiting(layer);
+        if (afterFrame) {
+            afterFrame(i);
+        }
+    }
+    return run;
 }
 
 } // namespace km::bench

@@ -56,12 +56,7 @@ int LiveParticles() {
 
 void BM_ColourBombPairWithEveryEffect(benchmark::State& state) {
     GameLayer* layer = FullDrawnRoom(5);
-    bool ready = false;
-    for (int i = 0; i < 2000 && !ready; ++i) {
-        Application::RunFrame(kStep);
-        ready = Waiting(layer);
-    }
-    if (!ready) {
+    if (!RunUntilWaiting(layer, 2000, kStep)) {
         state.SkipWithError("the room did not reach the wait for a swap");
         return;
     }
@@ -72,42 +67,22 @@ void BM_ColourBombPairWithEveryEffect(benchmark::State& state) {
     double runs = 0.0;
     int peakParticles = 0;
     for (auto _ : state) {
-        for (int x : {4, 5}) {
-            if (Tile* old = layer->gameWorld->TileAt(x, 5)) {
-                layer->RemoveTile(old);
-            }
-            layer->AddTile(x, 5, TILE_TYPE::BOMBCOLOR, -1);
-        }
-        layer->checkedNoMove = false;
-        Application::RunFrame(kStep);
-        layer->RequestSwap(4, 5, 0);
-        double total = 0.0;
-        bool rest = false;
-        bool refilling = false;
-        for (int i = 0; i < kMaxFrames && !rest; ++i) {
-            const double start = ThreadCpuSeconds();
-            Application::RunFrame(kStep);
-            const double spent = ThreadCpuSeconds() - start;
-            total += spent;
-            busiest = std::max(busiest, spent);
-            refilling = refilling || layer->fsm.GetCurrentStateName() == GameLayer::fsmDropTiles;
-            if (!refilling) {
-                busiestBeforeRefill = std::max(busiestBeforeRefill, spent);
-            }
-            frames += 1.0;
-            rest = Waiting(layer);
+        const SwapRunTiming run = RunColourBombPair(layer, kStep, kMaxFrames, [&](int i) {
             if (i % 30 == 0) {
                 state.PauseTiming();
                 peakParticles = std::max(peakParticles, LiveParticles());
                 state.ResumeTiming();
             }
-        }
-        if (!rest) {
+        });
+        busiest = std::max(busiest, run.busiestSeconds);
+        busiestBeforeRefill = std::max(busiestBeforeRefill, run.busiestBeforeRefillSeconds);
+        frames += run.frames;
+        if (!run.rested) {
             state.SkipWithError("the board did not come to rest");
             return;
         }
         runs += 1.0;
-        state.SetIterationTime(total);
+        state.SetIterationTime(run.totalSeconds);
     }
     state.counters["busiest_frame_us"] = busiest * 1e6;
     state.counters["busiest_before_refill_us"] = busiestBeforeRefill * 1e6;
