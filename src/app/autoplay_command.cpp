@@ -304,12 +304,15 @@ int BookRooms(const Options& options, const std::vector<int>& indices,
         return 0;
     }
     int code = 0;
+    bool booked = false;
     for (const int index : indices) {
         const auto it = results.find(index);
         if (it == results.end() || !it->second.result.finished) {
             continue;
         }
+        booked = true;
         const PlayedRoom& played = it->second;
+        AchievementManager::Instance().MarkAchievementUnlockedForLevelStart();
         for (std::size_t event = 0; event < kRoomEventCount; ++event) {
             for (int n = 0; n < played.events[event]; ++n) {
                 TQEventManager::TriggerEvent(RoomEventName(event));
@@ -329,6 +332,10 @@ int BookRooms(const Options& options, const std::vector<int>& indices,
                       << ": the profile in " << Paths::DataFolder().string() << " could not be written\n";
             code = 1;
         }
+    }
+    if (booked) {
+        // On as after the last win, so the profile's room is not one already won.
+        PlayerSession::MoveOnAfterWin(player);
     }
     return code;
 }

@@ -70,7 +70,11 @@ int StartRoom(const Options& options) {
         GameScene::SetRoom(stage, options.room.value_or(1) - 1);
         return 0;
     }
-    PlayerSession::EnterRoom(player, options.room ? *options.room - 1 : player.gameLevel);
+    if (options.room) {
+        PlayerSession::EnterRoom(player, *options.room - 1);
+    } else {
+        PlayerSession::EnterStartingRoom(player);
+    }
     player.SavePlayer();
     PlayerSession::SetPlaysProfileRoom(true);
     GameScene::SetRoom(player.currentStage, player.gameLevel);

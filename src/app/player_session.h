@@ -4,8 +4,11 @@
 // "Game" scene that plays the profile's room and books it when won. Main thread only.
 #pragma once
 
+#include "board/game_constants.h"
 #include "progress/maze_manager.h"
 #include "progress/player.h"
+
+#include <array>
 
 namespace km {
 
@@ -21,11 +24,26 @@ public:
     // exit; a room in a dead end is followed by the one after its branch. The maze's exit number
     // when the exit comes next; the first room when `roomNumber` is not in the maze.
     static int NextRoomOnMainPath(const MazeManager& maze, int roomNumber);
+    // Best score per room slot of the stage (slot = room number - 1); above 0 means played.
+    using RoomScores = std::array<int, GameConstants::kMaxLevelPerStage>;
+    // The room (number from 1) that follows the won room `wonRoom` (or the entrance, 0): the one
+    // neighbour in the maze not yet seen, when there is exactly one and it is not the exit; else
+    // the first room of the main path not yet played; the exit's number once all are played.
+    static int NextRoomAfterWin(const MazeManager& maze, const RoomScores& scores, int wonRoom);
+    // The room (number from 1) a player starts with when none is named: the profile's room
+    // (`gameLevel`, index from 0) when the maze shows it and it is not won yet or its board is in
+    // progress; after a won room, the room that follows it; else the room beside the entrance.
+    static int StartingRoom(const MazeManager& maze, const RoomScores& scores, int gameLevel,
+                            bool boardInProgress);
     // Room `gameLevel` (index from 0) of the current stage becomes the room in progress, with its
-    // maze label; a different room's unfinished board is dropped, as choosing it in the maze does.
+    // maze label and the room offered after it (nextGameLevel); a different room's unfinished
+    // board is dropped, as choosing it in the maze does.
     static void EnterRoom(Player& player, int gameLevel);
-    // After a won room: the next room of the main path, or the first room of the next stage when
-    // the exit comes next (the stage is completed). Saved.
+    // The StartingRoom becomes the room in progress (the next stage when every room of the main
+    // path is won).
+    static void EnterStartingRoom(Player& player);
+    // After a won room: the NextRoomAfterWin, or the room beside the entrance of the next stage
+    // when the exit comes next (the stage is completed). Saved.
     static void MoveOnAfterWin(Player& player);
 
     // When true, the "Game" scene plays the profile's room (current stage, gameLevel): filled
@@ -37,6 +55,11 @@ public:
     static GameLayer* BuildGameScene(Scene& scene, bool visible);
     // Registers BuildGameScene as the "Game" scene (replacing the plain one).
     static void RegisterGameScene();
+
+private:
+    // `room` becomes the room in progress; the exit's number completes the stage and enters the
+    // next stage's first room. Saved.
+    static void EnterOrCompleteStage(Player& player, int room);
 };
 
 } // namespace km

@@ -17,6 +17,8 @@ struct GameConstants {
     static constexpr int kBlockCrackableSubType = 99;
 
     static constexpr int kMaxStage = 1000;
+    // Play goes on past kMaxStage on drawn level files; a stored stage above this is not ours.
+    static constexpr int kMaxPlayableStage = 1000000;
     static constexpr int kMaxRoomPerLevel = 70;
     static constexpr int kMaxLevelPerStage = 100;
     static constexpr int kMaxLevelLayer = 5;

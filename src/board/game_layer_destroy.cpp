@@ -7,6 +7,7 @@
 #include "engine/core/random.h"
 #include "engine/render/camera.h"
 #include "engine/tween/tweens.h"
+#include "foundation/tq_event_manager.h"
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_bomb_random.h"
@@ -22,6 +23,11 @@ namespace {
 constexpr float kShakeStrength = 0.3f;
 constexpr float kShakeVibrato = 10.0f;
 constexpr float kTwoPi = 6.2831853f;
+// The achievements listen for these (AchievementManager::kEventChains30 and kEventChains50).
+constexpr int kChains30 = 30;
+constexpr int kChains50 = 50;
+constexpr const char* kEventChains30 = "eventChains30";
+constexpr const char* kEventChains50 = "eventChains50";
 
 int Ix(float v) {
     return static_cast<int>(v);
@@ -48,6 +54,12 @@ void GameLayer::fsmDestroyTilesOnEnter() {
     }
     if (!chains.empty()) {
         chainCount += 1;
+        if (chainCount >= kChains30) {
+            TQEventManager::TriggerEvent(kEventChains30);
+        }
+        if (chainCount >= kChains50) {
+            TQEventManager::TriggerEvent(kEventChains50);
+        }
     }
     for (const Chain& chain : chains) {
         if (chain.tiles.empty()) {

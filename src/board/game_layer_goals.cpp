@@ -56,6 +56,9 @@ void GameLayer::fsmGameInProgressOnEnter() {
     if (roomResetRequested) {
         return;
     }
+    if (player.roomStarted) {
+        player.roomStarted();
+    }
     if (!gameLoaded && gameLayout) {
         // The layout's header switches the droppable kinds on for a room started anew.
         player.levelDropBlockMovableChance =
@@ -141,7 +144,17 @@ void GameLayer::PerformBonusModeDestroy() {
 }
 
 void GameLayer::fsmGameEndOnEnter() {
-    // The room's time and score go to the achievements, which the progress layer owns.
+    // The room's time is taken here, at its end: an early report on focus loss books the room
+    // but tells the achievements nothing.
+    if (player.roomEnded) {
+        RoomEndFacts facts;
+        facts.seconds = static_cast<float>(Time::time()) - gameStartTime;
+        facts.anySpiderHit = anySpiderHit;
+        facts.anyIceBombMelt = anyIceBombMelt;
+        // After an early report the link's room values are cleared; the room's own were kept.
+        const bool reported = levelCompletedCalledPlayer && levelCompletedSnapshot;
+        player.roomEnded(reported ? *levelCompletedSnapshot : player, facts);
+    }
 }
 
 void GameLayer::ReportLevelCompleted() {

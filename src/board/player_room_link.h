@@ -8,6 +8,13 @@
 
 namespace km {
 
+// What the achievements are told when a room ends (the enter work of fsmGameEnd).
+struct RoomEndFacts {
+    float seconds = 0.0f; // play time, from the start of play to the end
+    bool anySpiderHit = false;
+    bool anyIceBombMelt = false;
+};
+
 struct PlayerRoomLink {
     int currentStage = 1; // from 1
     int gameLevel = 0;    // room index from 0
@@ -51,6 +58,11 @@ struct PlayerRoomLink {
     // clears the room values above. The board's one call site is
     // GameLayer::ReportLevelCompleted. Absent: nothing is booked (headless runs).
     std::function<void()> levelCompleted;
+    // The achievements are told that a room begins (entering play) and how it ended: once, as
+    // the room ends, with the room's values as they were at its end (never at the early report
+    // when the app loses focus). Absent: nothing.
+    std::function<void()> roomStarted;
+    std::function<void(const PlayerRoomLink& room, const RoomEndFacts& facts)> roomEnded;
     // Asked for one second after the room is won (the director's room-complete dialog).
     std::function<void()> requestLevelCompleteDialog;
 };

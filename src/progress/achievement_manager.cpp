@@ -179,7 +179,11 @@ std::unique_ptr<AchievementManager>& InstanceSlot() {
 namespace {
 
 template <std::size_t index> void CountEvent() {
-    ++(AchievementManager::Instance().*kAchievementCounterEvents[index].second);
+    // A counter at its maximum stays there rather than wrap.
+    int& counter = AchievementManager::Instance().*kAchievementCounterEvents[index].second;
+    if (counter < std::numeric_limits<int>::max()) {
+        ++counter;
+    }
 }
 
 template <std::size_t... index> void ListenToCounterEvents(std::index_sequence<index...>) {

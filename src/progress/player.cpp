@@ -15,8 +15,10 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <random>
+#include <type_traits>
 
 namespace km {
 
@@ -89,6 +91,25 @@ void SetAside(const char* key, const std::string& text, const std::string& why) 
     TQStorage::SetString(std::string(key) + Player::kSetAsideSuffix, text);
     TQDebug::LogWarning(std::string("Player: the stored \"") + key + "\" " + why + "; kept aside under \"" +
                         key + Player::kSetAsideSuffix + "\"");
+}
+
+// A count or total the game never writes below 0, refused as the save file refuses a negative
+// total: kept aside, read as 0.
+template <class T> T NonNegative(const char* key, T value) {
+    if (value >= 0) {
+        return value;
+    }
+    SetAside(key, std::to_string(value), "is negative");
+    return 0;
+}
+
+// Sums that stop at the largest value instead of wrapping: a total at its maximum stays there.
+template <class T> T SaturatedAdd(T value, T gain) {
+    static_assert(std::is_integral_v<T>);
+    if (gain > 0 && value > std::numeric_limits<T>::max() - gain) {
+        return std::numeric_limits<T>::max();
+    }
+    return value + gain;
 }
 
 std::string Bool(bool value) {
@@ -246,7 +267,7 @@ void Player::LoadPlayer() {
     sfxVolume_ = Fraction(kSfxVolume, kDefaultSfxVolume);
     SetHintInterval(Fraction(kHintInterval, kDefaultHintInterval));
     powerSaving = Fraction(kPowerSaving, kDefaultPowerSaving);
-    gamePlayed = std::max(0, TQStorage::GetInt(kGamePlayed));
+    gamePlayed = NonNegative(kGamePlayed, TQStorage::GetInt(kGamePlayed));
     gameRated = TQStorage::GetBool(kGameRated);
     preferredLanguage = TQStorage::GetString(kPreferredLanguage);
     if (preferredLanguage.empty()) {
@@ -290,7 +311,8 @@ void Player::LoadPlayer() {
         const auto stars = parts.size() >= 4 ? TQStorage::ParseInt(parts[3]) : std::nullopt;
         if (parts.size() < 4) {
             SetAside(kCombinedTQPlayerIdStageScoreStar, combined, "has fewer than four parts");
-        } else if (!stage || !score || !stars || *stage < 1 || *score < 0 || *stars < 0) {
+        } else if (!stage || !score || !stars || *stage < 1 || *stage > GameConstants::kMaxPlayableStage ||
+                   *score < 0 || *stars < 0) {
             // Kept aside: the save file's copy is restored into the empty profile instead.
             SetAside(kCombinedTQPlayerIdStageScoreStar, combined, "does not parse");
         } else {
@@ -301,17 +323,17 @@ void Player::LoadPlayer() {
         }
     } else {
         tqPlayerId = TQStorage::GetString(kTQPlayerId);
-        currentStage = std::max(1, TQStorage::GetInt(kCurrentStage, 1));
-        totalScore = std::max(0LL, TextThenInt(kTotalScoreStr, kTotalScore));
-        totalStar = std::max(0, TQStorage::GetInt(kTotalStar));
+        currentStage = std::clamp(TQStorage::GetInt(kCurrentStage, 1), 1, GameConstants::kMaxPlayableStage);
+        totalScore = NonNegative(kTotalScore, TextThenInt(kTotalScoreStr, kTotalScore));
+        totalStar = NonNegative(kTotalStar, TQStorage::GetInt(kTotalStar));
     }
     if (tqPlayerId.empty()) {
         GenerateIdentity();
     }
-    thisWeekScore = std::max(0LL, TextThenInt(kThisWeekScoreStr, kThisWeekScore));
-    thisWeekStar = std::max(0, TQStorage::GetInt(kThisWeekStar));
-    lastWeekScore = std::max(0LL, TextThenInt(kLastWeekScoreStr, kLastWeekScore));
-    lastWeekStar = std::max(0, TQStorage::GetInt(kLastWeekStar));
+    thisWeekScore = NonNegative(kThisWeekScoreStr, TextThenInt(kThisWeekScoreStr, kThisWeekScore));
+    thisWeekStar = NonNegative(kThisWeekStar, TQStorage::GetInt(kThisWeekStar));
+    lastWeekScore = NonNegative(kLastWeekScoreStr, TextThenInt(kLastWeekScoreStr, kLastWeekScore));
+    lastWeekStar = NonNegative(kLastWeekStar, TQStorage::GetInt(kLastWeekStar));
     thisWeekLBPosition = std::max(0, TQStorage::GetInt(kThisWeekLBPosition));
     LoadStageInfoToCache(currentStage);
 
@@ -326,6 +348,11 @@ void Player::LoadPlayer() {
     nextGameLevelRoomNum = TQStorage::GetString(kNextGameLevelRoomNum);
     levelScore = std::max(0, TQStorage::GetInt(kLevelScore));
     levelBoardString = TQStorage::GetString(kLevelBoardString);
+    levelSubstituteStage = TQStorage::GetInt(kLevelSubstituteStage);
+    if (levelSubstituteStage < 0 || levelSubstituteStage > GameConstants::kMaxStage) {
+        // The board draws a stage file anew.
+        levelSubstituteStage = 0;
+    }
     levelCoin = std::max(0, TQStorage::GetInt(kLevelCoin));
     levelCoinToSpawn = std::max(0, TQStorage::GetInt(kLevelCoinToSpawn));
     levelMissCoin = TQStorage::GetBool(kLevelMissCoin);
@@ -386,6 +413,7 @@ std::vector<std::pair<std::string, std::string>> Player::StoredFields() const {
         {kNextGameLevelRoomNum, nextGameLevelRoomNum},
         {kLevelScore, std::to_string(levelScore)},
         {kLevelBoardString, levelBoardString},
+        {kLevelSubstituteStage, std::to_string(levelSubstituteStage)},
         {kLevelCoin, std::to_string(levelCoin)},
         {kLevelCoinToSpawn, std::to_string(levelCoinToSpawn)},
         {kLevelMissCoin, Bool(levelMissCoin)},
@@ -461,6 +489,7 @@ void Player::ResetGameLevel() {
     levelMissCoin = false;
     levelKeyDropped = false;
     levelBoardString.clear();
+    levelSubstituteStage = 0;
     levelDropLadyBugChance = 0;
     levelGenerateSnakeChance = 0;
     levelDropIceBombChance = 0;
@@ -542,17 +571,20 @@ BookedRoom Player::LevelCompleted() {
     const int bestStar = cachedStageStar[room];
     booked.deltaScore = levelScore > bestScore ? levelScore - bestScore : 0;
     booked.deltaStar = booked.stars > bestStar ? booked.stars - bestStar : 0;
-    totalScore += booked.deltaScore;
-    totalStar += booked.deltaStar;
+    totalScore = SaturatedAdd(totalScore, booked.deltaScore);
+    totalStar = SaturatedAdd(totalStar, booked.deltaStar);
     statLevelScore = levelScore;
     statLevelStar = booked.stars;
     statLevelCoin = levelCoin;
     statLevelMaxCoin = levelMaxCoin;
-    thisWeekScore += booked.deltaScore;
-    thisWeekStar += booked.deltaStar;
+    thisWeekScore = SaturatedAdd(thisWeekScore, booked.deltaScore);
+    thisWeekStar = SaturatedAdd(thisWeekStar, booked.deltaStar);
     SaveInfo(currentStage, room, std::max(bestScore, levelScore), std::max(bestStar, booked.stars));
-    ++gamePlayed;
+    gamePlayed = SaturatedAdd(gamePlayed, 1);
     ResetGameLevel();
+    // The automatic checks see the new totals; what they earn goes out with this commit and
+    // the refreshed save file.
+    AchievementManager::Instance().UnlockNewAchievements();
     // One commit: the room table, the totals, the weekly figures, the rooms played and the
     // achievement counters reach the disk together, so a crash cannot keep the best score
     // (which makes a replay give no gain) while losing the gain itself.
@@ -564,7 +596,7 @@ BookedRoom Player::LevelCompleted() {
 }
 
 bool Player::CompleteStage() {
-    ++currentStage;
+    currentStage = std::min(currentStage + 1, GameConstants::kMaxPlayableStage);
     SetCurrentStageLevelInfo("");
     // Forced: the emptied room table must never be written without the new stage.
     return Commit();

@@ -89,6 +89,7 @@ public:
     static constexpr const char* kNextGameLevelRoomNum = "nextGameLevelRoomNum";
     static constexpr const char* kLevelScore = "levelScore";
     static constexpr const char* kLevelBoardString = "levelBoardString";
+    static constexpr const char* kLevelSubstituteStage = "levelSubstituteStage";
     static constexpr const char* kLevelCoin = "levelCoin";
     static constexpr const char* kLevelCoinToSpawn = "LevelCoinToSpawn";
     static constexpr const char* kLevelMissCoin = "levelMissCoin";
@@ -145,7 +146,8 @@ public:
     BookedRoom LevelCompleted();
     // The same with the room's result as the board reports it.
     BookedRoom LevelCompleted(const CompletedRoom& room);
-    // The stage's exit was chosen: the next stage with an empty room table, as one commit.
+    // The stage's exit was chosen: the next stage (never past kMaxPlayableStage) with an empty
+    // room table, as one commit.
     bool CompleteStage();
     void ResetGameLevel();
     void LoadStageInfoToCache(int stage);
@@ -223,6 +225,9 @@ public:
     std::string nextGameLevelRoomNum;
     int levelScore = 0;
     std::string levelBoardString;
+    // Above the last level file: the stage file drawn for the room in progress (0 = none), kept
+    // with its saved board so a resumed room plays the layout it was saved on.
+    int levelSubstituteStage = 0;
     int levelCoin = 0;
     int levelCoinToSpawn = 0;
     bool levelMissCoin = false;

@@ -1,30 +1,15 @@
 #include "progress/player_room_binding.h"
 
 #include "board/game_layer.h"
-#include "engine/core/time.h"
 #include "progress/achievement_manager.h"
-
-#include <cstdint>
 
 namespace km {
 
 namespace {
 
-// The room whose end was last reported: an early report (the app ended in the bonus phase) that
-// the board takes back must not count the room's time twice when the room is booked again.
-struct ReportedRoom {
-    const GameLayer* layer = nullptr;
-    float startTime = -1.0f;
-};
-
-ReportedRoom& LastReported() {
-    static ReportedRoom reported;
-    return reported;
-}
-
 void ClearRoomValues(const Player& player, PlayerRoomLink& link) {
     link.levelBoardString = player.levelBoardString;
-    link.levelSubstituteStage = 0;
+    link.levelSubstituteStage = player.levelSubstituteStage;
     link.levelMaxCoin = player.levelMaxCoin;
     link.levelBackTilesOrgCount = player.levelBackTilesOrgCount;
     link.levelCoinToSpawn = player.levelCoinToSpawn;
@@ -56,26 +41,20 @@ void PlayerRoomBinding::FillLink(const Player& player, PlayerRoomLink& link) {
     link.hintDuration = static_cast<float>(player.hintDuration());
     link.dirtyFlag = false;
     ClearRoomValues(player, link);
+    link.roomStarted = [] { AchievementManager::Instance().MarkAchievementUnlockedForLevelStart(); };
+    link.roomEnded = [](const PlayerRoomLink& room, const RoomEnd& end) { ReportRoomEnd(room, end); };
+    // Also the early report on focus loss: it books the room, the achievements hear of its end
+    // only when it ends.
     link.levelCompleted = [] {
-        GameLayer* layer = GameLayer::Instance();
-        if (layer == nullptr) {
+        PlayerRoomLink* live = LiveLink();
+        if (live == nullptr) {
             return;
         }
-        RoomEnd end;
-        end.seconds = static_cast<float>(Time::time()) - layer->gameStartTime;
-        end.anySpiderHit = layer->anySpiderHit;
-        end.anyIceBombMelt = layer->anyIceBombMelt;
-        ReportedRoom& reported = LastReported();
-        const bool alreadyReported = reported.layer == layer && reported.startTime == layer->gameStartTime;
-        if (!alreadyReported) {
-            ReportRoomEnd(layer->player, end);
-            reported = {layer, layer->gameStartTime};
-        }
         Player& player = *Player::Instance();
-        TakeLink(player, layer->player);
+        TakeLink(player, *live);
         const BookedRoom booked = player.LevelCompleted();
-        ClearRoomValues(player, layer->player);
-        layer->player.levelStars = booked.stars;
+        ClearRoomValues(player, *live);
+        live->levelStars = booked.stars;
     };
     link.savePlayer = [] {
         Player& player = *Player::Instance();
@@ -90,6 +69,7 @@ void PlayerRoomBinding::FillLink(const Player& player, PlayerRoomLink& link) {
 void PlayerRoomBinding::TakeLink(Player& player, const PlayerRoomLink& link) {
     player.gameLevel = link.gameLevel;
     player.levelBoardString = link.levelBoardString;
+    player.levelSubstituteStage = link.levelSubstituteStage;
     player.levelMaxCoin = link.levelMaxCoin;
     player.levelBackTilesOrgCount = link.levelBackTilesOrgCount;
     player.levelCoinToSpawn = link.levelCoinToSpawn;

@@ -112,9 +112,10 @@ std::optional<std::string> SaveFile::Implausible(const GameData& data) {
     if (data.PlayerId.empty()) {
         return "the player id is empty";
     }
-    if (data.CurrentStage < 1 || data.CurrentStage > GameConstants::kMaxStage) {
+    // Play goes on past the last level file, so any stage the game plays is plausible.
+    if (data.CurrentStage < 1 || data.CurrentStage > GameConstants::kMaxPlayableStage) {
         return "the stage " + std::to_string(data.CurrentStage) + " is outside 1.." +
-               std::to_string(GameConstants::kMaxStage);
+               std::to_string(GameConstants::kMaxPlayableStage);
     }
     if (data.TotalScore < 0 || data.TotalStar < 0) {
         return "a total is negative";

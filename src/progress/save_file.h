@@ -41,7 +41,7 @@ public:
     // Nothing (and `error` says why) unless the text is a JSON object with every member of the
     // right type.
     static std::optional<GameData> FromJson(const std::string& text, std::string* error = nullptr);
-    // Why a record cannot be restored (empty id, stage outside 1..kMaxStage, negative totals, a
+    // Why a record cannot be restored (empty id, stage outside 1..kMaxPlayableStage, negative totals, a
     // room table without its 200 fields, achievement info that does not parse); nothing if it can.
     static std::optional<std::string> Implausible(const GameData& data);
 

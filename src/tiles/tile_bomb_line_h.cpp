@@ -5,6 +5,7 @@
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
+#include "foundation/tq_event_manager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,6 +40,8 @@ void ShowAffectArea(int x, int y, float seconds) {
 } // namespace
 
 void TileBombLineH::TileDestroy() {
+    // Every blast counts for the achievements, whatever set it off.
+    TQEventManager::TriggerEvent("eventBlastLineBomb");
     const Vector2 idx = CellIndex();
     GameLayer* layer = GameLayer::Instance();
     float longest = 0.0f;

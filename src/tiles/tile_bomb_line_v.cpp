@@ -5,6 +5,7 @@
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
+#include "foundation/tq_event_manager.h"
 #include "tiles/tile_bomb_line_h.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 namespace km {
 
 void TileBombLineV::TileDestroy() {
+    // Every blast counts for the achievements, whatever set it off.
+    TQEventManager::TriggerEvent("eventBlastLineBomb");
     const Vector2 idx = CellIndex();
     BombLineDestroy();
     GameLayer* layer = GameLayer::Instance();

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/random.h"
+#include "foundation/tq_event_manager.h"
 #include "tiles/tile_bomb_line_h.h"
 
 #include <cstdlib>
@@ -27,6 +28,8 @@ void TileBombSmall::Reset() {
 }
 
 void TileBombSmall::TileDestroy() {
+    // Every blast counts for the achievements, whatever set it off.
+    TQEventManager::TriggerEvent("eventBlastSmallBomb");
     const Vector2 idx = CellIndex();
     BombSmallDestroy();
     GameLayer* layer = GameLayer::Instance();

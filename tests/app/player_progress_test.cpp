@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,10 @@ TEST_F(PlayerProgressTest, AutoplayBooksItsWonRoomsOnceEachAndTheSameWithAnyJobs
     const nlohmann::json profile = Profile(one);
     EXPECT_EQ(profile["newProfile"], false);
     EXPECT_EQ(profile["currentStage"], 1);
-    EXPECT_EQ(profile["gameLevel"], 2) << "the last room booked";
+    // Booked rooms 1a, 1b and 2a: on to the next room of the maze, not one already won.
+    EXPECT_EQ(profile["gameLevel"], 3);
+    EXPECT_EQ(profile["gameLevelRoomNum"], "3a");
+    EXPECT_EQ(profile["rooms"][3]["score"], 0);
     EXPECT_EQ(profile["gamePlayed"], 6) << "two runs of three won rooms";
     long long scores = 0;
     int stars = 0;
@@ -119,9 +123,11 @@ TEST_F(PlayerProgressTest, AutoplayBooksItsWonRoomsOnceEachAndTheSameWithAnyJobs
     Restart(one);
     AchievementManager& achievements = AchievementManager::Instance();
     EXPECT_GT(achievements.totalGameTime, 0);
-    EXPECT_GT(achievements.blast_smallbomb + achievements.blast_linebomb + achievements.crack_ice +
-                  achievements.blast_colorbomb + achievements.blast_randombomb,
-              0);
+    EXPECT_GT(achievements.blast_smallbomb, 0);
+    EXPECT_GT(achievements.blast_linebomb, 0);
+    EXPECT_GT(achievements.blast_colorbomb, 0);
+    EXPECT_GT(achievements.blast_randombomb, 0);
+    EXPECT_EQ(achievements.crack_ice, 0) << "these rooms hold no frozen tiles";
 }
 
 TEST_F(PlayerProgressTest, AutoplayWithoutADataFolderLeavesTheProfileAlone) {
@@ -137,7 +143,10 @@ TEST_F(PlayerProgressTest, TheGameSceneBooksAWonRoomOfTheProfileAndMovesOn) {
     Restart(folder);
     Random::InitState(3);
     Player& player = PlayerSession::Open();
-    PlayerSession::EnterRoom(player, 0);
+    // A new player starts beside the maze's entrance: 1b on the first stage.
+    PlayerSession::EnterStartingRoom(player);
+    ASSERT_EQ(player.gameLevel, 1);
+    ASSERT_EQ(player.gameLevelRoomNum, "1b");
     PlayerSession::SetPlaysProfileRoom(true);
     GameScene::SetRoom(player.currentStage, player.gameLevel);
     SceneManager::RegisterScene("GameProfileBot", [](Scene& scene) {
@@ -154,27 +163,93 @@ TEST_F(PlayerProgressTest, TheGameSceneBooksAWonRoomOfTheProfileAndMovesOn) {
     }
     Application::SetPlatform(nullptr);
     ASSERT_EQ(player.gamePlayed, 1) << "the won room is booked";
-    const int score = player.cachedStageScore[0];
+    const int score = player.cachedStageScore[1];
     EXPECT_GT(score, 0);
     EXPECT_EQ(player.totalScore, score);
     EXPECT_TRUE(std::filesystem::exists(folder / "qm7save.dat"));
 
-    // The completion screen's turn: on to the next room of the main path, with its label, kept
-    // on disk.
+    // The completion screen's turn: on to the next room of the main path (1b 1a 2a ...), with
+    // its label, kept on disk.
     ASSERT_TRUE(GameScene::NextRoom().requestLevelCompleteDialog);
     GameScene::NextRoom().requestLevelCompleteDialog();
-    MazeManager maze;
-    maze.Generate(1);
-    maze.GenerateMazeLevelNum();
-    const int next = PlayerSession::NextRoomOnMainPath(maze, 1);
     Restart(folder);
     Player& again = *Player::Instance();
     EXPECT_EQ(again.currentStage, 1);
     EXPECT_EQ(again.totalScore, score);
     EXPECT_EQ(again.gamePlayed, 1);
-    EXPECT_EQ(again.cachedStageScore[0], score);
-    EXPECT_EQ(again.gameLevel, next - 1);
-    EXPECT_EQ(again.gameLevelRoomNum, maze.GetMazeRoomNum(next));
+    EXPECT_EQ(again.cachedStageScore[1], score);
+    EXPECT_EQ(again.gameLevel, 0);
+    EXPECT_EQ(again.gameLevelRoomNum, "1a");
+}
+
+// What `keymaze maze` prints as the main path, as room labels.
+std::vector<std::string> PrintedMainPath(const std::string& out) {
+    const auto at = out.find("Main path: ");
+    std::istringstream in(out.substr(at + 11, out.find('\n', at) - at - 11));
+    std::vector<std::string> labels;
+    for (std::string label; in >> label;) {
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+TEST_F(PlayerProgressTest, APlayerWalksTheMainPathTheMazeCommandPrintsAndThenTheNextStage) {
+    for (const int stage : {1, 5}) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        const std::filesystem::path folder = base / ("walk" + std::to_string(stage));
+        std::string out;
+        ASSERT_EQ(Run(folder, {"maze", "--stage", std::to_string(stage)}, &out), 0);
+        const std::vector<std::string> printed = PrintedMainPath(out);
+        ASSERT_FALSE(printed.empty()) << out;
+
+        Restart(folder);
+        Player& player = PlayerSession::Open();
+        player.currentStage = stage;
+        PlayerSession::EnterStartingRoom(player);
+        std::vector<std::string> played;
+        while (player.currentStage == stage && played.size() <= 70) {
+            played.push_back(player.gameLevelRoomNum);
+            player.levelScore = 100;
+            player.LevelCompleted();
+            PlayerSession::MoveOnAfterWin(player);
+        }
+        EXPECT_EQ(played, printed) << "every room of the main path, in order, and no dead end";
+        EXPECT_EQ(player.currentStage, stage + 1) << "the exit completes the stage";
+        MazeManager next;
+        next.Generate(stage + 1);
+        next.GenerateMazeLevelNum();
+        EXPECT_EQ(player.gameLevelRoomNum, next.GetMazeRoomNum(PlayerSession::NextRoomOnMainPath(next, 0)))
+            << "the next stage starts beside its entrance";
+    }
+}
+
+TEST_F(PlayerProgressTest, TheStartingRoomIsOneTheMazeShowsAndNotYetWon) {
+    MazeManager maze;
+    maze.Generate(1);
+    maze.GenerateMazeLevelNum();
+    // Stage 1 numbers its rooms 1a = 1, 1b = 2, 2a = 3, 3a = 4, 3b = 5; the path runs 1b 1a 2a 3a.
+    PlayerSession::RoomScores none{};
+    PlayerSession::RoomScores wonThree{};
+    wonThree[0] = wonThree[1] = wonThree[2] = 50;
+    struct Case {
+        const char* what;
+        const PlayerSession::RoomScores& scores;
+        int gameLevel;
+        bool boardInProgress;
+        int room;
+    } cases[] = {
+        {"a new profile (room index 0: 1a, not shown yet)", none, 0, false, 2},
+        {"the room beside the entrance", none, 1, false, 2},
+        {"a room not shown is not played from a saved board", none, 4, true, 2},
+        {"after 1a 1b 2a were won, 2a is not replayed", wonThree, 2, false, 4},
+        {"a won room with its board in progress is resumed", wonThree, 1, true, 2},
+        {"a shown room not yet won stays", wonThree, 3, false, 4},
+        {"a room index outside the maze", none, 60, false, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlayerSession::StartingRoom(maze, c.scores, c.gameLevel, c.boardInProgress), c.room)
+            << c.what;
+    }
 }
 
 TEST_F(PlayerProgressTest, TheMainPathLeadsFromTheEntranceToTheExitAndBackOutOfDeadEnds) {

@@ -54,10 +54,11 @@ TEST_F(PlayerRoomBindingTest, TheBoardSeesTheRoomInProgressAndItsResultIsBooked)
         }
         return ids;
     }();
-    // 200 s at stage 12: under 7 and 5 minutes; 25K score; 7 coins missed; no ladybug hit.
-    EXPECT_EQ(earned, (std::set<int>{AC_UNLOCK_A_ROOM_UNDER_7_MINS, AC_UNLOCK_A_ROOM_UNDER_5_MINS,
-                                     AC_OBTAIN_25K_SCORE_IN_ONE_ROOM, AC_MISSING_FIVE_COINS_IN_ONE_ROOM,
-                                     AC_DO_NOT_HIT_ANY_SPIDER}));
+    // 200 s at stage 12: under 7 and 5 minutes; 25K score; 7 coins missed; no ladybug hit; and
+    // the automatic checks that run with every booked room: past the first stage.
+    EXPECT_EQ(earned, (std::set<int>{AC_COMPLETE_THE_1ST_LEVEL, AC_UNLOCK_A_ROOM_UNDER_7_MINS,
+                                     AC_UNLOCK_A_ROOM_UNDER_5_MINS, AC_OBTAIN_25K_SCORE_IN_ONE_ROOM,
+                                     AC_MISSING_FIVE_COINS_IN_ONE_ROOM, AC_DO_NOT_HIT_ANY_SPIDER}));
     EXPECT_EQ(AchievementManager::Instance().totalGameTime, 200);
 
     Open();

@@ -1,5 +1,6 @@
 #include "progress/save_file.h"
 
+#include "board/game_constants.h"
 #include "engine/core/settings.h"
 #include "engine/storage/app_preferences.h"
 #include "engine/storage/encrypted_preferences.h"
@@ -109,6 +110,28 @@ TEST_F(SaveFileTest, TheEssentialsComeBackIntoAnEmptyStore) {
     EXPECT_FALSE(std::filesystem::exists(SaveFile::Path()));
 }
 
+TEST_F(SaveFileTest, ProgressPastTheLastLevelFileComesBackWhenThePreferencesAreLost) {
+    Player* p = Player::Instance();
+    p->currentStage = 1500;
+    p->LevelCompleted({900, 1, 1});
+    const std::string id = p->tqPlayerId;
+    LosePreferences();
+    p = Player::Instance();
+    ASSERT_EQ(p->currentStage, 1);
+    {
+        test::LogCapture log;
+        p->WriteOrRestoreSaveFile();
+        EXPECT_TRUE(log.Contains("Restore from qm7save.dat success"));
+        EXPECT_FALSE(log.Contains("Read file error"));
+    }
+    EXPECT_TRUE(SetAsideFiles().empty()) << "the save file is not set aside";
+    Open();
+    p = Player::Instance();
+    EXPECT_EQ(p->tqPlayerId, id);
+    EXPECT_EQ(p->currentStage, 1500);
+    EXPECT_EQ(p->totalScore, 900);
+}
+
 TEST_F(SaveFileTest, StoredProgressThatNoLongerDecryptsComesBackFromTheSaveFile) {
     Player* p = PlayedProfile();
     const std::string table = p->CurrentStageLevelInfo();
@@ -154,7 +177,8 @@ TEST_F(SaveFileTest, ADamagedForeignOrImplausibleFileIsSetAsideAndChangesNothing
                           "\"\",\"PlayerName\":\"P\"}")},
         {"empty id", record([](GameData& d) { d.PlayerId.clear(); })},
         {"stage 0", record([](GameData& d) { d.CurrentStage = 0; })},
-        {"stage 1001", record([](GameData& d) { d.CurrentStage = 1001; })},
+        {"a stage past any the game plays",
+         record([](GameData& d) { d.CurrentStage = GameConstants::kMaxPlayableStage + 1; })},
         {"negative score", record([](GameData& d) { d.TotalScore = -5; })},
         {"negative stars", record([](GameData& d) { d.TotalStar = -1; })},
         {"199 fields", record([](GameData& d) { d.StageLevelInfo = d.StageLevelInfo.substr(2); })},
