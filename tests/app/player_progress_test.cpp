@@ -182,6 +182,94 @@ TEST_F(PlayerProgressTest, TheGameSceneBooksAWonRoomOfTheProfileAndMovesOn) {
     EXPECT_EQ(again.gameLevelRoomNum, "1a");
 }
 
+TEST_F(PlayerProgressTest, ARoomsTimeCountsToItsEndThoughTheAppLostFocusAfterTheKey) {
+    const std::filesystem::path folder = base / "focus";
+    Restart(folder);
+    Random::InitState(3);
+    Player& player = PlayerSession::Open();
+    PlayerSession::EnterStartingRoom(player);
+    AchievementManager& achievements = AchievementManager::Instance();
+    achievements.achievementUnlocked[AC_COMPLETE_THE_1ST_LEVEL] = true;
+    PlayerSession::SetPlaysProfileRoom(true);
+    SceneManager::RegisterScene("GameProfileBot", [](Scene& scene) {
+        GameLayer* layer = PlayerSession::BuildGameScene(scene, false);
+        layer->autoPlay = true;
+        layer->autoPlayMoveLimit = 0;
+        Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
+    });
+    HeadlessPlatform platform;
+    Application::SetPlatform(&platform);
+    SceneManager::LoadScene("GameProfileBot");
+    float start = -1.0f;
+    float atFocusLoss = -1.0f;
+    for (int i = 0; i < 40000 && achievements.totalGameTime == 0; ++i) {
+        platform.RunFrames(1);
+        const GameLayer* layer = GameLayer::Instance();
+        if (layer != nullptr && layer->fsm.IsStateActive(GameLayer::fsmGameInProgress)) {
+            start = layer->gameStartTime;
+            if (layer->acquiredKey && atFocusLoss < 0.0f) {
+                // The app is left in the bonus phase and comes back.
+                atFocusLoss = static_cast<float>(Time::time()) - start;
+                Application::SetFocus(false);
+                Application::SetFocus(true);
+            }
+        }
+    }
+    Application::SetPlatform(nullptr);
+    ASSERT_GT(atFocusLoss, 0.0f) << "the key came down";
+    ASSERT_GT(achievements.totalGameTime, 0) << "the room ended";
+    EXPECT_EQ(achievements.achievementUnlockedForLevelStart, 1) << "the room start was told";
+    EXPECT_TRUE(achievements.levelStartAchievementUnlocked[AC_COMPLETE_THE_1ST_LEVEL]);
+    const float roomSeconds = static_cast<float>(Time::time()) - start;
+    EXPECT_NEAR(achievements.totalGameTime, roomSeconds, 1.0f) << "the whole room, counted once";
+    EXPECT_GE(achievements.totalGameTime, static_cast<int>(atFocusLoss) + 2) << "not the time at focus loss";
+}
+
+TEST_F(PlayerProgressTest, PastTheLastLevelFileAResumedRoomPlaysTheStageFileItWasSavedOn) {
+    const std::filesystem::path folder = base / "past1000";
+    // The stage file a room of stage 1001 draws, and whether the room came from a saved board.
+    auto playUntilInProgress = [&](std::uint64_t seed, bool loseFocus) {
+        Random::InitState(seed);
+        Player& player = PlayerSession::Open();
+        player.currentStage = 1001;
+        PlayerSession::EnterStartingRoom(player);
+        PlayerSession::SetPlaysProfileRoom(true);
+        SceneManager::RegisterScene("GameProfile",
+                                    [](Scene& scene) { PlayerSession::BuildGameScene(scene, false); });
+        SceneManager::LoadScene("GameProfile");
+        GameLayer* layer = nullptr;
+        for (int i = 0; i < 400 && !(layer && layer->fsm.IsStateActive(GameLayer::fsmGameInProgress)); ++i) {
+            Application::RunFrame(0.05f);
+            layer = GameLayer::Instance();
+        }
+        EXPECT_TRUE(layer && layer->fsm.IsStateActive(GameLayer::fsmGameInProgress));
+        const std::pair<int, bool> drawn{layer ? layer->player.levelSubstituteStage : -1,
+                                         layer ? layer->gameLoaded : false};
+        if (layer && loseFocus) {
+            layer->player.dirtyFlag = true; // as after a move
+            Application::SetFocus(false);
+        }
+        return drawn;
+    };
+    Restart(folder);
+    const auto [saved, savedLoaded] = playUntilInProgress(11, true);
+    EXPECT_GE(saved, 100);
+    EXPECT_LE(saved, 999);
+    EXPECT_FALSE(savedLoaded);
+    Restart(folder);
+    EXPECT_EQ(Player::Instance()->levelSubstituteStage, saved) << "stored with the room";
+    const auto [resumed, resumedLoaded] = playUntilInProgress(12, false);
+    EXPECT_TRUE(resumedLoaded) << "the saved board is restored";
+    EXPECT_EQ(resumed, saved);
+
+    // A room started anew draws again (seed 12 draws another stage file).
+    Restart(folder);
+    Player::Instance()->ResetGameLevel();
+    const auto [fresh, freshLoaded] = playUntilInProgress(12, false);
+    EXPECT_FALSE(freshLoaded);
+    EXPECT_NE(fresh, saved);
+}
+
 // What `keymaze maze` prints as the main path, as room labels.
 std::vector<std::string> PrintedMainPath(const std::string& out) {
     const auto at = out.find("Main path: ");

@@ -22,6 +22,7 @@ struct MazeShape {
     int deadEnds = 0;
     int pathToExit = -1; // corridors from the entrance to the exit
     int reachable = 0;
+    int offPath = 0; // rooms not on the way from the entrance to the exit
 };
 
 MazeShape Shape(const MazeManager& maze) {
@@ -55,6 +56,18 @@ MazeShape Shape(const MazeManager& maze) {
     shape.reachable = static_cast<int>(distance.size());
     if (distance.count(shape.exit) != 0) {
         shape.pathToExit = distance[shape.exit];
+        // Back from the exit, one step nearer the entrance each time (the maze is a tree).
+        std::set<Cell> onPath{shape.exit};
+        for (Cell at = shape.exit; at != shape.entrance;) {
+            for (const Cell& next : shape.links[at]) {
+                if (distance[next] == distance[at] - 1) {
+                    at = next;
+                    break;
+                }
+            }
+            onPath.insert(at);
+        }
+        shape.offPath = static_cast<int>(shape.links.size() - onPath.size());
     }
     return shape;
 }
@@ -112,10 +125,14 @@ TEST(MazeManagerGenerate, EveryStageIsOneConnectedTreeWithItsRoomsNumbered) {
         if (stage == 1) {
             EXPECT_EQ(maze.mazeShortestPath, 30) << "no branch grows on the first stage";
             EXPECT_EQ(shape.deadEnds, 0);
+            EXPECT_EQ(shape.offPath, 0);
         } else {
             deadEndsAfterStageOne += shape.deadEnds;
-            EXPECT_EQ(maze.mazeShortestPath + shape.deadEnds > 0, true);
-            EXPECT_LE(maze.mazeShortestPath, rooms);
+            // Every room is on the main path or in a dead end off it, and there is a dead end
+            // exactly when rooms were moved off the path.
+            EXPECT_EQ(maze.mazeShortestPath + shape.offPath, rooms);
+            EXPECT_EQ(shape.deadEnds > 0, shape.offPath > 0);
+            EXPECT_LE(shape.deadEnds, shape.offPath);
         }
     }
     EXPECT_GT(deadEndsAfterStageOne, 5) << "later stages have dead ends";

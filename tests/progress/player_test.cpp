@@ -4,13 +4,16 @@
 #include "engine/storage/app_preferences.h"
 #include "engine/storage/encrypted_preferences.h"
 #include "foundation/log_capture.h"
+#include "foundation/tq_event_manager.h"
 #include "foundation/tq_storage.h"
 #include "progress/achievement_manager.h"
+#include "progress/player_room_binding.h"
 #include "progress/progress_fixture.h"
 #include "progress/stage_room_table.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,6 +332,99 @@ TEST_F(PlayerTest, StoredInputThatDoesNotFitIsReplacedNotTrusted) {
     EXPECT_EQ(Player::LanguageCodeForDevice("zh"), "ZHS");
     EXPECT_EQ(Player::LanguageCodeForDevice("it"), "EN");
     EXPECT_EQ(Player::LanguageCodeForDevice("pt"), "PT");
+}
+
+TEST_F(PlayerTest, TotalsAtTheirMaximumStayThereThroughABookedRoomAndTheNextStart) {
+    constexpr long long kMaxLong = std::numeric_limits<long long>::max();
+    constexpr int kMaxInt = std::numeric_limits<int>::max();
+    Player* p = Player::Instance();
+    p->totalScore = kMaxLong;
+    p->totalStar = kMaxInt;
+    p->thisWeekScore = kMaxLong;
+    p->thisWeekStar = kMaxInt;
+    p->gamePlayed = kMaxInt;
+    AchievementManager& achievements = AchievementManager::Instance();
+    achievements.blast_smallbomb = kMaxInt;
+    achievements.totalGameTime = kMaxInt;
+    ASSERT_TRUE(p->SavePlayer());
+    Restart();
+    p = Player::Instance();
+    ASSERT_EQ(p->totalScore, kMaxLong) << "a total at its maximum is a value the game can write";
+    TQEventManager::TriggerEvent("eventBlastSmallBomb");
+    // Booked as autoplay books a won room: its end reported (600 s of play), then one commit.
+    PlayerRoomLink link;
+    PlayerRoomBinding::FillLink(*p, link);
+    link.levelScore = 5000;
+    link.levelCoin = link.levelMaxCoin = 3;
+    const BookedRoom booked = PlayerRoomBinding::BookRoom(*p, link, {600.0f, false, false});
+    EXPECT_EQ(booked.deltaScore, 5000);
+    EXPECT_TRUE(booked.saved);
+    Restart();
+    p = Player::Instance();
+    EXPECT_EQ(p->totalScore, kMaxLong);
+    EXPECT_EQ(p->totalStar, kMaxInt);
+    EXPECT_EQ(p->thisWeekScore, kMaxLong);
+    EXPECT_EQ(p->thisWeekStar, kMaxInt);
+    EXPECT_EQ(p->gamePlayed, kMaxInt);
+    EXPECT_EQ(AchievementManager::Instance().blast_smallbomb, kMaxInt);
+    EXPECT_EQ(AchievementManager::Instance().totalGameTime, kMaxInt);
+    const SaveFile::ReadResult file = SaveFile::Read(TQStorage::Store()->Cipher());
+    ASSERT_EQ(file.status, SaveFile::Status::OK) << file.error;
+    EXPECT_EQ(file.data.TotalScore, kMaxLong);
+    EXPECT_EQ(file.data.TotalStar, kMaxInt);
+}
+
+TEST_F(PlayerTest, StoredValuesTheGameNeverWritesAreKeptAsideAndReadAsTheirDefault) {
+    struct Case {
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {Player::kThisWeekScoreStr, "-5"}, {Player::kThisWeekStar, "-1"}, {Player::kLastWeekScoreStr, "-7"},
+        {Player::kLastWeekStar, "-2"},     {Player::kGamePlayed, "-3"},
+    };
+    for (const Case& c : cases) {
+        TQStorage::SetString(c.key, c.text);
+    }
+    TQStorage::SetString(Player::kCombinedTQPlayerIdStageScoreStar,
+                         "TQ9," + std::to_string(GameConstants::kMaxPlayableStage + 1) + ",5,6");
+    Player* p = Player::Instance();
+    EXPECT_EQ(p->thisWeekScore, 0);
+    EXPECT_EQ(p->thisWeekStar, 0);
+    EXPECT_EQ(p->lastWeekScore, 0);
+    EXPECT_EQ(p->lastWeekStar, 0);
+    EXPECT_EQ(p->gamePlayed, 0);
+    EXPECT_EQ(p->currentStage, 1) << "a stage past any the game plays";
+    EXPECT_NE(p->tqPlayerId, "TQ9");
+    for (const Case& c : cases) {
+        EXPECT_EQ(TQStorage::GetString(std::string(c.key) + Player::kSetAsideSuffix), c.text) << c.key;
+    }
+    // Past the last level file is a stage like any other.
+    TQStorage::SetString(Player::kCombinedTQPlayerIdStageScoreStar, "TQ9,1500,5,6");
+    Restart();
+    EXPECT_EQ(Player::Instance()->currentStage, 1500);
+    EXPECT_EQ(Player::Instance()->tqPlayerId, "TQ9");
+}
+
+TEST_F(PlayerTest, ABookedRoomRunsTheAutomaticChecksAndStoresWhatTheyEarn) {
+    Player* p = Player::Instance();
+    p->currentStage = 3;
+    AchievementManager& achievements = AchievementManager::Instance();
+    achievements.blast_smallbomb = 4999;
+    achievements.blast_linebomb = 1999;
+    TQEventManager::TriggerEvent("eventBlastSmallBomb");
+    TQEventManager::TriggerEvent("eventBlastLineBomb");
+    p->totalStar = 999;
+    p->LevelCompleted({300, 3, 3});
+    Restart();
+    AchievementManager& stored = AchievementManager::Instance();
+    for (const int id : {AC_COMPLETE_THE_1ST_LEVEL, AC_BLOW_UP_5000_MINI_BOMBS,
+                         AC_BLOW_UP_2000_DIRECTIONAL_BOMBS, AC_OBTAIN_1000_STARS}) {
+        EXPECT_TRUE(stored.IsAchievementAcquired(id)) << AchievementManager::Name(id);
+    }
+    EXPECT_FALSE(stored.IsAchievementAcquired(AC_COMPLETE_THE_50TH_LEVEL));
+    const SaveFile::ReadResult file = SaveFile::Read(TQStorage::Store()->Cipher());
+    ASSERT_EQ(file.status, SaveFile::Status::OK) << file.error;
+    EXPECT_EQ(file.data.AchievementInfo, stored.AchievementInfoText()) << "the save file carries them";
 }
 
 // Older versions: plain (unencrypted) keys in the preference file, and older key names.
