@@ -474,8 +474,9 @@ const CommandRegistrar kAutoplay{
              "With --data-dir D, each won room is then booked into the profile in D as the game books "
              "it\n"
              "(best score and stars, totals, rooms played, achievements), in room order whatever --jobs;\n"
-             "only rooms of the profile's current stage. Without --data-dir the player's own profile is\n"
-             "left alone.\n"
+             "only rooms of the profile's current stage. The profile then moves on to the room the maze\n"
+             "offers after the last one booked (the next stage once its main path is won). Without\n"
+             "--data-dir the player's own profile is left alone.\n"
              "Exit status: 0 when every room ended, 1 when a room could not be set up or did not end, or\n"
              "the profile could not be written.");
          // Only a folder named on the command line: a bot run never changes the player's own profile.

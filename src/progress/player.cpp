@@ -598,6 +598,8 @@ BookedRoom Player::LevelCompleted() {
 bool Player::CompleteStage() {
     currentStage = std::min(currentStage + 1, GameConstants::kMaxPlayableStage);
     SetCurrentStageLevelInfo("");
+    // The stage feats of the automatic checks go out with the new stage.
+    AchievementManager::Instance().UnlockNewAchievements();
     // Forced: the emptied room table must never be written without the new stage.
     return Commit();
 }
