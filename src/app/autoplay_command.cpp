@@ -6,6 +6,7 @@
 // room order by this process alone once every room has ended, so the profile is the same with
 // any --jobs.
 #include "app/command_registry.h"
+#include "app/option_checks.h"
 #include "app/player_session.h"
 #include "board/auto_play_room.h"
 #include "board/game_constants.h"
@@ -453,8 +454,10 @@ const CommandRegistrar kAutoplay{
              ->required()
              ->check(CLI::Range(1, GameConstants::kMaxStage));
          cmd.add_option("--rooms", options->rooms, "Rooms A-B of the stage's maze, from 1 (default: all)");
-         cmd.add_option("--seed", options->seed, "Seed of the run (each room draws its own from it)")
-             ->capture_default_str();
+         cmd.add_option("--seed", options->seed,
+                        "Seed of the run, 0 to 2^64-1 (each room draws its own from it)")
+             ->capture_default_str()
+             ->check(SeedCheck());
          cmd.add_option("--jobs", options->jobs, "Rooms played at once, in separate processes")
              ->capture_default_str()
              ->check(CLI::Range(1, kMaxJobs));

@@ -2,6 +2,7 @@
 // JSON. The same stage, room and seed print the same board every time. This file also makes
 // the "Game" scene known to the scene manager, so the window can show a room.
 #include "app/command_registry.h"
+#include "app/option_checks.h"
 #include "board/back_tile.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
@@ -502,8 +503,10 @@ const CommandRegistrar kBoard{
          cmd.add_option("--room", options->room, "Room of the stage's maze, from 1")
              ->required()
              ->check(CLI::Range(1, GameConstants::kMaxRoomPerLevel));
-         cmd.add_option("--seed", options->seed, "Seed of the random numbers (the same seed, the same board)")
-             ->capture_default_str();
+         cmd.add_option("--seed", options->seed,
+                        "Seed of the random numbers, 0 to 2^64-1 (the same seed, the same board)")
+             ->capture_default_str()
+             ->check(SeedCheck());
          cmd.add_flag("--json", options->json, "Print JSON instead of the text grid");
          cmd.add_option("--saved", options->saved,
                         "Start from a saved-board string (216 records ended by \"~\") instead of a fill");
@@ -513,8 +516,7 @@ const CommandRegistrar kBoard{
                  [](const std::string& value) {
                      return ParseSwap(value)
                                 ? std::string()
-                                : "--swap wants X,Y,DIR with DIR up, down, left or right, got \"" + value +
-                                      "\"";
+                                : "wants X,Y,DIR with DIR up, down, left or right, got \"" + value + "\"";
                  },
                  "X,Y,DIR"));
          cmd.footer(kLegend);

@@ -14,6 +14,7 @@ namespace km {
 struct GlobalOptions {
     std::string dataDir;    // empty: the XDG data folder
     std::string configFile; // empty: content/settings.json and the environment only
+    bool debug = false;     // --debug: the debug log on (as the "debug" setting)
 };
 
 struct CommandInfo {

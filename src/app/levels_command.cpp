@@ -4,6 +4,7 @@
 //   preview --stage S --room R --out FILE.png                  draw one room's layers
 //   stats --stages A-B                                         tile kinds per stage, CSV
 #include "app/command_registry.h"
+#include "app/option_checks.h"
 #include "board/game_constants.h"
 #include "engine/core/resources.h"
 #include "levels/game_layout.h"
@@ -62,7 +63,8 @@ void SetupGenerate(CLI::App& cmd, std::shared_ptr<LevelGenerateArgs> args,
     cmd.add_option("--jobs", args->jobs, "Stages made at once")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
-    seedOption = cmd.add_option("--seed", *seed, "Base seed instead of the profiles' own");
+    seedOption = cmd.add_option("--seed", *seed, "Base seed instead of the profiles' own, 0 to 2^64-1")
+                     ->check(SeedCheck());
     cmd.add_option("--profiles", args->profiles,
                    "Folder of the profile files (default: content/LevelProfiles)");
     cmd.add_flag("--verify", args->verify, "Read every file back and verify each room");
@@ -232,6 +234,8 @@ const CommandRegistrar kLevels{
              std::string statsStages;
              std::function<int()> body;
          };
+         // The bodies below point at the state without owning it: the returned body owns it, and
+         // a body that held it would hold itself.
          auto state = std::make_shared<State>();
          state->generate->outDir = "Levels";
          state->generate->jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -239,15 +243,15 @@ const CommandRegistrar kLevels{
          CLI::App* generate = cmd.add_subcommand("generate", "Make level files from the profiles");
          SetupGenerate(*generate, state->generate, state->stages, state->seed, state->seedOption);
          generate->callback([state] {
-             state->body = [state] {
-                 LevelGenerateArgs args = *state->generate;
+             state->body = [s = state.get()] {
+                 LevelGenerateArgs args = *s->generate;
                  std::string error;
-                 if (!ParseStageRange(*state->stages, args.firstStage, args.lastStage, error)) {
+                 if (!ParseStageRange(*s->stages, args.firstStage, args.lastStage, error)) {
                      std::cerr << "levels generate: " << error << "\n";
                      return 2;
                  }
-                 if (*state->seedOption) {
-                     args.seed = *state->seed;
+                 if (*s->seedOption) {
+                     args.seed = *s->seed;
                  }
                  return RunLevelGenerate(args, std::cout, std::cerr);
              };
@@ -256,7 +260,7 @@ const CommandRegistrar kLevels{
          CLI::App* verify = cmd.add_subcommand("verify", "Check every room of level files");
          // A missing file is reported like an unreadable one, and the other files are still checked.
          verify->add_option("files", state->files, "Level files")->required();
-         verify->callback([state] { state->body = [state] { return RunVerify(state->files); }; });
+         verify->callback([state] { state->body = [s = state.get()] { return RunVerify(s->files); }; });
 
          CLI::App* preview = cmd.add_subcommand("preview", "Draw one room's five layers as a PNG");
          preview->add_option("--stage", state->stage, "Stage (1-1000)")
@@ -269,8 +273,8 @@ const CommandRegistrar kLevels{
          preview->add_option("--file", state->file, "Level file to read instead of the stage's");
          preview->add_option("--dir", state->dir, "Folder of Level<N>.json instead of the content roots");
          preview->callback([state] {
-             state->body = [state] {
-                 return RunPreview(state->stage, state->room, state->out, state->file, state->dir);
+             state->body = [s = state.get()] {
+                 return RunPreview(s->stage, s->room, s->out, s->file, s->dir);
              };
          });
 
@@ -278,15 +282,15 @@ const CommandRegistrar kLevels{
          stats->add_option("--stages", state->statsStages, "Stages, A-B")->required();
          stats->add_option("--dir", state->dir, "Folder of Level<N>.json instead of the content roots");
          stats->callback([state] {
-             state->body = [state] {
+             state->body = [s = state.get()] {
                  int first = 0;
                  int last = 0;
                  std::string error;
-                 if (!ParseStageRange(state->statsStages, first, last, error)) {
+                 if (!ParseStageRange(s->statsStages, first, last, error)) {
                      std::cerr << "levels stats: " << error << "\n";
                      return 2;
                  }
-                 return RunStats(first, last, state->dir);
+                 return RunStats(first, last, s->dir);
              };
          });
          return [state] { return state->body ? state->body() : 2; };

@@ -3,6 +3,7 @@
 // profile of the data folder is remembered: the game starts at its room, books a won room and
 // goes on to the next, and saves on pause, focus loss and quit.
 #include "app/command_registry.h"
+#include "app/option_checks.h"
 #include "app/pixel_size.h"
 #include "app/player_session.h"
 #include "board/game_constants.h"
@@ -82,10 +83,6 @@ int StartRoom(const Options& options) {
 }
 
 int Run(const Options& options) {
-    if (!SceneManager::IsSceneRegistered(options.scene)) {
-        std::cerr << "keymaze play: unknown scene \"" << options.scene << "\"\n";
-        return 1;
-    }
     if (const std::string why = SdlPlatform::MissingDisplayReason(); !why.empty()) {
         return NoWindow(why);
     }
@@ -120,19 +117,21 @@ const CommandRegistrar kPlay{
     {"play", "Play the game in a window (the default command)", [](CLI::App& cmd, const GlobalOptions&) {
          auto options = std::make_shared<Options>();
          cmd.add_option("--seed", options->seed,
-                        "Seed of the random numbers (the same seed replays the same game)");
+                        "Seed of the random numbers, 0 to 2^64-1 (the same seed replays the same game)")
+             ->check(SeedCheck());
          cmd.add_flag("--fullscreen", options->fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
          cmd.add_option("--size", options->size, "Window size in pixels, WxH")
              ->capture_default_str()
              ->check(CLI::Validator(
                  [](const std::string& value) {
-                     return ParseSize(value)
-                                ? std::string()
-                                : "--size wants WxH with sides " + std::to_string(kMinSide) + ".." +
-                                      std::to_string(kMaxSide) + ", got \"" + value + "\"";
+                     return ParseSize(value) ? std::string()
+                                             : "wants WxH with sides " + std::to_string(kMinSide) + ".." +
+                                                   std::to_string(kMaxSide) + ", got \"" + value + "\"";
                  },
                  "WxH"));
-         cmd.add_option("--scene", options->scene, "Scene to start with")->capture_default_str();
+         cmd.add_option("--scene", options->scene, "Scene to start with: " + SceneNames())
+             ->capture_default_str()
+             ->check(SceneCheck());
          cmd.add_option("--stage", options->stage,
                         "Stage the Game scene plays, from 1 (default: the profile's; another stage "
                         "is played without booking it)")

@@ -4,7 +4,9 @@
 #include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/paths.h"
 #include "engine/core/scene_manager.h"
+#include "engine/storage/data_folder_lock.h"
 #include "progress/achievement_manager.h"
 #include "progress/player_room_binding.h"
 
@@ -141,6 +143,8 @@ int OnlyUnseenNeighbour(const Visibility& view, int number) {
 } // namespace
 
 Player& PlayerSession::Open() {
+    // A second game on the same folder would overwrite this one's progress with its own.
+    DataFolderLock::HoldForRun(Paths::DataFolder());
     Player& player = *Player::Instance();
     PlayerHooks& hooks = Player::Hooks();
     // The board saves itself and the profile on pause, focus loss and quit.

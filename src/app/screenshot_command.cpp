@@ -1,6 +1,7 @@
 // `keymaze screenshot`: runs a scene headless for a number of frames and writes the last
 // frame as PNG.
 #include "app/command_registry.h"
+#include "app/option_checks.h"
 #include "app/pixel_size.h"
 #include "engine/core/application.h"
 #include "engine/core/random.h"
@@ -21,18 +22,9 @@ constexpr int kMaxFrames = 100000;
 constexpr int kMinSide = 1;
 constexpr int kMaxSide = 8192;
 constexpr std::uint64_t kDefaultSeed = 1;
-constexpr int kUnknownSceneExitCode = 1;
 
 std::optional<PixelSize> ParseSize(const std::string& text) {
     return ParsePixelSize(text, kMinSide, kMaxSide);
-}
-
-std::string KnownScenes() {
-    std::string names;
-    for (const std::string& name : SceneManager::RegisteredSceneNames()) {
-        names += names.empty() ? name : ", " + name;
-    }
-    return names.empty() ? "(none)" : names;
 }
 
 struct Options {
@@ -44,11 +36,6 @@ struct Options {
 };
 
 int Run(const Options& options) {
-    if (!SceneManager::IsSceneRegistered(options.scene)) {
-        std::cerr << "keymaze screenshot: unknown scene \"" << options.scene
-                  << "\"; known scenes: " << KnownScenes() << "\n";
-        return kUnknownSceneExitCode;
-    }
     const PixelSize size = *ParseSize(options.size); // checked by the option's validator
     Random::InitState(options.seed);
     ParticleSystem::ResetSeeds();
@@ -71,7 +58,9 @@ const CommandRegistrar kScreenshot{
     {"screenshot", "Render a scene headless and write the last frame as PNG",
      [](CLI::App& cmd, const GlobalOptions&) {
          auto options = std::make_shared<Options>();
-         cmd.add_option("--scene", options->scene, "Name of the scene to run")->required();
+         cmd.add_option("--scene", options->scene, "Name of the scene to run: " + SceneNames())
+             ->required()
+             ->check(SceneCheck());
          cmd.add_option("--out", options->out, "PNG file to write")->required();
          cmd.add_option("--size", options->size, "Picture size in pixels, WxH")
              ->capture_default_str()
@@ -86,7 +75,9 @@ const CommandRegistrar kScreenshot{
                         "Frames to run before the picture is taken (1/60 s each)")
              ->capture_default_str()
              ->check(CLI::Range(1, kMaxFrames));
-         cmd.add_option("--seed", options->seed, "Seed of the random numbers")->capture_default_str();
+         cmd.add_option("--seed", options->seed, "Seed of the random numbers, 0 to 2^64-1")
+             ->capture_default_str()
+             ->check(SeedCheck());
          return [options] { return Run(*options); };
      }}};
 

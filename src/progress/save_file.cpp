@@ -2,7 +2,9 @@
 
 #include "board/game_constants.h"
 #include "engine/core/paths.h"
+#include "engine/storage/app_preferences.h"
 #include "engine/storage/atomic_file.h"
+#include "engine/storage/data_folder_lock.h"
 #include "engine/storage/encrypted_preferences.h"
 #include "progress/achievement_manager.h"
 #include "progress/stage_room_table.h"
@@ -28,6 +30,9 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 // A save file is a few kilobytes; anything far larger is not ours.
 constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+// The preference file must never be this one.
+const bool kNameReserved = (AppPreferences::ReserveFileName(SaveFile::kFileName), true);
 
 } // namespace
 
@@ -190,6 +195,16 @@ std::optional<std::filesystem::path> SaveFile::SetAside() {
 
 bool SaveFile::WriteFileAtomically(const std::filesystem::path& file, const std::string& text,
                                    std::string* error) {
+    const DataFolderLock::WriteGuard lock(file.has_parent_path() ? file.parent_path()
+                                                                 : std::filesystem::path("."));
+    if (!lock.Held()) {
+        if (error != nullptr) {
+            *error = lock.Error();
+        }
+        return false;
+    }
+    // With the lock held nobody else is writing: temp files still there are a crash's leftovers.
+    RemoveStaleTemporaries(file);
     return km::WriteFileAtomically(file, text, error, kFileMode);
 }
 

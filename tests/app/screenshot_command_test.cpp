@@ -66,7 +66,8 @@ TEST_F(ScreenshotCommandTest, DemoSceneIsNotBlank) {
 }
 
 TEST_F(ScreenshotCommandTest, BadScenesAndFlagsAreRefused) {
-    EXPECT_EQ(RunCommand({"screenshot", "--scene", "NoSuchScene", "--out", file.string()}), 1);
+    EXPECT_EQ(RunCommand({"screenshot", "--scene", "NoSuchScene", "--out", file.string()}), 2)
+        << "an unknown scene is a usage error";
     EXPECT_FALSE(std::filesystem::exists(file));
     for (const char* size : {"12", "0x10", "10x", "x10", "10x10x10", "-4x5", "9000x100", "abcxdef"}) {
         EXPECT_EQ(

@@ -5,6 +5,7 @@
 #include "engine/storage/app_preferences.h"
 #include "engine/storage/encrypted_preferences.h"
 #include "engine/storage/preference_store.h"
+#include "engine/storage/storage_test_support.h"
 #include "foundation/log_capture.h"
 #include "foundation/tq_storage.h"
 #include "progress/achievement_manager.h"
@@ -239,9 +240,9 @@ TEST_F(SaveFileTest, AnOlderOrForeignSaveNeverReplacesNewerProgress) {
 TEST_F(SaveFileTest, AFailedWriteIsReportedAndKeepsThePreviousFile) {
     Player* p = PlayedProfile();
     const std::string before = ReadText(SaveFile::Path());
-    std::filesystem::create_directory(SaveFile::Path().string() + ".tmp");
     p->currentStage = 9;
     test::LogCapture log;
+    test::FileSizeLimit full(4); // as on a full disk
     EXPECT_FALSE(p->WriteSaveFile());
     EXPECT_TRUE(log.Contains("Write file error"));
     EXPECT_FALSE(log.Contains("Write to qm7save.dat success"));

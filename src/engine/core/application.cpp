@@ -226,6 +226,10 @@ void Application::ResetForTests() {
     }
 }
 
+void Application::Shutdown() {
+    ResetForTests();
+}
+
 void Application::AddResetListener(std::string name, std::function<void()> listener) {
     auto& listeners = State().resetListeners;
     for (auto& [existing, fn] : listeners) {

@@ -69,6 +69,9 @@ public:
     // listeners dropped, Time reset (its real clock stays), pause/focus/quit cleared, then the
     // reset listeners run. Frame hooks, reset listeners, scene and template registrations stay.
     static void ResetForTests();
+    // Before the process exits: the same teardown, so every object (the persistent managers
+    // too) is destroyed while what it touches still exists, never by static destructors.
+    static void Shutdown();
     // For layers with their own state (tweens, input): called by ResetForTests.
     static void AddResetListener(std::string name, std::function<void()> listener);
 };

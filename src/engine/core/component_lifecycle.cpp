@@ -30,7 +30,9 @@ struct LifecycleState {
 };
 
 LifecycleState& State() {
-    static LifecycleState s;
+    // Never destroyed: components that outlive main (a singleton in a scene held by another
+    // static) unregister here from their destructors during exit, in any order.
+    static LifecycleState& s = *new LifecycleState;
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/core/random.h"
 
+#include <charconv>
+
 namespace km {
 
 namespace {
@@ -14,6 +16,17 @@ std::uint64_t SplitMix64(std::uint64_t& x) {
 std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 } // namespace
+
+std::optional<std::uint64_t> ParseSeed(std::string_view text) {
+    // from_chars takes no sign and no leading spaces, and fails (rather than clamps) past 2^64-1.
+    std::uint64_t seed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seed);
+    if (text.empty() || error != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return seed;
+}
 
 void RandomGenerator::Seed(std::uint64_t seed) {
     std::uint64_t x = seed;

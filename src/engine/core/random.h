@@ -4,8 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace km {
+
+// A seed as written on a command line: a whole decimal number 0..2^64-1, nothing else (no sign,
+// no spaces); nothing when the text is not one, rather than a wrapped or clamped value.
+std::optional<std::uint64_t> ParseSeed(std::string_view text);
 
 // One generator; tools that work in parallel give each job its own.
 class RandomGenerator {

@@ -39,12 +39,19 @@ size_t LineOf(const std::string& text, size_t byte) {
                    std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(byte), '\n'));
 }
 
+// Deeper nesting is no settings file; the cap keeps a hostile one from overflowing the stack.
+constexpr int kMaxNesting = 200;
+
 // Flattens nested objects to "outer.inner" keys; an error text names the bad entry.
-std::optional<std::string> Flatten(const nlohmann::json& object, const std::string& prefix, Values& out) {
+std::optional<std::string> Flatten(const nlohmann::json& object, const std::string& prefix, Values& out,
+                                   int depth = 1) {
+    if (depth > kMaxNesting) {
+        return "settings are nested more than " + std::to_string(kMaxNesting) + " objects deep";
+    }
     for (const auto& [name, value] : object.items()) {
         const std::string key = prefix.empty() ? name : prefix + "." + name;
         if (value.is_object()) {
-            if (auto error = Flatten(value, key, out)) {
+            if (auto error = Flatten(value, key, out, depth + 1)) {
                 return error;
             }
         } else if (value.is_string()) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace km {
 
@@ -21,6 +22,10 @@ public:
     static AppPreferences& Shared();
     // Replaces the shared preferences with fresh ones whose file is in `folder` (tests).
     static AppPreferences& ResetForTests(const std::filesystem::path& folder);
+
+    // Another file the game keeps in the data folder: the "preferencesFile" setting may not name
+    // it or its copies ("<name>.*"). Opening the preferences then throws std::runtime_error.
+    static void ReserveFileName(std::string name);
 
     PreferenceStore& Store() { return *store; }
     EncryptedPreferences& Encrypted() { return *encrypted; }

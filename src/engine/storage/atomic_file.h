@@ -10,18 +10,28 @@
 
 namespace km {
 
-// Writes `text` to "<file>.tmp" (created with `mode`), renames it over `file` and, when
+// Writes `text` to a temporary file of its own beside `file` ("<file>.tmp-<pid>-<n>", created
+// with `mode`; never one another program is writing), renames it over `file` and, when
 // `durable`, fsyncs the data before and the folder after the rename, so a crash at any moment
 // leaves the old or the new file. On failure returns false, sets `error` to the step that
 // failed, removes the temp file and leaves the previous file as it was.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr,
                          mode_t mode = 0644, bool durable = true);
 
-// "<file>.bad-<YYYYmmdd-HHMMSS>", with "-2", "-3", ... when that name is taken.
-std::filesystem::path FreeBadName(const std::filesystem::path& file);
+// Removes the temporary files that writes of `file` left behind ("<file>.tmp" and
+// "<file>.tmp-*"), as a crash does. Only for a caller that holds the folder's lock, when no other
+// program can be writing them.
+void RemoveStaleTemporaries(const std::filesystem::path& file);
 
-// Renames `file` to FreeBadName(file). Returns the new name, or nothing (with `error`) when the
-// rename failed and the file is still in place.
+// "<file>.bad-<YYYYmmdd-HHMMSS>", with "-2", "-3", ... when that name is taken. Gives up (nothing,
+// with `error`) after a bounded number of names, or when a name cannot be looked at (too long,
+// say): it never loops.
+std::optional<std::filesystem::path> FreeBadName(const std::filesystem::path& file,
+                                                 std::string* error = nullptr);
+
+// Renames `file` (a symbolic link itself, not what it points at) to FreeBadName(file). Returns
+// the new name, or nothing (with `error`) when no free name was found or the rename failed and
+// the file is still in place.
 std::optional<std::filesystem::path> MoveFileAside(const std::filesystem::path& file,
                                                    std::string* error = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/storage/atomic_file.h"
+#include "engine/storage/data_folder_lock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,9 @@ namespace {
 
 // A store file holds secrets-by-proxy (encrypted values); keep it private to the user.
 constexpr mode_t kFileMode = 0600;
+// A profile's store is a few kilobytes; a file far larger is not ours, and reading it whole
+// would take seconds and gigabytes.
+constexpr std::uintmax_t kMaxFileBytes = 4u << 20;
 
 // Parses the store file; an error text names what is wrong with it.
 std::optional<std::string> Parse(const std::string& text,
@@ -48,28 +52,35 @@ PreferenceStore::PreferenceStore(std::filesystem::path file) : file(std::move(fi
 
 void PreferenceStore::Load() {
     values.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec) {
-        return;
+    if (const auto reason = Read()) {
+        values.clear();
+        SetAsideAndReset(*reason);
     }
-    std::string reason;
+}
+
+std::optional<std::string> PreferenceStore::Read() {
+    std::error_code ec;
+    // The name itself: a link that leads nowhere (or to itself) is a bad file, not a missing one.
+    if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found) {
+        return std::nullopt;
+    }
+    if (std::filesystem::is_directory(file, ec)) {
+        // A folder opens as a stream that reads nothing; "empty" would mislead.
+        return "it is a folder, not a file";
+    }
+    if (const std::uintmax_t size = std::filesystem::file_size(file, ec); !ec && size > kMaxFileBytes) {
+        return "the file is too large to be a preference file (" + std::to_string(size) + " bytes, at most " +
+               std::to_string(kMaxFileBytes) + ")";
+    }
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     if (in) {
         text << in.rdbuf();
     }
-    if (std::filesystem::is_directory(file, ec)) {
-        // A folder opens as a stream that reads nothing; "empty" would mislead.
-        reason = "it is a folder, not a file";
-    } else if (!in || in.bad()) {
-        reason = "the file cannot be read";
-    } else if (auto error = Parse(text.str(), values)) {
-        reason = *error;
-    } else {
-        return;
+    if (!in || in.bad()) {
+        return "the file cannot be read";
     }
-    values.clear();
-    SetAsideAndReset(reason);
+    return Parse(text.str(), values);
 }
 
 std::optional<std::string> PreferenceStore::Get(std::string_view key) const {
@@ -115,7 +126,7 @@ std::vector<std::string> PreferenceStore::Keys() const {
 
 bool PreferenceStore::MoveAside(std::string_view reason) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
+    if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found) {
         return true;
     }
     std::string error;
@@ -153,6 +164,16 @@ bool PreferenceStore::Save() {
     }
     const std::string text = root.dump(1) + "\n";
 
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const DataFolderLock::WriteGuard lock(folder);
+    if (!lock.Held()) {
+        TQDebug::LogWarning("PreferenceStore: cannot save " + file.string() + ": " + lock.Error() +
+                            "; the previous file is kept");
+        return false;
+    }
+    // With the lock held nobody else is writing: temp files still there are a crash's leftovers.
+    RemoveStaleTemporaries(file);
     std::string error;
     if (!WriteFileAtomically(file, text, &error, kFileMode)) {
         TQDebug::LogWarning("PreferenceStore: cannot save " + file.string() + ": " + error +

@@ -39,6 +39,8 @@ public:
 
 private:
     void Load();
+    // Reads the file into `values`; why it cannot be used, if so.
+    std::optional<std::string> Read();
     // Renames the file to a free ".bad-<time>" name; false (logged) when it cannot.
     bool MoveAside(std::string_view reason);
 

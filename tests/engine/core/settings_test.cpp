@@ -52,7 +52,14 @@ TEST_F(SettingsTest, BadConfigFilesAreRejectedNamingFileAndLine) {
         const char* text; // nullptr: no file at all
         const char* expected;
     };
+    // A --config file nested 20,000 objects deep once overflowed the stack.
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) {
+        deep += "{\"a\": ";
+    }
+    deep += "1" + std::string(20000, '}');
     const Case cases[] = {
+        {"nested 20000 deep", deep.c_str(), "nested more than 200 objects deep"},
         {"missing", nullptr, "cannot read"},
         {"syntax error on line 3", "{\n  \"preferencesFile\": \"a.json\",\n  oops\n}", ":3:"},
         {"truncated", "{\n  \"preferencesFile\": \"a.j", ":2:"},

@@ -165,23 +165,24 @@ TEST(PreferenceStore, InterruptedWriteLeavesTheOldFileIntact) {
 TEST(PreferenceStore, FailedSaveReturnsFalseKeepsOldFileAndValues) {
     TempFolder folder;
     const auto file = folder.path / "prefs.json";
-    const auto temp = folder.path / "prefs.json.tmp";
     PreferenceStore store(file);
     store.Set("score", "100");
     ASSERT_TRUE(store.Save());
     const std::string oldText = ReadText(file);
 
-    // The temp file cannot be created: its name is taken by a folder.
-    std::filesystem::create_directories(temp / "blocker");
+    // The temp file cannot be written (as on a full disk).
     store.Set("score", "200");
-    test::LogCapture log;
-    EXPECT_FALSE(store.Save());
-    EXPECT_TRUE(log.Contains("cannot save"));
+    {
+        test::FileSizeLimit full(4);
+        test::LogCapture log;
+        EXPECT_FALSE(store.Save());
+        EXPECT_TRUE(log.Contains("cannot save"));
+    }
     EXPECT_EQ(ReadText(file), oldText);
     EXPECT_EQ(store.Get("score"), "200");
+    EXPECT_TRUE(folder.FilesStartingWith("prefs.json.tmp").empty()) << "the failed temp file is removed";
 
     // Once the way is clear the same values reach the file.
-    std::filesystem::remove_all(temp);
     ASSERT_TRUE(store.Save());
     EXPECT_EQ(PreferenceStore(file).Get("score"), "200");
 }

@@ -1,5 +1,6 @@
 // keymaze-levelgen: the build's level maker. Writes the level files of a range of stages from
 // the profiles; the same run as `keymaze levels generate`, without the game around it.
+#include "engine/core/random.h"
 #include "levels/tools/level_generate_run.h"
 
 #include <CLI/CLI.hpp>
@@ -18,7 +19,15 @@ int main(int argc, char** argv) {
     app.add_option("--out", args.outDir, "Folder for Level<N>.json")->required();
     app.add_option("--stages", stages, "Stages to make, A-B");
     app.add_option("--jobs", args.jobs, "Stages made at once")->check(CLI::Range(1, 256));
-    auto* seedOption = app.add_option("--seed", seed, "Base seed instead of the profiles' own");
+    auto* seedOption = app.add_option("--seed", seed, "Base seed instead of the profiles' own, 0 to 2^64-1")
+                           ->check(CLI::Validator(
+                               [](const std::string& value) {
+                                   return km::ParseSeed(value) ? std::string()
+                                                               : "wants a whole number from 0 to "
+                                                                 "18446744073709551615, got \"" +
+                                                                     value + "\"";
+                               },
+                               "SEED"));
     app.add_flag("--verify", args.verify, "Read every file back and verify each room");
     app.add_option("--manifest", args.manifest, "Write the files' SHA-256 list here");
     app.add_option("--stamp", args.stampFile, "File touched after a run without errors");

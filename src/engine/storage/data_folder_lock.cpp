@@ -1,0 +1,129 @@
+#include "engine/storage/data_folder_lock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <stdexcept>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace km {
+
+namespace {
+
+// Another program's write of a few kilobytes ends well within this; a game holds on for good.
+constexpr auto kWriteWait = std::chrono::seconds(2);
+constexpr auto kWriteWaitStep = std::chrono::milliseconds(10);
+
+// Folder (as an absolute, normalised path) -> the lock file held for the run.
+std::map<std::string, int>& RunLocks() {
+    static std::map<std::string, int> locks;
+    return locks;
+}
+
+std::string KeyOf(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    return (ec ? folder : absolute).lexically_normal().string();
+}
+
+// The lock file, made when missing; -1 with `error` when it cannot be opened.
+int OpenLockFile(const std::filesystem::path& folder, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path file = folder / DataFolderLock::kFileName;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = file.string() + ": cannot open the lock file: " + std::strerror(errno);
+    }
+    return fd;
+}
+
+// "the data folder D is in use by another keymaze (process N)".
+std::string InUse(const std::filesystem::path& folder, int fd) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    std::string pid(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) {
+        pid.pop_back();
+    }
+    return "the data folder " + folder.string() + " is in use by another keymaze" +
+           (pid.empty() ? std::string() : " (process " + pid + ")") + "; close it first";
+}
+
+} // namespace
+
+void DataFolderLock::HoldForRun(const std::filesystem::path& folder) {
+    const std::string key = KeyOf(folder);
+    if (RunLocks().contains(key)) {
+        return;
+    }
+    std::string error;
+    const int fd = OpenLockFile(folder, error);
+    if (fd < 0) {
+        throw std::runtime_error(error);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        const std::string why = code == EWOULDBLOCK
+                                    ? InUse(folder, fd)
+                                    : (folder / kFileName).string() + ": cannot lock: " + std::strerror(code);
+        ::close(fd);
+        throw std::runtime_error(why);
+    }
+    // Who holds it, for the message the next one gets.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    RunLocks()[key] = fd;
+}
+
+bool DataFolderLock::HeldForRun(const std::filesystem::path& folder) {
+    return RunLocks().contains(KeyOf(folder));
+}
+
+DataFolderLock::WriteGuard::WriteGuard(const std::filesystem::path& folder) {
+    if (HeldForRun(folder)) {
+        held = true;
+        return;
+    }
+    fd = OpenLockFile(folder, error);
+    if (fd < 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        if ((code != EWOULDBLOCK && code != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            error = code == EWOULDBLOCK
+                        ? InUse(folder, fd)
+                        : (folder / kFileName).string() + ": cannot lock: " + std::strerror(code);
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        std::this_thread::sleep_for(kWriteWaitStep);
+    }
+    held = true;
+}
+
+DataFolderLock::WriteGuard::~WriteGuard() {
+    if (fd >= 0) {
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+    }
+}
+
+void DataFolderLock::ReleaseAllForTests() {
+    // Only closed: a forked child shares the parent's lock, which unlocking would end for both.
+    for (const auto& [folder, fd] : RunLocks()) {
+        ::close(fd);
+    }
+    RunLocks().clear();
+}
+
+} // namespace km
