@@ -16,6 +16,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/storage/data_folder_lock.h"
 #include "foundation/tq_event_manager.h"
 #include "levels/level_json_manager.h"
 #include "progress/achievement_manager.h"
@@ -342,6 +343,10 @@ int BookRooms(const Options& options, const std::vector<int>& indices,
 }
 
 int Run(const Options& options, bool bookRooms) {
+    if (bookRooms) {
+        // Said before the rooms are played, not after: another game has the profile.
+        DataFolderLock::HoldForRun(Paths::DataFolder());
+    }
     const std::optional<RoomRange> range =
         options.rooms.empty() ? std::optional<RoomRange>() : ParseRooms(options.rooms);
     if (!options.rooms.empty() && !range) {

@@ -11,11 +11,13 @@
 #include "engine/audio/audio_clips.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/application.h"
+#include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/render/camera.h"
 #include "engine/sdl/sdl_audio_device.h"
 #include "engine/sdl/sdl_platform.h"
+#include "engine/storage/data_folder_lock.h"
 
 #include <cstdint>
 #include <ctime>
@@ -86,6 +88,8 @@ int Run(const Options& options) {
     if (const std::string why = SdlPlatform::MissingDisplayReason(); !why.empty()) {
         return NoWindow(why);
     }
+    // Before the window opens: a second game on the same profile is refused.
+    DataFolderLock::HoldForRun(Paths::DataFolder());
     const PixelSize size = *ParseSize(options.size); // checked by the option's validator
     // A given seed replays the same game; without one every run differs.
     Random::InitState(options.seed.value_or(static_cast<std::uint64_t>(std::time(nullptr))));

@@ -9,10 +9,12 @@
 #include "engine/core/application.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/headless/headless_platform.h"
 #include "engine/storage/app_preferences.h"
+#include "engine/storage/data_folder_lock.h"
 #include "foundation/tq_storage.h"
 #include "progress/achievement_manager.h"
 #include "progress/maze_manager.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -128,6 +131,57 @@ TEST_F(PlayerProgressTest, AutoplayBooksItsWonRoomsOnceEachAndTheSameWithAnyJobs
     EXPECT_GT(achievements.blast_colorbomb, 0);
     EXPECT_GT(achievements.blast_randombomb, 0);
     EXPECT_EQ(achievements.crack_ice, 0) << "these rooms hold no frozen tiles";
+}
+
+// Two programs on one data folder once lost each other's updates. While one game holds the
+// folder, a second one (here autoplay booking into it) is refused, and the files stay as they were.
+TEST_F(PlayerProgressTest, ASecondGameOnTheDataFolderIsRefusedAndChangesNothing) {
+    const std::filesystem::path folder = base / "shared";
+    std::string out;
+    const std::vector<std::string> booking = {"autoplay",     "--stage", "1",      "--rooms", "1",
+                                              "--max-moves",  "0",       "--jobs", "1",       "--data-dir",
+                                              folder.string()};
+    ASSERT_EQ(Run(folder, booking, &out), 0);
+    const std::string preferences = ReadFileText(folder / "preferences.json").value_or("");
+    const std::string save = ReadFileText(folder / "qm7save.dat").value_or("");
+    ASSERT_FALSE(save.empty());
+
+    // The first game: another process that holds the folder until told to go.
+    DataFolderLock::ReleaseAllForTests();
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        DataFolderLock::HoldForRun(folder);
+        char c = 0;
+        [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
+        n = ::read(release[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(folder, booking, &out), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("keymaze: the data folder " + folder.string() +
+                       " is in use by another keymaze (process " + std::to_string(first) + ")"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(out.find("STAGE,"), std::string::npos) << "refused before any room is played";
+    EXPECT_EQ(ReadFileText(folder / "preferences.json").value_or(""), preferences);
+    EXPECT_EQ(ReadFileText(folder / "qm7save.dat").value_or(""), save);
+
+    [[maybe_unused]] const ssize_t n = ::write(release[1], "x", 1);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(Run(folder, booking, &out), 0) << "free again once the first game has gone";
 }
 
 TEST_F(PlayerProgressTest, AutoplayWithoutADataFolderLeavesTheProfileAlone) {

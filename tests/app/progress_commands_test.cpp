@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "engine/core/application.h"
 #include "engine/core/paths.h"
+#include "engine/core/settings.h"
 #include "engine/storage/app_preferences.h"
 #include "foundation/tq_storage.h"
 #include "progress/achievement_manager.h"
@@ -163,6 +164,64 @@ TEST_F(ProgressCommandsTest, ProfileShowSaysWhyAFileIsNotUsed) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunCommand({"profile", "show"}), 1);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("is not a folder"), std::string::npos);
+}
+
+// Found by fuzzing: a preference file that links to itself once stopped `profile show` with a
+// file system error. It is unreadable like any other, set aside, and the save file restores.
+TEST_F(ProgressCommandsTest, AProfileWhosePreferenceFileLinksToItselfRestoresFromTheSaveFile) {
+    const std::string id = PlayTwoRooms();
+    const std::filesystem::path preferences = AppPreferences::Shared().Store().File();
+    std::filesystem::remove(preferences);
+    std::filesystem::create_symlink(preferences.filename(), preferences);
+    Restart();
+    std::string out;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(RunCommand({"profile", "show", "--json"}, &out), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(preferences.string() + ": the file cannot be read; moved aside"), std::string::npos)
+        << err;
+    const nlohmann::json json = nlohmann::json::parse(out);
+    EXPECT_EQ(json["player"]["id"], id);
+    EXPECT_EQ(json["totalScore"], 4200);
+    EXPECT_EQ(json["rooms"][0]["stars"], 3);
+}
+
+// A "preferencesFile" setting naming the save file read each file as the other, and the
+// profile showed as new; the game's own files and their copies are refused, and nothing moves.
+TEST_F(ProgressCommandsTest, APreferenceFileNamedLikeTheGamesOwnFilesIsRefused) {
+    PlayTwoRooms();
+    const std::string save = Text(SaveFile::Path());
+    const std::filesystem::path config = folder / "config.json";
+    for (const char* name : {"qm7save.dat", "qm7save.dat.tmp-123-0", "debug.log", "keymaze.lock"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(config, std::ios::trunc) << nlohmann::json{{"preferencesFile", name}}.dump();
+        Settings::LoadOverrides(config);
+        try {
+            AppPreferences::ResetForTests(folder); // as the program opens them after --config
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("\"preferencesFile\" must not name the game's own file"),
+                      std::string::npos)
+                << e.what();
+        }
+        Settings::Reset();
+    }
+    EXPECT_EQ(Text(SaveFile::Path()), save);
+    EXPECT_TRUE(std::filesystem::exists(folder / "preferences.json"));
+}
+
+// The profile and its managers still held when the program exits once went after the component
+// registry (a heap use after free at the exit of every `profile show`, seen by AddressSanitizer).
+TEST_F(ProgressCommandsTest, ProfileShowExitsCleanly) {
+    PlayTwoRooms();
+    Restart();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int code = RunCommandLine({"--data-dir", folder.string(), "profile", "show"});
+            std::exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProgressCommandsTest, MazeDrawsTheStoredOrTheGeneratedMaze) {

@@ -15,7 +15,7 @@ namespace km {
 namespace {
 
 // Another program's write of a few kilobytes ends well within this; a game holds on for good.
-constexpr auto kWriteWait = std::chrono::seconds(2);
+constexpr auto kWriteWait = std::chrono::seconds(1);
 constexpr auto kWriteWaitStep = std::chrono::milliseconds(10);
 
 // Folder (as an absolute, normalised path) -> the lock file held for the run.
@@ -27,7 +27,11 @@ std::map<std::string, int>& RunLocks() {
 std::string KeyOf(const std::filesystem::path& folder) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
-    return (ec ? folder : absolute).lexically_normal().string();
+    std::filesystem::path normal = (ec ? folder : absolute).lexically_normal();
+    if (normal.filename().empty()) {
+        normal = normal.parent_path(); // "D/." and "D/" are D
+    }
+    return normal.string();
 }
 
 // The lock file, made when missing; -1 with `error` when it cannot be opened.

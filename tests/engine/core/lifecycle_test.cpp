@@ -3,6 +3,7 @@
 #include "engine/core/object_ref.h"
 #include "engine/core/prefabs.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/singleton_component.h"
 #include "engine_fixture.h"
 
 namespace km::test {
@@ -230,6 +231,22 @@ TEST_F(LifecycleTest, FrameHooksRunInPhaseOrder) {
     EXPECT_EQ(capture.lines.size(), 1u) << "a throwing hook is one log line";
     EXPECT_EQ(log, (Log{"input replaced", "p.Start", "p.Update", "p.LateUpdate", "tweens a", "tweens b",
                         "render"}));
+}
+
+struct KeptToTheEnd : SingletonComponent<KeptToTheEnd> {};
+
+// A singleton the scenes still hold when the program exits goes with the static destructors.
+// Those once freed the component registry first, and the singleton's destructor then wrote into
+// it (a heap use after free at the exit of every `profile show`). A fresh process, so the
+// statics are made in the order a program makes them.
+TEST(LifecycleAtExit, ASingletonStillHeldAtExitGoesSafely) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            KeptToTheEnd::Instance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -44,11 +44,24 @@ TEST_F(AppPreferencesTest, RejectsMissingKeyMaterialAndFileNamesThatLeaveTheFold
         {"preferencesFile", "../outside.json", "plain file name"},
         {"preferencesFile", "/etc/prefs.json", "plain file name"},
         {"preferencesFile", "", "plain file name"},
+        // Once a NUL name hung setting a bad file aside; a long one leaves no room for its copies.
+        {"preferencesFile", "\\0", "plain file name"},
+        {"preferencesFile", "prefs\n.json", "plain file name"},
+        {"preferencesFile", nullptr, "at most 200 characters"},
+        // The game's own files: each would be read as the other.
+        {"preferencesFile", "keymaze.lock", "game's own file \"keymaze.lock\""},
+        {"preferencesFile", "reserved.dat", "game's own file \"reserved.dat\""},
+        {"preferencesFile", "reserved.dat.tmp-12-3", "game's own file \"reserved.dat\""},
     };
+    AppPreferences::ReserveFileName("reserved.dat");
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        // nullptr: a name of 240 characters; "\0" stands for a name of one NUL character.
+        const std::string value = c.value == nullptr              ? std::string(240, 'p')
+                                  : std::string(c.value) == "\\0" ? std::string(1, '\0')
+                                                                  : std::string(c.value);
+        SCOPED_TRACE(std::string(c.key) + "=" + value);
         Settings::Reset();
-        Settings::Set(c.key, c.value);
+        Settings::Set(c.key, value);
         try {
             AppPreferences::ResetForTests(folder.path);
             ADD_FAILURE() << "accepted";
@@ -56,6 +69,10 @@ TEST_F(AppPreferencesTest, RejectsMissingKeyMaterialAndFileNamesThatLeaveTheFold
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
         }
     }
+    Settings::Reset();
+    Settings::Set("preferencesFile", "reserved.dat2");
+    EXPECT_EQ(AppPreferences::ResetForTests(folder.path).Store().File(), folder.path / "reserved.dat2")
+        << "only the name itself and its copies are refused";
 }
 
 } // namespace

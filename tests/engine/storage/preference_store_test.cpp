@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace km {
 namespace {
@@ -126,6 +128,101 @@ TEST(PreferenceStore, SettingAsideTwiceInOneSecondKeepsBothFiles) {
         generations.insert(*PreferenceStore(path).Get("generation"));
     }
     EXPECT_EQ(generations, (std::set<std::string>{"first", "second", "third"}));
+}
+
+// Files found by fuzzing: each once hung, stopped the program or took gigabytes to load.
+TEST(PreferenceStore, FilesThatCannotBeReadOrSetAsideNeverHang) {
+    {
+        // A link to itself is unreadable: the link is set aside like any bad file.
+        TempFolder folder;
+        const auto file = folder.path / "prefs.json";
+        std::filesystem::create_symlink("prefs.json", file);
+        PreferenceStore store(file);
+        EXPECT_EQ(store.Problem(), "the file cannot be read");
+        ASSERT_TRUE(store.MovedAside());
+        EXPECT_TRUE(std::filesystem::is_symlink(*store.MovedAside()));
+        store.Set("fresh", "yes");
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(PreferenceStore(file).Get("fresh"), "yes");
+    }
+    {
+        // Far larger than any profile: refused by its size, before it is read.
+        TempFolder folder;
+        const auto file = folder.path / "prefs.json";
+        WriteText(file, "{\"a\": \"");
+        std::filesystem::resize_file(file, 400u << 20);
+        PreferenceStore store(file);
+        EXPECT_NE(store.Problem().find("too large to be a preference file"), std::string::npos)
+            << store.Problem();
+        ASSERT_TRUE(store.MovedAside());
+        EXPECT_EQ(std::filesystem::file_size(*store.MovedAside()), 400u << 20) << "kept whole";
+    }
+    {
+        // A damaged file whose ".bad-" names are too long to be looked at: kept in place and
+        // never overwritten, with the reason.
+        TempFolder folder;
+        const auto file = folder.path / std::string(240, 'p');
+        WriteText(file, "{\"cut");
+        test::LogCapture log;
+        PreferenceStore store(file);
+        EXPECT_FALSE(store.MovedAside());
+        EXPECT_TRUE(log.Contains("could not be moved aside (no name to set it aside under"))
+            << log.lines.back();
+        store.Set("fresh", "yes");
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(ReadText(file), "{\"cut");
+    }
+}
+
+TEST(PreferenceStore, WritesUseTempFilesOfTheirOwnAndClearACrashsLeftovers) {
+    TempFolder folder;
+    const auto file = folder.path / "prefs.json";
+    // The name all writes once shared, taken by a folder (which once stopped every save), and a
+    // crash's leftover: the save goes through and the leftover goes.
+    std::filesystem::create_directories(folder.path / "prefs.json.tmp" / "blocker");
+    WriteText(folder.path / "prefs.json.tmp-999999-7", "{\"half");
+    PreferenceStore store(file);
+    store.Set("a", "1");
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(PreferenceStore(file).Get("a"), "1");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "prefs.json.tmp-999999-7"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path / "prefs.json.tmp")) << "a folder is not ours";
+}
+
+// Two programs saving one store at once: before, they shared "<file>.tmp" and failed (or
+// truncated) each other's writes. Each child saves its own values many times.
+TEST(PreferenceStore, TwoProgramsSavingOneFileNeverFailEachOther) {
+    TempFolder folder;
+    const auto file = folder.path / "prefs.json";
+    constexpr int kSaves = 300;
+    std::vector<pid_t> children;
+    for (const char* who : {"one", "two"}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            PreferenceStore store(file);
+            store.Set("who", who);
+            store.Set("padding", std::string(4096, who[0]));
+            int failures = 0;
+            for (int i = 0; i < kSaves; ++i) {
+                failures += store.Save() ? 0 : 1;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    PreferenceStore after(file);
+    EXPECT_FALSE(after.MovedAside()) << after.Problem();
+    const auto who = after.Get("who");
+    ASSERT_TRUE(who);
+    EXPECT_TRUE(*who == "one" || *who == "two");
+    EXPECT_EQ(after.Get("padding"), std::string(4096, (*who)[0]));
+    EXPECT_TRUE(folder.FilesStartingWith("prefs.json.tmp").empty());
 }
 
 TEST(PreferenceStore, InterruptedWriteLeavesTheOldFileIntact) {
