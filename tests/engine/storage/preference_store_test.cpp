@@ -1,10 +1,13 @@
 #include "engine/storage/preference_store.h"
 
+#include "engine/storage/atomic_file.h"
 #include "engine/storage/storage_test_support.h"
 #include "foundation/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <ctime>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +175,47 @@ TEST(PreferenceStore, FilesThatCannotBeReadOrSetAsideNeverHang) {
         EXPECT_FALSE(store.Save());
         EXPECT_EQ(ReadText(file), "{\"cut");
     }
+    {
+        // The same in a data folder whose path is near the system's limit.
+        TempFolder folder;
+        std::filesystem::path deep = folder.path;
+        while (deep.string().size() < PATH_MAX - 200) {
+            deep /= std::string(150, 'd');
+        }
+        deep /= std::string(PATH_MAX - 30 - deep.string().size(), 'e');
+        std::filesystem::create_directories(deep);
+        const auto file = deep / "prefs.json";
+        WriteText(file, "{\"cut");
+        ASSERT_EQ(ReadText(file), "{\"cut");
+        PreferenceStore store(file);
+        EXPECT_FALSE(store.MovedAside());
+        EXPECT_FALSE(store.Problem().empty());
+        EXPECT_EQ(ReadText(file), "{\"cut");
+    }
+}
+
+// Setting a file aside once looped for ever when every ".bad-" name was taken.
+TEST(PreferenceStore, SettingAsideGivesUpWhenEveryNameIsTaken) {
+    TempFolder folder;
+    const auto file = folder.path / "prefs.json";
+    WriteText(file, "{\"cut");
+    // Every name of this second and the next (the call falls in one of them).
+    const std::time_t now = std::time(nullptr);
+    for (const std::time_t when : {now, now + 1}) {
+        std::tm local{};
+        localtime_r(&when, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        const std::string base = file.string() + ".bad-" + stamp;
+        WriteText(base, "");
+        for (int n = 2; n <= 1000; ++n) {
+            WriteText(base + "-" + std::to_string(n), "");
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(MoveFileAside(file, &error));
+    EXPECT_NE(error.find("no free name to set it aside under (1000 names"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(file), "{\"cut") << "the file stays where it was";
 }
 
 TEST(PreferenceStore, WritesUseTempFilesOfTheirOwnAndClearACrashsLeftovers) {
