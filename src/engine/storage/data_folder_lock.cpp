@@ -1,5 +1,7 @@
 #include "engine/storage/data_folder_lock.h"
 
+#include "engine/core/log.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -68,15 +70,22 @@ void DataFolderLock::HoldForRun(const std::filesystem::path& folder) {
     std::string error;
     const int fd = OpenLockFile(folder, error);
     if (fd < 0) {
-        throw std::runtime_error(error);
+        // A folder that cannot take the lock file cannot take the profile either; the writes
+        // say so themselves.
+        TQDebug::LogWarning("DataFolderLock: " + error);
+        return;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
-        const std::string why = code == EWOULDBLOCK
-                                    ? InUse(folder, fd)
-                                    : (folder / kFileName).string() + ": cannot lock: " + std::strerror(code);
+        const std::string why = code == EWOULDBLOCK ? InUse(folder, fd) : std::strerror(code);
         ::close(fd);
-        throw std::runtime_error(why);
+        if (code == EWOULDBLOCK) {
+            throw std::runtime_error(why);
+        }
+        // A file system without locks: play on unprotected rather than not at all.
+        TQDebug::LogWarning("DataFolderLock: " + (folder / kFileName).string() + ": cannot lock (" + why +
+                            ")");
+        return;
     }
     // Who holds it, for the message the next one gets.
     const std::string pid = std::to_string(::getpid()) + "\n";
@@ -95,6 +104,9 @@ DataFolderLock::WriteGuard::WriteGuard(const std::filesystem::path& folder) {
         held = true;
         return;
     }
+    // Only another program holding the folder stops a write; a folder or file system that
+    // cannot take the lock lets the write go on (and fail, if it must, with its own reason).
+    held = true;
     fd = OpenLockFile(folder, error);
     if (fd < 0) {
         return;
@@ -102,17 +114,18 @@ DataFolderLock::WriteGuard::WriteGuard(const std::filesystem::path& folder) {
     const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
-        if ((code != EWOULDBLOCK && code != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-            error = code == EWOULDBLOCK
-                        ? InUse(folder, fd)
-                        : (folder / kFileName).string() + ": cannot lock: " + std::strerror(code);
-            ::close(fd);
-            fd = -1;
-            return;
+        if (code == EINTR || (code == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline)) {
+            std::this_thread::sleep_for(kWriteWaitStep);
+            continue;
         }
-        std::this_thread::sleep_for(kWriteWaitStep);
+        if (code == EWOULDBLOCK) {
+            held = false;
+            error = InUse(folder, fd);
+        }
+        ::close(fd);
+        fd = -1;
+        return;
     }
-    held = true;
 }
 
 DataFolderLock::WriteGuard::~WriteGuard() {

@@ -18,14 +18,15 @@ public:
 
     // Holds `folder` for the rest of the process (again for the same folder: nothing). Throws
     // std::runtime_error naming the folder, and the other program's process id when known,
-    // when another program holds it.
+    // when another program holds it; a folder or file system that cannot take the lock is one
+    // log line, and the run goes on without it.
     static void HoldForRun(const std::filesystem::path& folder);
     // True when this process holds `folder` for its run.
     static bool HeldForRun(const std::filesystem::path& folder);
 
     // While alive, this process may write the files of `folder`: the run's lock when it holds
     // one, else a lock of its own, waited for briefly while another program writes. Held() is
-    // false (and Error() says why) when another program holds the folder.
+    // false (and Error() says why) only when another program holds the folder.
     class WriteGuard {
     public:
         explicit WriteGuard(const std::filesystem::path& folder);
