@@ -18,8 +18,7 @@ void BM_AutoPlayRoom(benchmark::State& state) {
     const int room = static_cast<int>(state.range(0));
     double frames = 0.0, game = 0.0, wall = 0.0, busiest = 0.0;
     for (auto _ : state) {
-        const km::AutoPlayRoomResult r =
-            km::AutoPlayRoom::Play(1, room, km::AutoPlayRoom::RoomSeed(1, 1, room), 0, WallSeconds);
+        const km::AutoPlayRoomResult r = km::AutoPlayRoom::Play(1, room, 1, 0, WallSeconds);
         if (!r.ended) {
             state.SkipWithError("the room did not end");
             return;

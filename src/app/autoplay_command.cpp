@@ -1,6 +1,6 @@
 // `keymaze autoplay`: plays rooms of a stage headless with the debug auto-play bot, as fast
-// as the CPU allows, and prints each room's statistics line and a summary. Rooms are seeded
-// from --seed and their own number, so a room plays the same with any --jobs; jobs are
+// as the CPU allows, and prints each room's statistics line and a summary. Every room is seeded
+// with --seed, as `keymaze board` seeds it, so a room plays the same with any --jobs; jobs are
 // separate processes (the engine keeps process-wide state), their results gathered in room
 // order. With an explicit --data-dir the won rooms are booked into that folder's profile, in
 // room order by this process alone once every room has ended, so the profile is the same with
@@ -144,7 +144,7 @@ std::string Encode(int index, const PlayedRoom& played) {
     for (const int count : played.events) {
         out << count << ',';
     }
-    out << '\t' << r.statistics << '\n';
+    out << '\t' << r.abandoned << '\t' << r.unplayableReason << '\t' << r.statistics << '\n';
     return out.str();
 }
 
@@ -156,7 +156,7 @@ bool Decode(const std::string& line, int& index, PlayedRoom& played) {
     while (std::getline(in, field, '\t')) {
         f.push_back(field);
     }
-    if (f.size() < 21) {
+    if (f.size() < 23) {
         return false;
     }
     try {
@@ -192,7 +192,9 @@ bool Decode(const std::string& line, int& index, PlayedRoom& played) {
         r.endedRoom.levelCoin = r.coins;
         r.endedRoom.levelMaxCoin = r.maxCoins;
         r.endedRoom.levelMovedStep = r.moves;
-        r.statistics = f.size() > 21 ? f[21] : "";
+        r.abandoned = f[21] == "1";
+        r.unplayableReason = f[22];
+        r.statistics = f.size() > 23 ? f[23] : "";
     } catch (const std::exception&) {
         return false;
     }
@@ -204,9 +206,8 @@ PlayedRoom PlayOne(const Options& options, int roomIndex) {
     (void)recording;
     RecordedEvents().fill(0);
     PlayedRoom played;
-    played.result = AutoPlayRoom::Play(options.stage, roomIndex,
-                                       AutoPlayRoom::RoomSeed(options.seed, options.stage, roomIndex),
-                                       options.maxMoves, WallSeconds);
+    // Every room from the run's seed itself: `keymaze board --seed N` shows the board it began with.
+    played.result = AutoPlayRoom::Play(options.stage, roomIndex, options.seed, options.maxMoves, WallSeconds);
     played.events = RecordedEvents();
     return played;
 }
@@ -404,6 +405,8 @@ int Run(const Options& options, bool bookRooms) {
                "statistics\n";
     }
     int finished = 0;
+    int abandoned = 0;
+    int unplayable = 0;
     long moves = 0;
     double game = 0.0;
     int code = 0;
@@ -422,6 +425,11 @@ int Run(const Options& options, bool bookRooms) {
             code = 1;
             continue;
         }
+        if (!r.unplayableReason.empty()) {
+            std::cerr << "keymaze autoplay: stage " << options.stage << " room " << r.room
+                      << ": the room cannot be played (" << r.unplayableReason << ")\n";
+            code = 1;
+        }
         if (!r.ended) {
             std::cerr << "keymaze autoplay: stage " << options.stage << " room " << r.room
                       << ": did not end within the game-time limit\n";
@@ -429,6 +437,8 @@ int Run(const Options& options, bool bookRooms) {
         }
         std::cout << r.statistics << "\n";
         finished += r.finished ? 1 : 0;
+        abandoned += r.abandoned ? 1 : 0;
+        unplayable += r.unplayableReason.empty() ? 0 : 1;
         moves += r.moves;
         game += r.gameSeconds;
         if (csv) {
@@ -441,8 +451,10 @@ int Run(const Options& options, bool bookRooms) {
     }
     char summary[256];
     std::snprintf(summary, sizeof summary,
-                  "autoplay: rooms=%zu finished=%d moves=%ld game_s=%.1f wall_s=%.3f speedup=%.0f",
-                  indices.size(), finished, moves, game, wall, wall > 0.0 ? game / wall : 0.0);
+                  "autoplay: rooms=%zu finished=%d moves=%ld game_s=%.1f wall_s=%.3f speedup=%.0f "
+                  "abandoned=%d unplayable=%d",
+                  indices.size(), finished, moves, game, wall, wall > 0.0 ? game / wall : 0.0, abandoned,
+                  unplayable);
     std::cout << summary << "\n";
     std::cout.flush();
     if (bookRooms) {
@@ -460,7 +472,8 @@ const CommandRegistrar kAutoplay{
              ->check(CLI::Range(1, GameConstants::kMaxStage));
          cmd.add_option("--rooms", options->rooms, "Rooms A-B of the stage's maze, from 1 (default: all)");
          cmd.add_option("--seed", options->seed,
-                        "Seed of the run, 0 to 2^64-1 (each room draws its own from it)")
+                        "Seed of every room, 0 to 2^64-1, as `keymaze board --seed` takes it (the same seed, "
+                        "the same board)")
              ->capture_default_str()
              ->check(SeedCheck());
          cmd.add_option("--jobs", options->jobs, "Rooms played at once, in separate processes")
@@ -478,15 +491,21 @@ const CommandRegistrar kAutoplay{
              "MOVING_MAX_DURATION = longest busy time of a tile in seconds, LEVEL_FINISHED = 1 when won,\n"
              "LEVEL_MAX_COINS, REMOVED_BACKTILE%, FREESLOT% = empty board cells at the end), then one "
              "summary:\n"
-             "  autoplay: rooms=N finished=F moves=M game_s=G wall_s=W speedup=X\n"
+             "  autoplay: rooms=N finished=F moves=M game_s=G wall_s=W speedup=X abandoned=A unplayable=U\n"
+             "finished counts the rooms the bot won (key at the bottom, bonus phase over); abandoned the\n"
+             "rooms given up at --max-moves (with the default of 50 most rooms end so: use 0 to play them\n"
+             "to the win); unplayable the rooms for which no playable board could be made (the fill gave\n"
+             "up, for a layout of isolated cells or fixed coins in a line: such a room ends at once).\n"
+             "Each room is played from --seed itself, so `keymaze board --stage S --room R --seed N` prints\n"
+             "the board room R started from.\n"
              "With --data-dir D, each won room is then booked into the profile in D as the game books "
              "it\n"
              "(best score and stars, totals, rooms played, achievements), in room order whatever --jobs;\n"
              "only rooms of the profile's current stage. The profile then moves on to the room the maze\n"
              "offers after the last one booked (the next stage once its main path is won). Without\n"
              "--data-dir the player's own profile is left alone.\n"
-             "Exit status: 0 when every room ended, 1 when a room could not be set up or did not end, or\n"
-             "the profile could not be written.");
+             "Exit status: 0 when every room ended, 1 when a room could not be set up, cannot be played\n"
+             "or did not end, or the profile could not be written.");
          // Only a folder named on the command line: a bot run never changes the player's own profile.
          return [options, &global] { return Run(*options, !global.dataDir.empty()); };
      }}};

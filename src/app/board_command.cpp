@@ -65,8 +65,12 @@ JSON form (--json): {"stage", "room", "seed", "state", "score", "coins", "moves"
   with one entry per board cell (row 0 is the bottom row); "type" and "subType" are the tile's
   own kind and colour as numbers (type 0: no tile); "saved" is the saved-board string of the
   final board, as the game stores it (216 records ended by "~"); "state" is the room's state, which is
-  "fsmWaitForTouch" once the room is ready to play and "fsmGameContinue" when no playable
-  board could be made; "stars" are those the room's coins would give now (0..3).
+  "fsmWaitForTouch" once the room is ready to play, "fsmGameWin" when it is won (its key
+  arrived) and "fsmGameContinue" when no playable board could be made; "stars" are those
+  the room's coins would give now (0..3).
+
+The first board is the one the player meets when the room first waits for a swap: layout
+coins on the bottom row have left, and the refill and its cascades have run.
 
 Swaps (--swap X,Y,DIR, repeatable; DIR up, down, left or right; X column and Y row from 0,
 row 0 at the bottom): applied in order, each played until the board is still again. The text
@@ -81,8 +85,9 @@ when the game reopens a room left in progress; a string that does not fit the ro
 number of records, a field that does not parse, a kind that cannot stand in its cell, another
 layout) makes the room start fresh, with a note on standard error.
 
-Exit status: 0 when the room is ready to play (refused and undone swaps are reported, not
-errors), 1 when it cannot be set up or filled, 2 for bad options.)legend";
+Exit status: 0 when the room is ready to play or won (refused and undone swaps are reported,
+not errors), 1 when it cannot be set up or filled (a room that can never be played, such as
+isolated cells or fixed coins in a line, says why), 2 for bad options.)legend";
 
 struct SwapRequest {
     int x = 0;
@@ -422,8 +427,9 @@ int Run(const Options& options) {
                           << options.room << "; the room starts fresh\n";
             }
         }
-        if (state == GameLayer::fsmWaitForTouch || state == GameLayer::fsmGameContinue ||
-            !layer->setupError.empty()) {
+        // The board the player meets: the first still frame has let layout coins on the
+        // bottom go, and their refill and its cascades have run.
+        if (AtRest(*layer) || !layer->setupError.empty()) {
             break;
         }
     }
@@ -435,9 +441,15 @@ int Run(const Options& options) {
         return 1;
     }
     const std::string state = layer->fsm.GetCurrentStateName();
-    if (state != GameLayer::fsmWaitForTouch) {
+    if (!layer->unplayableReason.empty()) {
         std::cerr << "keymaze board: stage " << options.stage << " room " << options.room << " seed "
-                  << options.seed << ": no playable board could be made; the room would be reset\n";
+                  << options.seed << ": the room cannot be played (" << layer->unplayableReason
+                  << "); the game would reset it\n";
+        code = 1;
+    } else if (state != GameLayer::fsmWaitForTouch && state != GameLayer::fsmGameWin) {
+        std::cerr << "keymaze board: stage " << options.stage << " room " << options.room << " seed "
+                  << options.seed << ": no playable board could be made (" << state
+                  << "); the room would be reset\n";
         code = 1;
     }
     if (!options.json) {

@@ -13,15 +13,6 @@
 
 namespace km {
 
-std::uint64_t AutoPlayRoom::RoomSeed(std::uint64_t runSeed, int stage, int roomIndex) {
-    // splitmix64 of the three, so neighbouring rooms get unrelated streams.
-    std::uint64_t z = runSeed + 0x9E3779B97F4A7C15ull * (static_cast<std::uint64_t>(stage) * 131u +
-                                                         static_cast<std::uint64_t>(roomIndex) + 1u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
                                       const std::function<double()>& wallClock) {
     AutoPlayRoomResult result;
@@ -58,6 +49,8 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     result.gameSeconds = Time::time();
     result.ended = layer->autoPlayRoomEnded;
     result.finished = layer->autoPlayRoomFinished;
+    result.abandoned = layer->autoPlayRoomAbandoned;
+    result.unplayableReason = layer->unplayableReason;
     result.statistics = layer->lastStatisticsLine;
     const PlayerRoomLink& room = layer->endedRoom;
     result.moves = room.levelMovedStep;

@@ -18,6 +18,11 @@ struct AutoPlayRoomResult {
     bool finished = false;
     // The room ended (won, abandoned or reset) before the frame limit.
     bool ended = false;
+    // Given up at the move limit.
+    bool abandoned = false;
+    // Why no playable board could be made (the fill or a shuffle ran out of attempts); such a
+    // room ends at once.
+    std::string unplayableReason;
     std::string setupError;
     int moves = 0;
     int score = 0;
@@ -50,8 +55,6 @@ public:
     // `moveLimit`: moves after which the room is given up (0: played until it ends).
     static AutoPlayRoomResult Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
                                    const std::function<double()>& wallClock = {});
-    // The seed of one room of a run: rooms play the same whatever the order or the jobs.
-    static std::uint64_t RoomSeed(std::uint64_t runSeed, int stage, int roomIndex);
 };
 
 } // namespace km

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/render/sprite_renderer.h"
+#include "tiles/effect_support.h"
 
 namespace km {
 
@@ -47,8 +48,9 @@ void BackTile::RefreshBackTile() {
     }
     if (list && !list->empty()) {
         gp_backtile->SetEnabled(true);
-        gp_backtile->SetSprite(
-            (*list)[static_cast<std::size_t>(Random::Range(0, static_cast<int>(list->size())))]);
+        // Drawn from the effects' generator: showing the board never changes its game.
+        gp_backtile->SetSprite((*list)[static_cast<std::size_t>(
+            EffectSupport::Draws().Range(0, static_cast<int>(list->size())))]);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/render/sprite_renderer.h"
+#include "tiles/effect_support.h"
 
 namespace km {
 
@@ -40,9 +41,11 @@ void Floor::UseFloorPattern(int aValue, bool /*useTrappedHoleSprite*/, int stage
         default:
             break;
         }
-        if (variants && !variants->empty() && Random::value() < kVariantChance) {
+        // The picture's own draws: a shown floor must not change the room's game.
+        RandomGenerator& draws = EffectSupport::Draws();
+        if (variants && !variants->empty() && draws.Value() < kVariantChance) {
             picture =
-                (*variants)[static_cast<std::size_t>(Random::Range(0, static_cast<int>(variants->size())))];
+                (*variants)[static_cast<std::size_t>(draws.Range(0, static_cast<int>(variants->size())))];
         }
     }
     if (sr) {

@@ -160,6 +160,8 @@ public:
     int shuffleCount = 0;
     bool autoPlayRoomEnded = false;
     bool autoPlayRoomFinished = false;
+    // The bot gave the room up at its move limit.
+    bool autoPlayRoomAbandoned = false;
     std::string lastStatisticsLine;
     // The room's values as they stood when the bot left it (before they were cleared).
     PlayerRoomLink endedRoom;
@@ -179,6 +181,9 @@ public:
     bool roomResetRequested = false;
     // Why the last set-up stopped (a room missing from its level file); empty when fine.
     std::string setupError;
+    // Why no playable board could be made once the fill (or a shuffle) ran out of attempts;
+    // empty while the room is playable. The room then resets, which cannot help a broken layout.
+    std::string unplayableReason;
 
     // Visual templates (resource paths) and content given by the scene. Empty paths build
     // nothing visible: a headless room plays the same without them.

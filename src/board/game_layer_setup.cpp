@@ -385,6 +385,9 @@ int GameLayer::RequiredMoves(int attempt) const {
 
 bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
     const GameParams& params = GameParams::Instance();
+    // What stopped the most attempts: a match the fill cannot break, or too few moves.
+    int unbreakable = 0;
+    int mostMoves = 0;
     for (int attempt = 0; attempt < kMaxBoardAttempts; ++attempt) {
         std::vector<Chain>* matches = &gameWorld->DetectMatches();
         if (allowMatch && !matches->empty()) {
@@ -429,9 +432,11 @@ bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
             matches = &gameWorld->DetectMatches();
         }
         bool success = false;
+        unbreakable += broken ? 0 : 1;
         if (broken) {
             DetectPossibleSwap();
             const int found = static_cast<int>(possibleSwapList.size());
+            mostMoves = std::max(mostMoves, found);
             success = found >= RequiredMoves(attempt);
             if (!success) {
                 for (int y = 0; y < params.rows; ++y) {
@@ -450,7 +455,16 @@ bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
             return true;
         }
     }
-    TQDebug::Log("GameLayer: no playable board after " + std::to_string(kMaxBoardAttempts) + " attempts");
+    unplayableReason = "no playable board after " + std::to_string(kMaxBoardAttempts) + " attempts: ";
+    if (unbreakable * 2 > kMaxBoardAttempts) {
+        unplayableReason += "fixed tiles form a match that no new colours can break";
+    } else if (mostMoves == 0) {
+        unplayableReason += "no swap of two tiles can ever make a match";
+    } else {
+        unplayableReason +=
+            "never more than " + std::to_string(mostMoves) + " possible move" + (mostMoves == 1 ? "" : "s");
+    }
+    TQDebug::LogWarning("GameLayer: " + unplayableReason);
     roomResetRequested = true;
     fsm.ChangeState(fsmGameContinue);
     return false;

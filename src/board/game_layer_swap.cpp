@@ -522,6 +522,7 @@ void GameLayer::AutoPlayStep() {
         return;
     }
     if (autoPlayMoveLimit > 0 && player.levelMovedStep >= autoPlayMoveLimit) {
+        autoPlayRoomAbandoned = true;
         AutoPlayEndRoom(false);
         return;
     }

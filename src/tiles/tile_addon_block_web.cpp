@@ -1,10 +1,10 @@
 #include "tiles/tile_addon_block_web.h"
 
 #include "board/board_art.h"
-#include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/render/sprite_renderer.h"
 #include "foundation/tq_event_manager.h"
+#include "tiles/effect_support.h"
 #include "tiles/tile.h"
 
 namespace km {
@@ -13,7 +13,8 @@ void TileAddonBlockWeb::Setup(Tile* aParent, int aLevel, int aSubtype, int displ
     TileAddonComponent::Setup(aParent, aLevel, aSubtype, displayOrder);
     if (gp_tile) {
         gp_tile->SetSprite(BoardArt::kWeb);
-        gp_tile->transform()->SetLocalRotationDegrees(Random::Range(-90.0f, 90.0f));
+        // A picture-only draw: the room plays the same with or without it.
+        gp_tile->transform()->SetLocalRotationDegrees(EffectSupport::Draws().Range(-90.0f, 90.0f));
     }
 }
 

@@ -605,7 +605,7 @@ TEST(RoomPlay, CrackableAndColourlessTilesMakeNoSquareMoves) {
 
 TEST(AutoPlay, PlaysTheFirstRoomsOfStageOneTheSameEveryRun) {
     for (int room = 0; room < 3; ++room) {
-        const std::uint64_t seed = AutoPlayRoom::RoomSeed(1, 1, room);
+        const std::uint64_t seed = 1;
         const AutoPlayRoomResult a = AutoPlayRoom::Play(1, room, seed, 0);
         const AutoPlayRoomResult b = AutoPlayRoom::Play(1, room, seed, 0);
         ASSERT_TRUE(a.setupError.empty()) << a.setupError;
