@@ -81,9 +81,12 @@ form prints, after the first board, for each swap a line "swap X,Y,DIR: kept", "
 last swap. A refused swap changes nothing.
 
 Saved board (--saved STRING): the room starts from a saved-board string instead of a fill, as
-when the game reopens a room left in progress; a string that does not fit the room (wrong
-number of records, a field that does not parse, a kind that cannot stand in its cell, another
-layout) makes the room start fresh, with a note on standard error.
+when the game reopens a room left in progress. What fits the room is restored and the first
+drop fills the rest: records missing at the end are empty cells, and a record with too few
+fields or one that does not parse, out of range, on a gap or of a kind its cell cannot hold is
+left out (a string made for another room gives the records on this room's cells). A string
+with more than 216 records, or of which no tile fits the room, makes the room start fresh,
+with a note on standard error.
 
 Exit status: 0 when the room is ready to play or won (refused and undone swaps are reported,
 not errors), 1 when it cannot be set up or filled (a room that can never be played, such as

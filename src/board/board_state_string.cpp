@@ -27,26 +27,36 @@ void AppendNumber(std::string& out, int value) {
     out += ',';
 }
 
-// "n1,n2,...,nk," with exactly `count` whole numbers, each followed by a comma.
-bool ParseFields(std::string_view record, int count, std::vector<int>& out) {
+enum class FIELDS { READ, TOO_FEW, NOT_NUMBERS };
+
+// The first `count` comma-separated fields of a record as whole numbers. The game writes each
+// field followed by a comma; a record cut short of its last comma still reads, and fields
+// after the `count`th are ignored.
+FIELDS ParseFields(std::string_view record, int count, std::vector<int>& out) {
     out.clear();
     std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
-        const std::size_t comma = record.find(',', at);
-        if (comma == std::string_view::npos || comma == at) {
-            return false;
+        if (at > record.size()) {
+            return FIELDS::TOO_FEW;
+        }
+        std::size_t comma = record.find(',', at);
+        if (comma == std::string_view::npos) {
+            comma = record.size();
         }
         int value = 0;
         const char* begin = record.data() + at;
         const char* end = record.data() + comma;
         const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (begin == end && comma == record.size()) {
+            return FIELDS::TOO_FEW;
+        }
         if (ec != std::errc{} || ptr != end) {
-            return false;
+            return FIELDS::NOT_NUMBERS;
         }
         out.push_back(value);
         at = comma + 1;
     }
-    return at == record.size();
+    return FIELDS::READ;
 }
 
 bool IsColour(int subType) {
@@ -144,21 +154,23 @@ std::string BoardStateString::Write(const BoardState& state) {
 }
 
 std::optional<BoardState> BoardStateString::Parse(std::string_view text, std::string& error) {
+    // Pieces between the separators; text after the last one (a string cut short) is a piece too.
     std::vector<std::string_view> records;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t end = text.find(kSeparator, at);
+        std::size_t end = text.find(kSeparator, at);
         if (end == std::string_view::npos) {
-            error = "text after the last '~' (record " + std::to_string(records.size() + 1) + ")";
-            return std::nullopt;
+            end = text.size();
         }
         records.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    if (static_cast<int>(records.size()) != kRecords) {
-        error = std::to_string(records.size()) + " records, not " + std::to_string(kRecords);
+    if (static_cast<int>(records.size()) > kRecords) {
+        error = std::to_string(records.size()) + " records, more than " + std::to_string(kRecords);
         return std::nullopt;
     }
+    // Records missing at the end of a short string are empty cells.
+    records.resize(static_cast<std::size_t>(kRecords));
     BoardState state;
     std::vector<int> f;
     for (int i = 0; i < BoardState::kCells; ++i) {
@@ -166,10 +178,9 @@ std::optional<BoardState> BoardStateString::Parse(std::string_view text, std::st
         if (record.empty()) {
             continue;
         }
-        if (!ParseFields(record, kTileFields, f)) {
-            error =
-                "tile record " + std::to_string(i + 1) + " (\"" + std::string(record) + "\") does not parse";
-            return std::nullopt;
+        if (ParseFields(record, kTileFields, f) != FIELDS::READ) {
+            state.skippedRecords += 1;
+            continue;
         }
         BoardTileRecord tile;
         tile.type = static_cast<TILE_TYPE>(f[0]);
@@ -188,10 +199,9 @@ std::optional<BoardState> BoardStateString::Parse(std::string_view text, std::st
         if (record.empty()) {
             continue;
         }
-        if (!ParseFields(record, kBackFields, f)) {
-            error = "back tile record " + std::to_string(i + 1) + " (\"" + std::string(record) +
-                    "\") does not parse";
-            return std::nullopt;
+        if (ParseFields(record, kBackFields, f) != FIELDS::READ) {
+            state.skippedRecords += 1;
+            continue;
         }
         if (Within(f[0], 1, kMaxBackTileLevel) && Within(f[1], 0, 1)) {
             state.backTiles[static_cast<std::size_t>(i)] = BoardBackRecord{f[0], f[1] == 1};

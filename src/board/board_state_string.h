@@ -3,8 +3,10 @@
 // for each of the 9 x 12 cells, then a back tile record for each, both column 0..8 and within
 // a column row 0..11. A tile record is empty (no tile) or nine numbers each followed by a
 // comma: type, subtype, two kind-specific values, 0, then the lock, block, web and ice levels.
-// A back tile record is empty or "level,golden,". Parse checks every field: a string that is
-// broken as a whole is refused; a record whose values are out of range is skipped.
+// A back tile record is empty or "level,golden,". Parse reads what it can: records missing at
+// the end of a short string are empty cells; a record with too few fields, a field that is not
+// a whole number or values out of range is skipped (its cell is left to the first drop); only a
+// string with more records than the board has is refused.
 #pragma once
 
 #include "board/game_constants.h"
@@ -34,7 +36,7 @@ struct BoardState {
     static constexpr int kCells = GameConstants::kMaxCols * GameConstants::kMaxRows;
     std::array<std::optional<BoardTileRecord>, kCells> tiles;
     std::array<std::optional<BoardBackRecord>, kCells> backTiles;
-    // Records that parsed but held values out of range (left out).
+    // Records left out: too few fields, not numbers, or values out of range.
     int skippedRecords = 0;
 
     static int IndexOf(int x, int y) { return x * GameConstants::kMaxRows + y; }

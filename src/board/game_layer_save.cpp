@@ -1,6 +1,7 @@
 // Saving a room in progress as the saved-board string and rebuilding it when the room is
-// entered again. The string is outside input on the next start: anything that does not fit
-// this room makes it start fresh (one log line), never a half-built board.
+// entered again. The string is outside input on the next start: what fits this room's layout
+// is restored and the first drop fills the rest; a string of which nothing fits makes the room
+// start fresh (one log line).
 #include "board/back_tile.h"
 #include "board/board_state_string.h"
 #include "board/game_layer.h"
@@ -235,28 +236,38 @@ bool GameLayer::LoadGameState() {
         return refuse(error);
     }
     BoardState& state = *parsed;
+    // Only records on this room's layout cells, of kinds their cell can hold (a string made
+    // for another room gives what falls on this one's cells). A colour destroyer never leaves:
+    // a destroyer cell whose record lost it gets the layout's own back.
+    int tilesThatFit = 0;
     for (int x = 0; x < GameConstants::kMaxCols; ++x) {
         for (int y = 0; y < GameConstants::kMaxRows; ++y) {
             const std::size_t i = static_cast<std::size_t>(BoardState::IndexOf(x, y));
-            const bool layout = CheckLayoutHasSth(x, y);
-            const std::string cell = "cell " + std::to_string(x) + "," + std::to_string(y);
-            if (!layout && (state.tiles[i] || state.backTiles[i])) {
-                return refuse(cell + " is not part of this room");
-            }
-            if (!layout) {
+            auto& tile = state.tiles[i];
+            if (!CheckLayoutHasSth(x, y)) {
+                state.skippedRecords += (tile ? 1 : 0) + (state.backTiles[i] ? 1 : 0);
+                tile.reset();
+                state.backTiles[i].reset();
                 continue;
             }
-            const auto layoutType = static_cast<TILE_TYPE>(gameLayout->Cell(x, y).type);
-            const auto& tile = state.tiles[i];
+            const CombinedLayoutTile& cell = gameLayout->Cell(x, y);
+            const auto layoutType = static_cast<TILE_TYPE>(cell.type);
             if (tile && LayoutFixedKind(tile->type) && tile->type != layoutType) {
-                return refuse(cell + " cannot hold a tile of type " +
-                              std::to_string(static_cast<int>(tile->type)));
+                state.skippedRecords += 1;
+                tile.reset();
             }
-            if (layoutType == TILE_TYPE::COLORDESTROYER &&
-                (!tile || tile->type != TILE_TYPE::COLORDESTROYER)) {
-                return refuse(cell + " has lost its colour destroyer");
+            if (layoutType == TILE_TYPE::COLORDESTROYER && (!tile || tile->type != layoutType)) {
+                state.skippedRecords += tile ? 1 : 0;
+                BoardTileRecord destroyer;
+                destroyer.type = TILE_TYPE::COLORDESTROYER;
+                destroyer.subType = cell.subType > 0 ? cell.subType : GameParams::RandomSubType();
+                tile = destroyer;
             }
+            tilesThatFit += tile && tile->type != TILE_TYPE::COLORDESTROYER ? 1 : 0;
         }
+    }
+    if (tilesThatFit == 0) {
+        return refuse("none of its tiles fits this room");
     }
     KeepWholeCakes(state);
     // Built only once the whole string is known to fit: nothing is left half made.
@@ -298,7 +309,7 @@ bool GameLayer::LoadGameState() {
     }
     if (state.skippedRecords > 0) {
         TQDebug::LogWarning("GameLayer: " + std::to_string(state.skippedRecords) +
-                            " saved board records out of range were left for the drop to fill");
+                            " saved board records that do not fit this room were left for the drop");
     }
     RebuildCakePosition(-1);
     bool keyOnBoard = false;

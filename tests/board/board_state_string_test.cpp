@@ -14,6 +14,7 @@
 #include "tiles/tile_traffic_light.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace km {
 namespace {
@@ -191,30 +192,95 @@ TEST(BoardStateString, RecordsOutOfRangeAreLeftForTheDrop) {
     EXPECT_EQ(board.Count(TILE_TYPE::BLOCKCAKE), 0);
 }
 
-TEST(BoardStateString, AStringThatDoesNotFitStartsTheRoomFresh) {
+bool HasBackTile(const ObstacleBoard& board, int x, int y) {
+    return board.layer->gameWorld->GetBackTile(x, y, static_cast<int>(WORLD_OBJECT::BACKTILE)) != nullptr;
+}
+
+TEST(BoardStateString, WhatFitsThisRoomIsRestoredAndTheDropFillsTheRest) {
     const std::string saved = EveryKindSaved();
-    auto replaced = [&saved](int x, int y, const std::string& record) {
-        std::vector<std::string> records = Split(saved);
-        records[static_cast<std::size_t>(Cell(x, y))] = record;
-        return Join(records);
+    const std::vector<std::string> records = Split(saved);
+    auto replaced = [&records](int x, int y, const std::string& record) {
+        std::vector<std::string> changed = records;
+        changed[static_cast<std::size_t>(Cell(x, y))] = record;
+        return Join(changed);
     };
-    std::vector<std::string> back = Split(saved);
+    std::vector<std::string> back = records;
     back[108 + static_cast<std::size_t>(Cell(0, 0))] = "2,x,";
-    const std::string wrongBack = Join(back);
+    // The same room without its top row: the records of row 5 fall on gaps.
+    const std::vector<std::string> lower(kEveryKind.begin() + 1, kEveryKind.end());
+    using Check = std::function<void(const ObstacleBoard&)>;
+    auto empty = [](int x, int y) {
+        return Check([x, y](const ObstacleBoard& b) { EXPECT_EQ(b.At(x, y), nullptr); });
+    };
+    auto kind = [](int x, int y, TILE_TYPE type) {
+        return Check([x, y, type](const ObstacleBoard& b) {
+            ASSERT_NE(b.At(x, y), nullptr);
+            EXPECT_EQ(b.At(x, y)->baseType, type);
+        });
+    };
+    const struct Case {
+        const char* what;
+        std::vector<std::string> layout;
+        std::string text;
+        Check check;
+    } cases[] = {
+        {"the back tile half missing", kEveryKind, saved.substr(0, saved.find("~2,0,~")) + "~",
+         [](const ObstacleBoard& b) {
+             EXPECT_FALSE(HasBackTile(b, 0, 0));
+             EXPECT_EQ(b.At<TileMine>(7, 3)->level(), 2);
+         }},
+        {"cut inside the third column", kEveryKind,
+         Join(std::vector<std::string>(records.begin(), records.begin() + Cell(2, 0))) + "1,2,",
+         [](const ObstacleBoard& b) {
+             EXPECT_EQ(b.At(2, 0), nullptr);
+             EXPECT_EQ(b.At(8, 0), nullptr);
+             ASSERT_NE(b.At(1, 2), nullptr);
+             EXPECT_EQ(b.At(1, 2)->baseType, TILE_TYPE::COLORCUBE) << "the columns before the cut";
+             EXPECT_EQ(b.Count(TILE_TYPE::BLOCKCAKE), 0) << "half a cake is left out";
+         }},
+        {"too few fields", kEveryKind, replaced(0, 5, "1,2,"), empty(0, 5)},
+        {"a field that is not a number", kEveryKind, replaced(0, 5, "1,2,x,0,0,0,0,0,0,"), empty(0, 5)},
+        {"spaces", kEveryKind, replaced(0, 5, " 1,2,0,0,0,0,0,0,0,"), empty(0, 5)},
+        {"no final comma", kEveryKind, replaced(0, 5, "1,2,0,0,0,0,0,0,0"), kind(0, 5, TILE_TYPE::NORMAL)},
+        {"a tile above the room", kEveryKind, replaced(0, 6, "1,2,0,0,0,0,0,0,0,"), empty(0, 6)},
+        {"a shield where the layout has none", kEveryKind, replaced(0, 5, "15,-1,0,0,0,0,0,0,0,"),
+         empty(0, 5)},
+        {"the colour destroyer gone", kEveryKind, replaced(2, 1, "1,2,0,0,0,0,0,0,0,"),
+         kind(2, 1, TILE_TYPE::COLORDESTROYER)},
+        {"a back tile that does not parse", kEveryKind, Join(back),
+         [](const ObstacleBoard& b) {
+             EXPECT_FALSE(HasBackTile(b, 0, 0));
+             EXPECT_TRUE(HasBackTile(b, 3, 5));
+         }},
+        {"made for a taller room", lower, saved,
+         [](const ObstacleBoard& b) {
+             EXPECT_EQ(b.At(8, 5), nullptr);
+             EXPECT_FALSE(HasBackTile(b, 3, 5));
+             EXPECT_EQ(b.At<TileLadyBug>(6, 1)->facingDirection(), 3);
+             EXPECT_EQ(b.Count(TILE_TYPE::BLOCKCAKE), 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Logged log;
+        ObstacleBoard board(c.layout, 5, c.text);
+        EXPECT_TRUE(board.layer->gameLoaded);
+        EXPECT_EQ(log.Containing("starting it fresh"), 0);
+        EXPECT_NE(board.At(0, 4), nullptr);
+        c.check(board);
+    }
+}
+
+TEST(BoardStateString, AStringOfWhichNothingFitsStartsTheRoomFresh) {
+    const std::string saved = EveryKindSaved();
+    std::vector<std::string> above(216);
+    above[static_cast<std::size_t>(Cell(0, 7))] = "1,2,0,0,0,0,0,0,0,";
     const std::string cases[] = {
-        saved.substr(0, saved.size() - 1),        // the last record has no end
-        saved.substr(0, saved.size() - 1) + "~~", // 217 records
-        std::string(215, '~'),                    // 215
-        "1~2~3",                                  //
-        replaced(0, 5, "1,2,x,0,0,0,0,0,0,"),     // a field that does not parse
-        replaced(0, 5, "1,2,"),                   // too few fields
-        replaced(0, 5, "1,2,0,0,0,0,0,0,0,0,"),   // too many
-        replaced(0, 5, "1,2,0,0,0,0,0,0,0"),      // no final comma
-        replaced(0, 5, " 1,2,0,0,0,0,0,0,0,"),    // spaces
-        replaced(0, 6, "1,2,0,0,0,0,0,0,0,"),     // a tile above the room
-        replaced(0, 5, "15,-1,0,0,0,0,0,0,0,"),   // a shield where the layout has none
-        replaced(2, 1, "1,2,0,0,0,0,0,0,0,"),     // the colour destroyer gone
-        wrongBack,                                // a back tile that does not parse
+        saved + "~",           // 217 records
+        std::string(215, '~'), // nothing in it
+        "1~2~3",               // no record reads
+        "garbage",             //
+        Join(above),           // its only tile above this room
     };
     for (const std::string& s : cases) {
         Logged log;
