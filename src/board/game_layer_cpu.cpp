@@ -149,9 +149,9 @@ void GameLayer::PerformLadyBugMove() {
                 continue;
             }
             hasLadyBug = true;
+            // A ladybug under an add-on walks too, carrying the add-on along.
             auto* bug = dynamic_cast<TileLadyBug*>(t);
-            // A ladybug held by ice does not walk (it would carry the ice along).
-            if (!bug || bug->moving || bug->currentType != TILE_TYPE::LADYBUG) {
+            if (!bug || bug->moving) {
                 continue;
             }
             const int f = bug->facingDirection();

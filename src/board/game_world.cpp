@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "tiles/tile.h"
 #include "tiles/tile_gen_coin_jar.h"
+#include "tiles/tile_traffic_light.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -210,11 +211,15 @@ std::vector<Vector3>& GameWorld::GetShuffledNormalAndBombTileList() {
 }
 
 int GameWorld::CountTileTotal(int type, int subType) const {
-    // A coin jar counts the coins it still holds; a traffic light counts one each until the
-    // traffic light carries its light.
+    // A coin jar counts the coins it still holds; a traffic light counts when asked for every
+    // light (subType -1), otherwise only while it is lit.
     auto countFor = [&](const Tile* t, int subTypeOfTile) {
         if (type == static_cast<int>(TILE_TYPE::NORMAL)) {
             return subTypeOfTile == subType ? 1 : 0;
+        }
+        if (type == static_cast<int>(TILE_TYPE::TRAFFICLIGHT) && subType != -1) {
+            const auto* light = dynamic_cast<const TileTrafficLight*>(t);
+            return light && light->lightOn() ? 1 : 0;
         }
         if (type == static_cast<int>(TILE_TYPE::GENCOINJAR)) {
             if (const auto* jar = dynamic_cast<const TileGenCoinJar*>(t)) {

@@ -99,13 +99,8 @@ void TileBlockCake::TileRealDestroy() {
         Invoke("PerformHVLineBomb", kBlastDelay, [this] { PerformHVLineBomb(); });
         TQEventManager::TriggerEvent("eventBlastBlockCake");
     }
-    Invoke("AniCB_Destroy", kLeaveSeconds, [this] {
-        const Vector2 idx = CellIndex();
-        if (GameLayer* layer = GameLayer::Instance()) {
-            layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
-        }
-        AniCB_Destroy();
-    });
+    // The back tiles under it stay: the cells refill and play breaks them.
+    Invoke("AniCB_Destroy", kLeaveSeconds, [this] { AniCB_Destroy(); });
 }
 
 void TileBlockCake::PerformHVLineBomb() {

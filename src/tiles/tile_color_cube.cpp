@@ -95,10 +95,7 @@ void TileColorCube::TileRotateCompleted() {
 }
 
 void TileColorCube::TileDestroyCompleted() {
-    const Vector2 idx = CellIndex();
-    if (GameLayer* layer = GameLayer::Instance()) {
-        layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
-    }
+    // Its back tile stays: the cell refills and play breaks it.
     AniCB_Destroy();
 }
 

@@ -44,8 +44,9 @@ void TileMine::TileDestroy() {
     } else if (layer) {
         layer->UpdateChainResetTime(kQuietChainReset);
     }
-    // Busy until its burst lands, so two matches beside it in one pass raise it only once.
-    Invoke("PlayInitEffectCompleted", movementDuration, [this] { PlayInitEffectCompleted(); });
+    // Idle again at once: two matches beside it in one pass still raise it once, as both
+    // hits were taken while it was busy waiting for the first.
+    moving = false;
 }
 
 void TileMine::SortByDistance(std::vector<Vector3>& candidates) const {
@@ -123,10 +124,8 @@ void TileMine::ChangeToMine() {
 }
 
 void TileMine::ChangeToCoin() {
-    // The mine leaves and places nothing; its back tile takes the hit it was shielding.
-    const Vector2 cell = CellIndex();
+    // The mine leaves and places nothing; its cell refills and play breaks the back tile.
     if (GameLayer* layer = GameLayer::Instance()) {
-        layer->DestroyBackTile(cell.x, cell.y, 0.0f, false);
         layer->RemoveTile(this);
     } else {
         AniCB_Destroy();

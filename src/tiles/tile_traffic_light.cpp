@@ -46,14 +46,8 @@ void TileTrafficLight::TileRealDestroy() {
         firePS->SetActive(false);
     }
     BoardEffects::Spawn("Prefabs/Particles/PatTrafficLightDestroy", transform()->position());
-    Invoke("AniCB_Destroy", kLeaveSeconds, [this] {
-        // The back tile under a light would otherwise never be reachable again.
-        const Vector2 idx = CellIndex();
-        if (GameLayer* layer = GameLayer::Instance()) {
-            layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
-        }
-        AniCB_Destroy();
-    });
+    // Its back tile stays: the cell refills and play breaks it.
+    Invoke("AniCB_Destroy", kLeaveSeconds, [this] { AniCB_Destroy(); });
 }
 
 } // namespace km

@@ -53,6 +53,27 @@ TEST(LadyBug, WalksAheadAndWebsTheTileItPasses) {
     EXPECT_TRUE(Webbed(board.At(3, 2)));
 }
 
+TEST(LadyBug, ALadyBugUnderAnAddOnWalksAndCarriesIt) {
+    const struct {
+        TILE_ADDON_COMPONENT addon;
+        TILE_TYPE covered;
+    } cases[] = {{TILE_ADDON_COMPONENT::FROZEN, TILE_TYPE::FROZEN},
+                 {TILE_ADDON_COMPONENT::BLOCKWEB, TILE_TYPE::BLOCKWEB},
+                 {TILE_ADDON_COMPONENT::LOCK, TILE_TYPE::LOCK}};
+    for (const auto& c : cases) {
+        ObstacleBoard board(With(kPlain, 2, 2, 'y'));
+        board.Hold();
+        TileLadyBug* bug = BugAt(board, 2, 2, 0);
+        bug->AddComponent(c.addon, 1, 0);
+        ASSERT_EQ(bug->currentType, c.covered);
+        board.layer->PerformLadyBugMove();
+        board.Run(0.2f);
+        EXPECT_EQ(board.At(3, 2), bug) << static_cast<int>(c.addon);
+        EXPECT_EQ(bug->GetAddonComponentLevel(c.addon), 1);
+        EXPECT_TRUE(Webbed(board.At(2, 2)));
+    }
+}
+
 TEST(LadyBug, TurnsAsideFromAnImmovableTileAndStaysWhenBoxedIn) {
     ObstacleBoard board(With(kPlain, 2, 2, 'y'));
     board.Hold();

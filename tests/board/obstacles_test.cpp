@@ -1,5 +1,6 @@
 // What a hit, a blast, a match beside it and the computer's turn do to each obstacle, special
 // tile and add-on, on small boards held out of play (so only the tile's own rules act).
+#include "board/back_tile.h"
 #include "board/breaking_wall.h"
 #include "board/obstacle_board.h"
 #include "tiles/tile_block_cake.h"
@@ -12,9 +13,13 @@
 #include "tiles/tile_super_rune.h"
 #include "tiles/tile_traffic_light.h"
 
+#include <functional>
+#include <utility>
+
 namespace km {
 namespace {
 
+using test::Kind;
 using test::ObstacleBoard;
 
 const std::vector<std::string> kPlain = {
@@ -218,6 +223,87 @@ TEST(Obstacles, AMineSpreadsToItsThreeNearestGemsAndGoesAtItsLastStage) {
     EXPECT_EQ(board.At(4, 2), nullptr);
 }
 
+TEST(Obstacles, ObstaclesLeaveTheBackTilesUnderThemForPlay) {
+    using Cells = std::vector<std::pair<int, int>>;
+    const struct Case {
+        const char* what;
+        Cells cells;
+        char kind;
+        std::function<void(ObstacleBoard&)> end;
+        float seconds;
+    } cases[] = {
+        {"mine at its last stage",
+         {{4, 2}},
+         'm',
+         [](ObstacleBoard& b) {
+             b.At<TileMine>(4, 2)->SetLevel(2);
+             b.Blast(4, 2);
+         },
+         0.5f},
+        {"all lights on",
+         {{4, 2}},
+         't',
+         [](ObstacleBoard& b) {
+             b.At<TileTrafficLight>(4, 2)->SetLightOn(true);
+             ASSERT_TRUE(b.layer->AnySpecialTileNeedDestroy());
+             b.layer->DestroySpecialTile();
+         },
+         1.5f},
+        {"colour cube with its last colour",
+         {{4, 2}},
+         'u',
+         [](ObstacleBoard& b) {
+             b.At<TileColorCube>(4, 2)->SetState(TileColorCube::kAllCleared & ~(1 << 2), 0);
+             b.Blast(4, 2);
+         },
+         1.8f},
+        {"cleared cake",
+         {{3, 2}, {4, 2}, {3, 3}, {4, 3}},
+         'K',
+         [](ObstacleBoard& b) {
+             b.layer->RebuildCakePosition(0);
+             ASSERT_TRUE(b.layer->AnySpecialTileNeedDestroy());
+             b.layer->DestroySpecialTile();
+         },
+         2.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> picture = kPlain;
+        for (const auto& [x, y] : c.cells) {
+            picture = With(picture, x, y, c.kind);
+        }
+        ObstacleBoard board(picture);
+        board.Hold();
+        for (const auto& [x, y] : c.cells) {
+            board.layer->AddBackTile(x, y, 1, false);
+        }
+        c.end(board);
+        board.Run(c.seconds);
+        Kind kind{};
+        ASSERT_TRUE(test::KindOf(c.kind, kind));
+        EXPECT_EQ(board.Count(kind.type), 0) << "it left";
+        for (const auto& [x, y] : c.cells) {
+            const BackTile* back =
+                board.layer->gameWorld->GetBackTile(x, y, static_cast<int>(WORLD_OBJECT::BACKTILE));
+            ASSERT_NE(back, nullptr) << x << "," << y;
+            EXPECT_EQ(back->level(), 1);
+        }
+    }
+}
+
+TEST(Obstacles, AHitMineIsIdleAgainAtOnce) {
+    ObstacleBoard board(With(kPlain, 4, 2, 'm'));
+    board.Hold();
+    auto* mine = board.At<TileMine>(4, 2);
+    board.Blast(4, 2);
+    EXPECT_EQ(mine->level(), 1);
+    EXPECT_FALSE(mine->moving);
+    board.Run(0.1f);
+    board.Blast(4, 2);
+    EXPECT_EQ(mine->level(), 2) << "hit again while its first burst is still flying";
+}
+
 TEST(Obstacles, AMineWithTooFewGemsRisesWithoutSpreading) {
     ObstacleBoard board({"m_1", "_1_"});
     board.Hold();
@@ -237,6 +323,10 @@ TEST(Obstacles, TrafficLightsLeaveTogetherOnceAllAreOn) {
     board.Run(0.8f);
     EXPECT_TRUE(a->lightOn());
     EXPECT_FALSE(board.layer->AnySpecialTileNeedDestroy());
+    // Every light counts when asked for all of them, only the lit one otherwise.
+    const int light = static_cast<int>(TILE_TYPE::TRAFFICLIGHT);
+    EXPECT_EQ(board.layer->gameWorld->CountTileTotal(light, -1), 2);
+    EXPECT_EQ(board.layer->gameWorld->CountTileTotal(light, 0), 1);
     board.Match(1, 0);
     board.Run(0.8f);
     EXPECT_TRUE(a->lightOn()) << "a second hit keeps it on";
