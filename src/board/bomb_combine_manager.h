@@ -60,9 +60,11 @@ public:
     // `tile1` stands on the swap's start cell after the swap, `tile2` on its target cell.
     bool BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 tile1Idx, Vector2 tile2Idx);
     static BOMB_COMBINATION CheckBombCombination(TILE_TYPE type1, TILE_TYPE type2);
-    // A row or column blast through `tileIdx` (a line off the board strikes nothing).
-    void DestroyLineH(Vector2 tileIdx, int subType);
-    void DestroyLineV(Vector2 tileIdx, int subType);
+    // A row or column blast through `tileIdx` (a line off the board strikes nothing): hits in
+    // time, overlays, the line effect in the colour `subType` and the shake. Needs no manager
+    // (a cleared cake blasts its lines with it too).
+    static void DestroyLineH(Vector2 tileIdx, int subType);
+    static void DestroyLineV(Vector2 tileIdx, int subType);
     // `aCount` seeker shots from `startPt` (board position), each at its own target.
     void GenerateBombRandom(int aCount, Vector3 startPt);
     // Fires the planted bombs, newest first, `delayIncrement` apart.
@@ -82,7 +84,7 @@ private:
     // Busy, back tile hit at once, gone after 0.4 s (a bomb) or at once (anything else).
     void BombTileDestroy(Tile* tile);
     void ChangeTile(Tile* tile, int x, int y, TILE_TYPE type, int subType, float delay);
-    void DestroyLine(Vector2 tileIdx, int subType, bool horizontal);
+    static void DestroyLine(Vector2 tileIdx, int subType, bool horizontal);
     void RemoveFromBoard(Tile* tile);
     static void RaiseAchievements(BOMB_COMBINATION pair);
 

@@ -1,12 +1,11 @@
 #include "tiles/tile_block_cake.h"
 
+#include "board/bomb_combine_manager.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
 #include "foundation/tq_event_manager.h"
-#include "tiles/tile_bomb_line_h.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace km {
@@ -15,23 +14,8 @@ namespace {
 
 // Laser objects of each quarter (for bit 1, for bit 2), by position 1..4.
 constexpr int kLaserWiring[5][2] = {{-1, -1}, {4, 5}, {3, 2}, {7, 6}, {0, 1}};
-constexpr float kLineCellDelay = 0.1f;
-
-// One row (or column) blasted from (x, y) outwards, as a line bomb would.
-void BlastLine(int x, int y, bool horizontal) {
-    const GameParams& params = GameParams::Instance();
-    const int count = horizontal ? params.cols : params.rows;
-    const int from = horizontal ? x : y;
-    for (int i = 0; i < count; ++i) {
-        const float d =
-            GameConstants::kLineBombBurstDelay + kLineCellDelay * static_cast<float>(std::abs(i - from));
-        if (horizontal) {
-            HitCellByBomb(i, y, d);
-        } else {
-            HitCellByBomb(x, i, d);
-        }
-    }
-}
+// The colour of the cake's line blasts.
+constexpr int kLineColour = 1;
 
 } // namespace
 
@@ -108,12 +92,11 @@ void TileBlockCake::PerformHVLineBomb() {
     if (idx.x < 0) {
         return;
     }
-    const int x = static_cast<int>(idx.x);
-    const int y = static_cast<int>(idx.y);
-    BlastLine(x, y, true);
-    BlastLine(x + 1, y + 1, true);
-    BlastLine(x, y + 1, false);
-    BlastLine(x + 1, y, false);
+    // Both rows and both columns through the cake, as line bombs blast them.
+    BombCombineManager::DestroyLineH(idx, kLineColour);
+    BombCombineManager::DestroyLineH(Vector2{idx.x + 1.0f, idx.y + 1.0f}, kLineColour);
+    BombCombineManager::DestroyLineV(Vector2{idx.x, idx.y + 1.0f}, kLineColour);
+    BombCombineManager::DestroyLineV(Vector2{idx.x + 1.0f, idx.y}, kLineColour);
 }
 
 } // namespace km

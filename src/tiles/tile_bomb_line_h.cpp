@@ -6,6 +6,7 @@
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
 #include "foundation/tq_event_manager.h"
+#include "tiles/pat_bomb_line_destroy.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,7 +67,12 @@ void TileBombLineH::TileDestroy() {
         layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
         layer->ShakeScreenByLineBomb();
     }
-    BoardEffects::Spawn("Prefabs/Particles/PatBombLineHDestroy", transform()->position());
+    if (GameObject* fx =
+            BoardEffects::Spawn("Prefabs/Particles/PatBombLineHDestroy", transform()->position())) {
+        if (auto* line = fx->GetComponent<PatBombLineDestroy>()) {
+            line->SetColor(currentSubType);
+        }
+    }
 }
 
 void TileBombLineH::BombLineDestroyWithExtraDelay(float delay) {

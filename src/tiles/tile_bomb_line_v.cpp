@@ -6,6 +6,7 @@
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
 #include "foundation/tq_event_manager.h"
+#include "tiles/pat_bomb_line_destroy.h"
 #include "tiles/tile_bomb_line_h.h"
 
 #include <algorithm>
@@ -37,7 +38,12 @@ void TileBombLineV::TileDestroy() {
     }
     layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
     layer->ShakeScreenByLineBomb();
-    BoardEffects::Spawn("Prefabs/Particles/PatBombLineVDestroy", transform()->position());
+    if (GameObject* fx =
+            BoardEffects::Spawn("Prefabs/Particles/PatBombLineVDestroy", transform()->position())) {
+        if (auto* line = fx->GetComponent<PatBombLineDestroy>()) {
+            line->SetColor(currentSubType);
+        }
+    }
 }
 
 void TileBombLineV::BombLineDestroy() {

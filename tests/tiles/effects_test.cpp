@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace km {
 namespace {
@@ -298,6 +300,60 @@ TEST_F(Effects, TilesHandTheirEffectsTheirColourAndPicture) {
     ASSERT_NE(bomb->GetTileSprite(), nullptr);
     EXPECT_EQ(forms[0]->targetSprite->sprite, bomb->GetTileSprite()->sprite);
     EXPECT_EQ(forms[0]->ringSprite->color, layer->subTypeColors[4]);
+}
+
+TEST_F(Effects, LineBlastsOfBombsAndCakesComeInTheirColourWithTheirShake) {
+    test::HeadlessRoom room(
+        LevelStrArray{test::LayerString(std::vector<std::string>(6, "bbbbbb"), test::LayoutCodes())}, 4);
+    ASSERT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
+    EffectPrefabs::RegisterAll();
+    GameLayer* layer = room.layer;
+    layer->fsm.ChangeState(GameLayer::fsmGameEnd); // only the tiles' own rules act
+    layer->shakeCamera = false;
+    layer->subTypeColors = {Color::kWhite,
+                            Color::FromBytes(1, 0, 0),
+                            Color::FromBytes(2, 0, 0),
+                            Color::FromBytes(3, 0, 0),
+                            Color::FromBytes(4, 0, 0),
+                            Color::FromBytes(5, 0, 0),
+                            Color::FromBytes(6, 0, 0)};
+    // The line effects spawned so far, each with the colour of its particles (but the stars).
+    auto lineColours = [] {
+        std::vector<Color> colours;
+        for (PatBombLineDestroy* line : FindObjectsOfType<PatBombLineDestroy>()) {
+            for (ParticleSystem* ps : line->gameObject()->GetComponentsInChildren<ParticleSystem>(true)) {
+                if (ps->gameObject()->name != PatBombLineDestroy::kStarsName) {
+                    colours.push_back(ps->startColor);
+                }
+            }
+        }
+        return colours;
+    };
+    auto place = [layer](int x, int y, TILE_TYPE type, int colour) {
+        layer->RemoveTile(layer->gameWorld->TileAt(x, y));
+        return layer->AddTile(x, y, type, colour)->GetComponent<Tile>();
+    };
+    place(0, 0, TILE_TYPE::BOMBHORIZONTAL, 4)->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
+    EXPECT_EQ(lineColours(), std::vector<Color>(2, layer->subTypeColors[4])) << "a row: two streaks";
+    place(5, 5, TILE_TYPE::BOMBVERTICAL, 5)->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
+    EXPECT_EQ(lineColours().size(), 4u);
+    EXPECT_EQ(lineColours().back(), layer->subTypeColors[5]);
+    Run(3.0f);
+    ASSERT_TRUE(FindObjectsOfType<PatBombLineDestroy>().empty());
+    ASSERT_FALSE(layer->shakeScreenInProgress);
+
+    // A cleared cake blasts its two rows and two columns as line bombs do.
+    for (const auto& [x, y] : {std::pair{2, 2}, {3, 2}, {2, 3}, {3, 3}}) {
+        place(x, y, TILE_TYPE::BLOCKCAKE, -1);
+    }
+    layer->RebuildCakePosition(0);
+    ASSERT_TRUE(layer->AnySpecialTileNeedDestroy());
+    layer->DestroySpecialTile();
+    Run(0.9f);
+    EXPECT_TRUE(lineColours().empty());
+    Run(0.2f);
+    EXPECT_EQ(lineColours(), std::vector<Color>(8, layer->subTypeColors[1]));
+    EXPECT_TRUE(layer->shakeScreenInProgress);
 }
 
 } // namespace
