@@ -1,5 +1,6 @@
 #include "app/player_session.h"
 
+#include "board/breaking_wall.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
@@ -289,6 +290,9 @@ GameLayer* PlayerSession::BuildGameScene(Scene& scene, bool visible) {
 }
 
 void PlayerSession::RegisterGameScene() {
+    // The title wall names the profile's room by its maze label; another stage's room by number.
+    BreakingWall::SetRoomLabel(
+        [] { return PlaysProfileRoom() ? Player::Instance()->gameLevelRoomNum : std::string(); });
     SceneManager::RegisterScene(GameScene::kSceneName, [](Scene& scene) { BuildGameScene(scene, true); });
 }
 

@@ -1,14 +1,41 @@
 #include "board/game_scene.h"
 
 #include "board/board_prefabs.h"
+#include "board/breaking_wall.h"
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "tiles/tile_pool.h"
 #include "tiles/tile_prefabs.h"
 
 namespace km {
+
+namespace {
+
+// The room title in the top bar, above the board (reference pixels of the design canvas).
+constexpr float kTitleFontSize = 32.0f;
+constexpr float kTitleMargin = 28.0f;
+constexpr float kTitleTop = 14.0f;
+constexpr float kTitleHeight = 44.0f;
+
+void BuildTitleWall() {
+    Canvas* hud = Canvas::Create("RoomTitle");
+    Text* title = Text::Create(hud->gameObject(), "levelText", "", kTitleFontSize, Color::kWhite);
+    title->align = TextAlign::LEFT;
+    title->bold = true;
+    title->wrap = false;
+    title->shadowColor = Color::FromBytes(0, 0, 0, 150);
+    RectTransform::Of(title->gameObject())
+        ->Place({0.0f, 0.0f}, {kTitleMargin, kTitleTop},
+                {static_cast<float>(kDesignWidth) - 2.0f * kTitleMargin, kTitleHeight});
+    hud->gameObject()->AddComponent<BreakingWall>()->levelText = title;
+}
+
+} // namespace
 
 PlayerRoomLink& GameScene::NextRoom() {
     static PlayerRoomLink room;
@@ -35,6 +62,7 @@ GameLayer* GameScene::Build(Scene& scene, bool visible) {
     auto* layer = board->AddComponent<GameLayer>();
     if (visible) {
         BoardPrefabs::Assign(*layer);
+        BuildTitleWall();
     }
     layer->player = NextRoom();
     layer->player.requestNewGame = [] { SceneManager::LoadScene(kSceneName); };

@@ -1,6 +1,7 @@
 // The Game scene played as in the window: a mouse drag over a tile swaps it with its
 // neighbour through the same input path the window feeds, and the auto-play scene plays the
 // room through its bonus phase to the win.
+#include "board/breaking_wall.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "engine/core/application.h"
@@ -11,11 +12,13 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
+#include "engine/ui/text.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace km {
 namespace {
@@ -37,6 +40,19 @@ protected:
         return Camera::Main().WorldToScreenPoint(Vector2{world.x, world.y});
     }
 };
+
+TEST_F(GameScenePlay, TheRoomStartsWithItsTitleOverTheBoard) {
+    GameScene::SetRoom(3, 4);
+    HeadlessPlatform platform;
+    Application::SetPlatform(&platform);
+    SceneManager::LoadScene(GameScene::kSceneName);
+    platform.RunFrames(2);
+    const std::vector<BreakingWall*> walls = FindObjectsOfType<BreakingWall>();
+    ASSERT_EQ(walls.size(), 1u);
+    ASSERT_NE(walls[0]->levelText, nullptr);
+    EXPECT_EQ(walls[0]->levelText->text, "Floor 3 - Room 5");
+    Application::SetPlatform(nullptr);
+}
 
 TEST_F(GameScenePlay, AMouseDragOntoANeighbourSwapsAndCountsAMove) {
     HeadlessPlatform platform;
