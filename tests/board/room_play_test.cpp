@@ -453,6 +453,45 @@ TEST(RoomPlay, TilesCrossAGapThroughTheTeleport) {
     EXPECT_FLOAT_EQ(crossing->transform()->localPosition().y, 2.0f);
 }
 
+// ---- score ------------------------------------------------------------------------------
+
+TEST(RoomPlay, TheDestroyPassScoresEachChainByItsSizePassAndCompany) {
+    constexpr int k = GameConstants::kTileScore;
+    const std::vector<std::string> one = {"......", "......", "......", "......", "......", "666..."};
+    const std::vector<std::string> two = {"......", "......", "......", "666...", "......", "666..."};
+    const std::vector<std::string> three = {"......", "666...", "......", "666...", "......", "666..."};
+    const struct Case {
+        const char* what;
+        std::vector<std::string> picture;
+        int passesBefore;
+        bool bonus;
+        int score;
+    } cases[] = {
+        {"one line of three", one, 0, false, 3 * k},
+        {"a line of four", {"......", "......", "......", "......", "......", "6666.."}, 0, false, 4 * k},
+        {"two chains in one pass: each doubled", two, 0, false, 2 * (2 * 3 * k)},
+        {"three chains: no doubling", three, 0, false, 3 * (3 * k)},
+        {"a line of three in the third pass", one, 2, false, 3 * (3 * k)},
+        {"two chains in the second pass", two, 1, false, 2 * (2 * 2 * 3 * k)},
+        {"bonus mode: no chain factor", one, 2, true, 3 * k},
+        {"bonus mode, two chains: still doubled", two, 2, true, 2 * (2 * 3 * k)},
+        {"coins score nothing", {"......", "......", "......", "ccc...", "......", "......"}, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayRoom room;
+        ASSERT_TRUE(room.ready);
+        room.Paint(c.picture);
+        GameLayer& l = *room.layer;
+        l.chainCount = c.passesBefore;
+        l.bonusMode = c.bonus;
+        const int before = l.player.levelScore;
+        l.fsm.ChangeState(GameLayer::fsmDestroyTiles);
+        EXPECT_EQ(l.chainCount, c.passesBefore + 1);
+        EXPECT_EQ(l.player.levelScore - before, c.score);
+    }
+}
+
 // ---- coins, key, bonus, stars -----------------------------------------------------------
 
 TEST(RoomPlay, CoinsAreCollectedByMatchesForNoScoreAndMissedAtTheBottom) {
@@ -492,7 +531,10 @@ TEST(RoomPlay, WithoutBackTilesTheKeyDropsOnceAndItsArrivalWinsTheRoom) {
         mostKeys = std::max(mostKeys, l.gameWorld->CountTileTotal(static_cast<int>(TILE_TYPE::KEY), -1));
     }
     ASSERT_EQ(l.fsm.GetCurrentStateName(), GameLayer::fsmGameWin);
-    EXPECT_TRUE(l.player.levelKeyDropped || l.autoPlayRoomEnded);
+    // The bot clears the room's values as it leaves; they stood so when it left.
+    EXPECT_TRUE(l.autoPlayRoomEnded);
+    EXPECT_TRUE(l.endedRoom.levelKeyDropped);
+    EXPECT_FALSE(l.player.levelKeyDropped);
     EXPECT_TRUE(l.acquiredKey);
     EXPECT_TRUE(l.bonusMode);
     EXPECT_TRUE(seen.count(GameLayer::fsmBonusMode));
@@ -589,14 +631,33 @@ TEST(RoomPlay, AnEarlyReportIsTakenBackOnceWithEveryRoomValue) {
 TEST(RoomPlay, CrackableAndColourlessTilesMakeNoSquareMoves) {
     PlayRoom room;
     ASSERT_TRUE(room.ready);
-    // Three crackable tiles around a fourth that could be swapped in, and the same for
-    // colourless ones: neither is a move.
-    room.Paint({"......", "nn....", "n.n...", "......", "xx....", "x.x..."});
     GameLayer& l = *room.layer;
+    // The move that slides the fourth tile of a square in from (2, y) to (1, y), if found.
+    auto squareMove = [&l](int y) -> const HintTiles* {
+        const Vector2 a{2.0f, static_cast<float>(y)}, b{1.0f, static_cast<float>(y)};
+        for (const HintTiles& h : l.possibleSwapList) {
+            if ((h.fromIdx == a && h.toIdx == b) || (h.fromIdx == b && h.toIdx == a)) {
+                return &h;
+            }
+        }
+        return nullptr;
+    };
+    // Three yellow gems around a fourth that can be swapped in: a square move on both.
+    room.Paint({"......", "33....", "3.3...", "......", "33....", "3.3..."});
     l.DetectPossibleSwap();
+    for (const int y : {0, 3}) {
+        const HintTiles* h = squareMove(y);
+        ASSERT_NE(h, nullptr) << "row " << y;
+        EXPECT_GT(h->squareBomb, 0);
+    }
+    // The same with crackable and with colourless tiles: no move there.
+    room.Paint({"......", "nn....", "n.n...", "......", "xx....", "x.x..."});
+    l.DetectPossibleSwap();
+    EXPECT_FALSE(l.possibleSwapList.empty()) << "the painted move in the corner is still found";
+    EXPECT_EQ(squareMove(0), nullptr) << "crackable";
+    EXPECT_EQ(squareMove(3), nullptr) << "colourless";
     for (const HintTiles& h : l.possibleSwapList) {
         EXPECT_NE(h.subType, GameConstants::kBlockCrackableSubType);
-        EXPECT_FALSE(h.subType == -1 && h.score == 4);
         EXPECT_FALSE(h.squareBomb > 0 && h.subType <= 0);
     }
 }
