@@ -672,6 +672,7 @@ TEST(AutoPlay, PlaysTheFirstRoomsOfStageOneTheSameEveryRun) {
         ASSERT_TRUE(a.setupError.empty()) << a.setupError;
         EXPECT_TRUE(a.ended);
         EXPECT_TRUE(a.finished) << a.statistics;
+        EXPECT_FALSE(a.abandoned);
         EXPECT_EQ(a.statistics, b.statistics);
         EXPECT_EQ(a.moves, b.moves);
         EXPECT_EQ(a.score, b.score);
@@ -688,6 +689,8 @@ TEST(AutoPlay, GivesARoomUpAfterItsMoveLimit) {
     const AutoPlayRoomResult r = AutoPlayRoom::Play(1, 0, 5, GameConstants::DEBUG_NO_MOVE_AUTO_PLAY_TIME);
     EXPECT_TRUE(r.ended);
     EXPECT_FALSE(r.finished);
+    EXPECT_TRUE(r.abandoned);
+    EXPECT_TRUE(r.unplayableReason.empty());
     EXPECT_GE(r.moves, GameConstants::DEBUG_NO_MOVE_AUTO_PLAY_TIME);
     EXPECT_LE(r.moves, GameConstants::DEBUG_NO_MOVE_AUTO_PLAY_TIME + 2);
     EXPECT_NE(r.statistics.find(",LEVEL_FINISHED,0,"), std::string::npos);

@@ -231,6 +231,8 @@ TEST(RoomSetup, AnUnfillableRoomTakesTheResetPathAndStops) {
     bool asked = false;
     room.layer->player.requestNewGame = [&asked] { asked = true; };
     EXPECT_EQ(room.RunToPlay(), GameLayer::fsmGameContinue);
+    EXPECT_NE(room.layer->unplayableReason.find("fixed tiles form a match"), std::string::npos)
+        << room.layer->unplayableReason;
     EXPECT_FALSE(room.layer->userInteractionEnabled);
     // Nothing after the failed fill was laid.
     EXPECT_EQ(room.layer->gameWorld->CountObjectWithTag(static_cast<int>(WORLD_OBJECT::BACKTILE)), 0);
@@ -242,6 +244,9 @@ TEST(RoomSetup, TinyRoomWithTooFewMovesResets) {
     // A 2 x 2 room can never show three moves.
     HeadlessRoom room(Room({"bb", "bb"}, {}), 2);
     EXPECT_EQ(room.RunToPlay(), GameLayer::fsmGameContinue);
+    EXPECT_NE(room.layer->unplayableReason.find("no swap of two tiles can ever make a match"),
+              std::string::npos)
+        << room.layer->unplayableReason;
 }
 
 TEST(RoomSetup, AdjacentShieldsLeaveOnlyTheLaterOne) {
