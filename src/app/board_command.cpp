@@ -70,7 +70,7 @@ JSON form (--json): {"stage", "room", "seed", "state", "score", "coins", "moves"
   the room's coins would give now (0..3).
 
 The first board is the one the player meets when the room first waits for a swap: layout
-coins on the bottom row have left, and the refill and its cascades have run.
+coins on the lowest cell of their column have left, and the refill and its cascades have run.
 
 Swaps (--swap X,Y,DIR, repeatable; DIR up, down, left or right; X column and Y row from 0,
 row 0 at the bottom): applied in order, each played until the board is still again. The text

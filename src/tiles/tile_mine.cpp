@@ -72,7 +72,12 @@ bool TileMine::GenerateMine() {
         ShootToTarget(
             Vector2{candidates[static_cast<std::size_t>(i)].x, candidates[static_cast<std::size_t>(i)].y});
     }
-    Invoke("ChangeToMine", movementDuration, [this] { ChangeToMine(); });
+    // Each hit turns its own targets: a mine hit again before its burst lands (it is idle
+    // meanwhile) must not leave the first targets waiting for ever.
+    Invoke("ChangeToMine", movementDuration, [this, cells = pendingTargetList, stage = lv] {
+        MakeMines(cells, stage);
+        pendingTargetList.clear();
+    });
     return true;
 }
 
@@ -101,12 +106,16 @@ void TileMine::ShootToTarget(Vector2 checkPt) {
 }
 
 void TileMine::ChangeToMine() {
+    MakeMines(pendingTargetList, lv);
+    pendingTargetList.clear();
+}
+
+void TileMine::MakeMines(const std::vector<Vector2>& cells, int stage) {
     GameLayer* layer = GameLayer::Instance();
     if (!layer || !layer->gameWorld) {
-        pendingTargetList.clear();
         return;
     }
-    for (const Vector2& cell : pendingTargetList) {
+    for (const Vector2& cell : cells) {
         const int x = static_cast<int>(cell.x);
         const int y = static_cast<int>(cell.y);
         Tile* old = layer->gameWorld->TileAt(x, y);
@@ -116,11 +125,10 @@ void TileMine::ChangeToMine() {
         layer->RemoveTile(old);
         if (GameObject* made = layer->AddTile(x, y, TILE_TYPE::MINE, -1)) {
             if (auto* mine = made->GetComponent<TileMine>()) {
-                mine->SetLevel(lv);
+                mine->SetLevel(stage);
             }
         }
     }
-    pendingTargetList.clear();
 }
 
 void TileMine::ChangeToCoin() {

@@ -42,6 +42,9 @@ public:
     int GetTotalStarShoot() const { return 0; }
 
 private:
+    // Replaces the tiles still on `cells` by mines of stage `stage`.
+    void MakeMines(const std::vector<Vector2>& cells, int stage);
+
     int lv = 0;
 };
 

@@ -302,6 +302,18 @@ TEST(Obstacles, AHitMineIsIdleAgainAtOnce) {
     board.Run(0.1f);
     board.Blast(4, 2);
     EXPECT_EQ(mine->level(), 2) << "hit again while its first burst is still flying";
+    board.Run(0.3f);
+    int first = 0, second = 0;
+    for (int x = 0; x < 9; ++x) {
+        for (int y = 0; y < 6; ++y) {
+            const auto* m = board.At<TileMine>(x, y);
+            first += m && m != mine && m->level() == 1 ? 1 : 0;
+            second += m && m != mine && m->level() == 2 ? 1 : 0;
+            EXPECT_FALSE(board.At(x, y) && board.At(x, y)->moving) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(first, 3) << "each burst lands as a mine of its own stage";
+    EXPECT_EQ(second, 3);
 }
 
 TEST(Obstacles, AMineWithTooFewGemsRisesWithoutSpreading) {
