@@ -4,7 +4,6 @@
 #include "board/board_effects.h"
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
-#include "engine/core/random.h"
 #include "engine/render/sprite_renderer.h"
 #include "tiles/effect_support.h"
 

@@ -27,17 +27,15 @@ void AppendNumber(std::string& out, int value) {
     out += ',';
 }
 
-enum class FIELDS { READ, TOO_FEW, NOT_NUMBERS };
-
-// The first `count` comma-separated fields of a record as whole numbers. The game writes each
-// field followed by a comma; a record cut short of its last comma still reads, and fields
-// after the `count`th are ignored.
-FIELDS ParseFields(std::string_view record, int count, std::vector<int>& out) {
+// The first `count` comma-separated fields of a record as whole numbers; false when it has
+// fewer or one of them is not a whole number. The game writes each field followed by a comma;
+// a record cut short of its last comma still reads, and fields after the `count`th are ignored.
+bool ParseFields(std::string_view record, int count, std::vector<int>& out) {
     out.clear();
     std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
         if (at > record.size()) {
-            return FIELDS::TOO_FEW;
+            return false;
         }
         std::size_t comma = record.find(',', at);
         if (comma == std::string_view::npos) {
@@ -48,15 +46,15 @@ FIELDS ParseFields(std::string_view record, int count, std::vector<int>& out) {
         const char* end = record.data() + comma;
         const auto [ptr, ec] = std::from_chars(begin, end, value);
         if (begin == end && comma == record.size()) {
-            return FIELDS::TOO_FEW;
+            return false;
         }
         if (ec != std::errc{} || ptr != end) {
-            return FIELDS::NOT_NUMBERS;
+            return false;
         }
         out.push_back(value);
         at = comma + 1;
     }
-    return FIELDS::READ;
+    return true;
 }
 
 bool IsColour(int subType) {
@@ -178,7 +176,7 @@ std::optional<BoardState> BoardStateString::Parse(std::string_view text, std::st
         if (record.empty()) {
             continue;
         }
-        if (ParseFields(record, kTileFields, f) != FIELDS::READ) {
+        if (!ParseFields(record, kTileFields, f)) {
             state.skippedRecords += 1;
             continue;
         }
@@ -199,7 +197,7 @@ std::optional<BoardState> BoardStateString::Parse(std::string_view text, std::st
         if (record.empty()) {
             continue;
         }
-        if (ParseFields(record, kBackFields, f) != FIELDS::READ) {
+        if (!ParseFields(record, kBackFields, f)) {
             state.skippedRecords += 1;
             continue;
         }

@@ -1,8 +1,6 @@
 #include "tiles/tile_block_cake.h"
 
 #include "board/bomb_combine_manager.h"
-#include "board/game_layer.h"
-#include "board/game_params.h"
 #include "engine/core/game_object.h"
 #include "foundation/tq_event_manager.h"
 
