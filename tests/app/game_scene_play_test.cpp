@@ -1,10 +1,12 @@
 // The Game scene played as in the window: a mouse drag over a tile swaps it with its
 // neighbour through the same input path the window feeds, and the auto-play scene plays the
 // room through its bonus phase to the win.
+#include "app/player_session.h"
 #include "board/breaking_wall.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "engine/core/application.h"
+#include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
@@ -12,10 +14,16 @@
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
+#include "engine/storage/app_preferences.h"
 #include "engine/ui/text.h"
+#include "foundation/tq_storage.h"
+#include "progress/player.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +60,33 @@ TEST_F(GameScenePlay, TheRoomStartsWithItsTitleOverTheBoard) {
     ASSERT_NE(walls[0]->levelText, nullptr);
     EXPECT_EQ(walls[0]->levelText->text, "Floor 3 - Room 5");
     Application::SetPlatform(nullptr);
+}
+
+TEST_F(GameScenePlay, TheProfilesRoomIsTitledByItsMazeLabel) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("keymaze-title-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    Paths::SetDataFolder(folder);
+    AppPreferences::ResetForTests(folder);
+    Player& player = PlayerSession::Open();
+    PlayerSession::EnterRoom(player, 2);
+    ASSERT_FALSE(player.gameLevelRoomNum.empty());
+    PlayerSession::SetPlaysProfileRoom(true);
+    PlayerSession::RegisterGameScene();
+    HeadlessPlatform platform;
+    Application::SetPlatform(&platform);
+    SceneManager::LoadScene(GameScene::kSceneName);
+    platform.RunFrames(2);
+    const std::vector<BreakingWall*> walls = FindObjectsOfType<BreakingWall>();
+    ASSERT_EQ(walls.size(), 1u);
+    EXPECT_EQ(walls[0]->levelText->text, "Floor 1 - Room " + player.gameLevelRoomNum);
+    Application::SetPlatform(nullptr);
+    PlayerSession::SetPlaysProfileRoom(false);
+    Player::Hooks() = {};
+    GameScene::Register();
+    Application::ResetForTests();
+    TQStorage::Use(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(GameScenePlay, AMouseDragOntoANeighbourSwapsAndCountsAMove) {
