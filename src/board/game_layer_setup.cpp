@@ -396,11 +396,15 @@ bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
         // Break the matches, a bounded number of passes: a layout whose fixed tiles always
         // match (three layout coins in a row, layout bombs) fails this attempt instead.
         bool broken = true;
+        // A pass that draws no new colour leaves the board as it was, and so would every pass and
+        // attempt after it: the match is made of tiles the fill never changes (coins in a line).
+        bool nothingToDraw = false;
         for (int pass = 0; !matches->empty(); ++pass) {
-            if (pass >= kMaxMatchBreakPasses) {
+            if (pass >= kMaxMatchBreakPasses || nothingToDraw) {
                 broken = false;
                 break;
             }
+            nothingToDraw = true;
             // Chains point at tiles that a replacement returns to the pool: collect first.
             std::vector<Tile*> tiles;
             for (const Chain& chain : *matches) {
@@ -417,11 +421,13 @@ bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
                 const int x = static_cast<int>(idx.x);
                 const int y = static_cast<int>(idx.y);
                 if (tile->currentType == TILE_TYPE::NORMAL && !tile->moving) {
+                    nothingToDraw = false;
                     if (Random::value() < kRerollChance &&
                         !(FixedLayoutColour(x, y) && pass <= kLayoutColourPasses)) {
                         ReplaceWithRandomNormal(tile, x, y);
                     }
                 } else if (firstRun && FirstRunReroll(tile->currentType)) {
+                    nothingToDraw = false;
                     if (Random::value() < kRerollChance) {
                         const TILE_TYPE type = tile->currentType;
                         RemoveTile(tile);
@@ -430,6 +436,10 @@ bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
                 }
             }
             matches = &gameWorld->DetectMatches();
+        }
+        if (nothingToDraw && !broken) {
+            unbreakable = kMaxBoardAttempts;
+            break;
         }
         bool success = false;
         unbreakable += broken ? 0 : 1;
@@ -456,7 +466,9 @@ bool GameLayer::CheckAndGenerateValidBoard(bool firstRun, bool allowMatch) {
         }
     }
     unplayableReason = "no playable board after " + std::to_string(kMaxBoardAttempts) + " attempts: ";
-    if (unbreakable * 2 > kMaxBoardAttempts) {
+    if (unbreakable >= kMaxBoardAttempts) {
+        unplayableReason = "no playable board: fixed tiles form a match that no new colours can break";
+    } else if (unbreakable * 2 > kMaxBoardAttempts) {
         unplayableReason += "fixed tiles form a match that no new colours can break";
     } else if (mostMoves == 0) {
         unplayableReason += "no swap of two tiles can ever make a match";
