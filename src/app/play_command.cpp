@@ -18,6 +18,7 @@
 #include "engine/sdl/sdl_audio_device.h"
 #include "engine/sdl/sdl_platform.h"
 #include "engine/storage/data_folder_lock.h"
+#include "shell/tq_music.h"
 
 #include <cstdint>
 #include <ctime>
@@ -107,6 +108,7 @@ int Run(const Options& options) {
     // Sound is optional: without a device the game plays silently.
     SdlAudioDevice audio(Mixer::Shared());
     AudioClips::Prepare();
+    TQMusic::Instance();
     if (const int code = StartRoom(options); code != 0) {
         return code;
     }

@@ -10,6 +10,7 @@
 #include "engine/storage/data_folder_lock.h"
 #include "progress/achievement_manager.h"
 #include "progress/player_room_binding.h"
+#include "shell/tq_music.h"
 
 #include <algorithm>
 #include <map>
@@ -150,11 +151,20 @@ Player& PlayerSession::Open() {
     PlayerHooks& hooks = Player::Hooks();
     // The board saves itself and the profile on pause, focus loss and quit.
     hooks.boardInPlay = [] { return GameLayer::Instance() != nullptr; };
-    hooks.musicVolumeChanged = [](float volume) { Mixer::Shared().SetMusicVolume(volume); };
-    hooks.sfxVolumeChanged = [](float volume) { Mixer::Shared().SetEffectsVolume(volume); };
+    // The audio player exists only where sound is wanted (the window), not in headless runs.
+    hooks.musicVolumeChanged = [](float volume) {
+        if (TQMusic* music = TQMusic::ExistingInstance()) {
+            music->MusicVolume(volume);
+        }
+    };
+    hooks.sfxVolumeChanged = [](float volume) {
+        if (TQMusic* music = TQMusic::ExistingInstance()) {
+            music->SfxVolume(volume);
+        }
+    };
     hooks.pauseAudio = [](bool paused) { Mixer::Shared().SetMasterVolume(paused ? 0.0f : 1.0f); };
-    Mixer::Shared().SetMusicVolume(player.musicVolume());
-    Mixer::Shared().SetEffectsVolume(player.sfxVolume());
+    hooks.musicVolumeChanged(player.musicVolume());
+    hooks.sfxVolumeChanged(player.sfxVolume());
     player.WriteOrRestoreSaveFile();
     return player;
 }

@@ -1,6 +1,7 @@
 #include "board/game_layer.h"
 
 #include "board/back_tile.h"
+#include "board/board_sound.h"
 #include "board/game_params.h"
 #include "board/tq_touch_event.h"
 #include "engine/core/game_object.h"
@@ -162,6 +163,7 @@ void GameLayer::DoneMovingTile(Tile* node, bool /*withEffect*/) {
     if (node) {
         node->moving = false;
     }
+    BoardSound::Play(BOARD_SOUND::TILE_DROP, 0, BoardSound::kTileDropInterval);
     if (gameWorld && fsm.IsStateActive(fsmGameInProgress) && IsBoardStable() &&
         (gameWorld->HasAnyMatch() || AnySpecialTileNeedDestroy())) {
         fsm.ChangeState(fsmDestroyTiles);
@@ -313,6 +315,7 @@ void GameLayer::fsmCheckGameContinueOnEnter() {
 
 void GameLayer::fsmGameInProgressOnExit() {
     userInteractionEnabled = false;
+    BoardSound::StopRoomMusic(BoardSound::kRoomEndFadeSeconds);
 }
 
 void GameLayer::fsmNoMoveOnExit() {

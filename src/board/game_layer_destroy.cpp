@@ -1,6 +1,7 @@
 // The destroy pass: every match scored and destroyed, bombs formed where a swapped tile landed
 // (or on a tile of the match), the special tiles that reached their goal let go; the score of
 // matches and the camera shake of bombs.
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -54,6 +55,7 @@ void GameLayer::fsmDestroyTilesOnEnter() {
     }
     if (!chains.empty()) {
         chainCount += 1;
+        BoardSound::Play(BOARD_SOUND::TILE_CLEAR, chainCount - 1);
         if (chainCount >= kChains30) {
             TQEventManager::TriggerEvent(kEventChains30);
         }

@@ -2,6 +2,7 @@
 // the remaining bombs, the completion report (and its taking back when the app comes back),
 // the room reset, and the statistics of the debug auto-play.
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -56,6 +57,7 @@ void GameLayer::fsmGameInProgressOnEnter() {
     if (roomResetRequested) {
         return;
     }
+    BoardSound::PlayRoomMusic(player.gameLevel);
     if (player.roomStarted) {
         player.roomStarted();
     }
@@ -79,7 +81,8 @@ void GameLayer::fsmGameInProgressOnEnter() {
 
 void GameLayer::AcquiredKey() {
     acquiredKey = true;
-    // The room's music fades out with the sound layer.
+    BoardSound::StopRoomMusic(BoardSound::kKeyFadeSeconds);
+    BoardSound::Play(BOARD_SOUND::KEY_ACQUIRED);
 }
 
 void GameLayer::CoinMissed() {
@@ -115,6 +118,7 @@ void GameLayer::fsmBonusModeOnEnter() {
     bonusMode = true;
     userInteractionEnabled = false;
     BoardEffects::Spawn("Prefabs/Particles/PatKeyBigReveal", transform()->position());
+    BoardSound::Play(BOARD_SOUND::BONUS_MODE);
     Invoke("PerformBonusModeDestroy", kBonusStartSeconds, [this] { PerformBonusModeDestroy(); });
 }
 
@@ -169,6 +173,7 @@ void GameLayer::fsmGameWinOnEnter() {
         ReportLevelCompleted();
         levelCompletedCalledPlayer = true;
     }
+    BoardSound::Play(BOARD_SOUND::ROOM_WON, 0, BoardSound::kRoomWonInterval);
     if (autoPlay) {
         AutoPlayEndRoom(true);
         return;

@@ -2,6 +2,7 @@
 // moves) until the board has moves and no ready-made match, and each shows its new colour
 // after a short effect.
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -34,6 +35,7 @@ void GameLayer::fsmNoMoveOnEnter() {
 void GameLayer::fsmBoardRegenerateOnEnter() {
     shuffleCount += 1;
     if (ExecuteShuffle(false)) {
+        BoardSound::Play(BOARD_SOUND::SHUFFLE);
         Invoke("ChangeFSMWaitForDropState", kShuffleSettleSeconds, [this] { ChangeFSMWaitForDropState(); });
     }
 }

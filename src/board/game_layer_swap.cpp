@@ -1,6 +1,7 @@
 // Swap input and the wait for a swap: drags turned into swaps, the swap movement kept or
 // undone, the move count, hints, shine waves, and the bot of the debug auto-play.
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/bomb_combine_manager.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
@@ -192,6 +193,7 @@ void GameLayer::TileSwap(const SwapTiles& swapTiles) {
     StopHints();
     if (swap->firstSwap) {
         lastSwapResult = SWAP_RESULT::PENDING;
+        BoardSound::Play(BOARD_SOUND::TILE_SWAP);
     }
     const float half = GameConstants::kTileSwapSpeed / 2.0f;
     auto animate = [&](Tile* t, Vector2 to, float pulse, bool last) {

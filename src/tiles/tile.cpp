@@ -2,6 +2,7 @@
 
 #include "board/affect_area.h"
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "board/game_world.h"
@@ -633,6 +634,7 @@ void Tile::PlayComponentTouchEffect(TILE_ADDON_COMPONENT componentType) {
         if (offsetPt) {
             Tweens::Shake(*offsetPt->transform(), 0.5f, 0.06f, 10, 90.0f, true).SetLink(*gameObject());
         }
+        BoardSound::Play(BOARD_SOUND::TILE_SWAP);
         return;
     }
     addon->PlayTouchEffect();

@@ -1,6 +1,7 @@
 #include "tiles/tile_addon_lock.h"
 
 #include "board/board_art.h"
+#include "board/board_sound.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/animator.h"
@@ -36,6 +37,7 @@ bool TileAddonLock::TileDestroy() {
 }
 
 void TileAddonLock::PlayTouchEffect() {
+    BoardSound::Play(BOARD_SOUND::CHAIN);
     // The lock's own shake when its template has one; otherwise a rotation shake.
     if (Animator* anim = gameObject()->GetComponentInChildren<Animator>()) {
         if (anim->HasState("Addon_LockShake")) {

@@ -1,6 +1,7 @@
 #include "tiles/tile_bomb_color.h"
 
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -27,6 +28,7 @@ void TileBombColor::Reset() {
 }
 
 void TileBombColor::TileDestroy() {
+    BoardSound::Play(BOARD_SOUND::BOMB_COLOR, 0, BoardSound::kBurstInterval);
     // The swap leaves the other tile's kind and colour on the tile.
     if (colorBombTargetType != TILE_TYPE::UNDEFINED) {
         targetType = colorBombTargetType;

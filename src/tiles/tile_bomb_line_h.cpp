@@ -2,6 +2,7 @@
 
 #include "board/affect_area.h"
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -44,6 +45,7 @@ void TileBombLineH::TileDestroy() {
     // Every blast counts for the achievements, whatever set it off.
     TQEventManager::TriggerEvent("eventBlastLineBomb");
     const Vector2 idx = CellIndex();
+    BoardSound::Play(BOARD_SOUND::BOMB_LINE, 0, BoardSound::kBurstInterval);
     GameLayer* layer = GameLayer::Instance();
     float longest = 0.0f;
     if (idx.x >= 0.0f && layer && layer->gameWorld) {

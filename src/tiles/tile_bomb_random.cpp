@@ -1,6 +1,7 @@
 #include "tiles/tile_bomb_random.h"
 
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
 #include "foundation/tq_event_manager.h"
@@ -31,6 +32,7 @@ float TileBombRandom::ShootEffect(Vector3 from, Vector2 target) {
 }
 
 void TileBombRandom::TileDestroy() {
+    BoardSound::Play(BOARD_SOUND::BOMB_RANDOM, 0, BoardSound::kBurstInterval);
     GameLayer* layer = GameLayer::Instance();
     const Vector2 idx = CellIndex();
     if (layer && layer->gameWorld) {

@@ -1,6 +1,7 @@
 #include "tiles/tile_bomb_small.h"
 
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -31,6 +32,7 @@ void TileBombSmall::TileDestroy() {
     // Every blast counts for the achievements, whatever set it off.
     TQEventManager::TriggerEvent("eventBlastSmallBomb");
     const Vector2 idx = CellIndex();
+    BoardSound::Play(BOARD_SOUND::BOMB_SMALL, 0, BoardSound::kBurstInterval);
     BombSmallDestroy();
     GameLayer* layer = GameLayer::Instance();
     if (idx.x >= 0.0f && layer && layer->gameWorld) {

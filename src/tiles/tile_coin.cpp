@@ -1,6 +1,7 @@
 #include "tiles/tile_coin.h"
 
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/tweens.h"
@@ -30,6 +31,7 @@ void TileCoin::TileDestroy() {
 }
 
 void TileCoin::UpdateLevelCoin() {
+    BoardSound::Play(BOARD_SOUND::COIN_GET, 0, BoardSound::kBurstInterval);
     if (GameLayer* layer = GameLayer::Instance()) {
         layer->RefreshCoinCounter(true);
     }
@@ -50,6 +52,7 @@ void TileCoin::ReachBottom() {
     moving = true;
     Invoke("RemoveTileFromGameWorld", GameConstants::kTileDestroyDuration, [this] {
         RemoveTileFromGameWorld();
+        BoardSound::Play(BOARD_SOUND::COIN_MISSED, 0, BoardSound::kBurstInterval);
         if (GameLayer* layer = GameLayer::Instance()) {
             layer->CoinMissed();
         }

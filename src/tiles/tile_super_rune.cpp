@@ -1,6 +1,7 @@
 #include "tiles/tile_super_rune.h"
 
 #include "board/board_effects.h"
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
 #include "engine/render/sprite_renderer.h"
@@ -59,6 +60,7 @@ void TileSuperRune::ReachBottom() {
 }
 
 void TileSuperRune::AcquireCoins() {
+    BoardSound::Play(BOARD_SOUND::COIN_GET, 0, BoardSound::kBurstInterval);
     BoardEffects::Spawn("Prefabs/Particles/PatCoinMove", transform()->position());
     UpdateLevelCoin();
 }

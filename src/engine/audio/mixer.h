@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_output.h"
 
 #include <atomic>
 #include <memory>
@@ -16,7 +17,7 @@
 
 namespace km {
 
-class Mixer {
+class Mixer final : public AudioOutput {
 public:
     static constexpr int kSampleRate = AudioClip::kSampleRate;
     // Oldest voices give way beyond this: a cascade of clears must not pile up without end.
@@ -36,14 +37,14 @@ public:
     // Starts `clip` from its beginning. With a clip already playing and `fadeSeconds` > 0 the
     // old one fades out over `fadeSeconds`, then the new one fades in over the same time;
     // otherwise the new one starts at once (fading in over `fadeSeconds` when given).
-    void PlayMusic(std::shared_ptr<const AudioClip> clip, bool loop = true, float fadeSeconds = 0.0f);
+    void PlayMusic(std::shared_ptr<const AudioClip> clip, bool loop = true, float fadeSeconds = 0.0f) override;
     // Stops the music, fading out over `fadeSeconds` (0 = at once).
-    void StopMusic(float fadeSeconds = 0.0f);
+    void StopMusic(float fadeSeconds = 0.0f) override;
     // Volumes are clamped to [0, 1] and apply from the next mixed frame.
-    void SetMusicVolume(float volume);
-    void PlayEffect(std::shared_ptr<const AudioClip> clip, float volume = 1.0f, float pitch = 1.0f);
-    void StopAllEffects();
-    void SetEffectsVolume(float volume);
+    void SetMusicVolume(float volume) override;
+    void PlayEffect(std::shared_ptr<const AudioClip> clip, float volume = 1.0f, float pitch = 1.0f) override;
+    void StopAllEffects() override;
+    void SetEffectsVolume(float volume) override;
     void SetMasterVolume(float volume);
 
     // --- audio callback ---

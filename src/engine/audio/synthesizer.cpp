@@ -102,6 +102,85 @@ Synthesizer::Buffer Synthesizer::Melody(const std::vector<Note>& notes, float be
     return out;
 }
 
+Synthesizer::Buffer Synthesizer::Struck(float hz, float seconds, const std::vector<Partial>& partials,
+                                        float amplitude, float attackSeconds) {
+    const int frames = FramesFor(seconds);
+    Buffer out(static_cast<size_t>(frames), 0.0f);
+    const float dt = 1.0f / AudioClip::kSampleRate;
+    for (const Partial& partial : partials) {
+        const float partialHz = hz * partial.ratio;
+        if (partialHz <= 0.0f || partialHz >= AudioClip::kSampleRate / 2.0f) {
+            continue; // above the output's range it would only alias
+        }
+        // A rotating phasor: one multiply per frame instead of a sine call, exact enough for
+        // the few seconds a note lasts.
+        const double step = kTwoPi * partialHz / AudioClip::kSampleRate;
+        const double cosStep = std::cos(step), sinStep = std::sin(step);
+        double c = 1.0, s = 0.0;
+        const float decay = std::exp(-partial.decayPerSecond * dt);
+        float level = partial.level;
+        for (int i = 0; i < frames; ++i) {
+            out[static_cast<size_t>(i)] += level * static_cast<float>(s);
+            const double nc = c * cosStep - s * sinStep;
+            s = s * cosStep + c * sinStep;
+            c = nc;
+            level *= decay;
+        }
+    }
+    const int attack = std::min(frames, FramesFor(attackSeconds));
+    const int fade = std::min(frames, FramesFor(0.008f));
+    for (int i = 0; i < frames; ++i) {
+        float gain = amplitude;
+        if (i < attack) {
+            gain *= 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(i) / attack);
+        }
+        if (i >= frames - fade) {
+            gain *= static_cast<float>(frames - 1 - i) / static_cast<float>(fade);
+        }
+        out[static_cast<size_t>(i)] *= gain;
+    }
+    return out;
+}
+
+Synthesizer::Buffer Synthesizer::SweptNoise(float seconds, float amplitude, std::uint32_t seed, float fromHz,
+                                            float toHz, bool highPass, const Envelope& envelope) {
+    const int frames = FramesFor(seconds);
+    Buffer out(static_cast<size_t>(frames));
+    std::uint32_t state = seed ? seed : 1u;
+    const float ratio = frames > 1 && fromHz > 0.0f && toHz > 0.0f
+                            ? std::log(toHz / fromHz) / static_cast<float>(frames - 1)
+                            : 0.0f;
+    float low = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const float white = static_cast<float>(state) / 2147483648.0f - 1.0f;
+        const float corner = std::min(fromHz * std::exp(ratio * static_cast<float>(i)), 20000.0f);
+        const float a = std::exp(-kTwoPi * corner / AudioClip::kSampleRate);
+        low = (1.0f - a) * white + a * low;
+        out[static_cast<size_t>(i)] = amplitude * (highPass ? white - low : low);
+    }
+    ApplyEnvelope(out, envelope);
+    return out;
+}
+
+void Synthesizer::FoldLoop(Buffer& buffer, int loopFrames) {
+    if (loopFrames <= 0) {
+        buffer.clear();
+        return;
+    }
+    const size_t loop = static_cast<size_t>(loopFrames);
+    if (buffer.size() < loop) {
+        buffer.resize(loop, 0.0f);
+        return;
+    }
+    for (size_t i = loop; i < buffer.size(); ++i) {
+        buffer[i % loop] += buffer[i];
+    }
+    buffer.resize(loop);
+}
+
 void Synthesizer::ApplyEnvelope(Buffer& buffer, const Envelope& envelope) {
     const int frames = static_cast<int>(buffer.size());
     const int attack = std::min(frames, FramesFor(envelope.attackSeconds));

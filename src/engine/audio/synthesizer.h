@@ -30,6 +30,14 @@ public:
         float beats; // length in beats
     };
 
+    // One sine partial of a struck sound: a multiple of the base frequency (need not be whole),
+    // its level and how fast it dies away (1/e per `1 / decayPerSecond` seconds).
+    struct Partial {
+        float ratio;
+        float level;
+        float decayPerSecond;
+    };
+
     static int FramesFor(float seconds);
     static float NoteHz(int midiNote);
 
@@ -45,7 +53,19 @@ public:
     static Buffer Melody(const std::vector<Note>& notes, float beatsPerMinute, WAVEFORM wave, float amplitude,
                          const Envelope& envelope);
 
+    // A plucked or struck note: partials that each decay on their own, after a raised-cosine
+    // attack of `attackSeconds`; the last few milliseconds fade to silence, so it never clicks.
+    static Buffer Struck(float hz, float seconds, const std::vector<Partial>& partials, float amplitude,
+                         float attackSeconds = 0.003f);
+    // Noise through a one-pole filter whose corner slides exponentially from `fromHz` to `toHz`:
+    // low-pass (a muffled burst) or, with `highPass`, the part above the corner (a hiss).
+    static Buffer SweptNoise(float seconds, float amplitude, std::uint32_t seed, float fromHz, float toHz,
+                             bool highPass, const Envelope& envelope = {});
+
     static void ApplyEnvelope(Buffer& buffer, const Envelope& envelope);
+    // Cuts `buffer` to `loopFrames` and adds what rang on past the end onto its start, so the
+    // sound loops without a seam: the last frame runs on into the first as if it had played on.
+    static void FoldLoop(Buffer& buffer, int loopFrames);
     // Adds `source` (times `gain`) into `target` from `atSeconds`, growing `target` as needed.
     static void MixInto(Buffer& target, const Buffer& source, float atSeconds, float gain = 1.0f);
     // Scales so the loudest sample is `peak` (silence stays silent).
