@@ -231,7 +231,9 @@ void TQMusic::StopMusic(float fadeTime) {
         StopMusic();
         return;
     }
-    if (!fadeRoutine.IsRunning()) {
+    // One fade at a time; a quiet channel has nothing to fade.
+    AudioSource* channel = _musicAudioSource.Get();
+    if (!fadeRoutine.IsRunning() && channel && channel->isPlaying()) {
         fadeRoutine = StartCoroutine(FadeOutMusic(fadeTime));
     }
     _playingMusicFile.clear();

@@ -55,7 +55,8 @@ TEST(Synthesizer, TonesChirpsNoiseAndMelodiesHaveTheAskedShape) {
 TEST(AudioClips, EveryNamedSoundIsAudibleBoundedAndShared) {
     const auto names = AudioClips::Names();
     for (const char* expected : {"UIClick", "tileSwap", "tileClear01", "tileClear08", "tileBombSmallExplode",
-                                 "tileBombLineExplode", "tileBombColorExplode", "CoinGet", "KeyGet",
+                                 "tileBombLineExplode", "tileBombColorExplode", "tileBombRandomExplode", "CoinGet",
+                                 "CoinDrop", "KeyGet", "BonusMode", "Chain", "Tick", "tileDrop1", "tileDrop2",
                                  "_LevelCompleteTune", "Shuffle", "LadyBug", "_ThemeMusic", "_BgMusic6"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
@@ -70,6 +71,100 @@ TEST(AudioClips, EveryNamedSoundIsAudibleBoundedAndShared) {
         EXPECT_EQ(clip->Seconds() > 10.0f, music);
         EXPECT_EQ(AudioClips::Load("Sounds/" + name), clip);
     }
+}
+
+// Effects are heard as short, soft-edged sounds; these few are meant to be longer.
+bool IsLongEffect(const std::string& name) {
+    return name == "KeyGet" || name == "BonusMode" || name == "_LevelCompleteTune";
+}
+
+bool IsMusic(const std::string& name) {
+    return name.starts_with("_") && name.find("Music") != std::string::npos;
+}
+
+// Played round, a seamless loop's first sample carries on from its last: the notes ringing at
+// the end go on sounding. A loop cut off at its end would jump from the last sample back to
+// silence, the click this guards against.
+bool Continues(const std::vector<float>& samples) {
+    const float seam = std::abs(samples.front() - samples.back());
+    return seam < 0.3f * std::abs(samples.back()) + 1e-3f;
+}
+
+TEST(AudioClips, EffectsAreShortAndStartAndEndWithoutAClick) {
+    for (const std::string& name : AudioClips::Names()) {
+        if (IsMusic(name)) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const auto clip = AudioClips::Load("Sounds/" + name);
+        ASSERT_NE(clip, nullptr);
+        const std::vector<float>& s = clip->Samples();
+        if (IsLongEffect(name)) {
+            EXPECT_LE(clip->Seconds(), 3.0f);
+        } else {
+            EXPECT_GE(clip->Seconds(), 0.04f);
+            EXPECT_LE(clip->Seconds(), 0.3f);
+        }
+        const float peak = Peak(s);
+        EXPECT_LT(std::abs(s.front()), 1e-3f);
+        EXPECT_LT(std::abs(s.back()), 1e-3f) << "the sound dies away before it ends";
+        // A soft attack: the first half millisecond stays well under the peak.
+        const std::vector<float> onset(s.begin(), s.begin() + 22);
+        EXPECT_LT(Peak(onset), 0.35f * peak);
+    }
+}
+
+TEST(AudioClips, TheClearSoundsRiseOneStepPerPass) {
+    int last = 0;
+    for (int i = 1; i <= 8; ++i) {
+        const auto clip = AudioClips::Load("Sounds/tileClear0" + std::to_string(i));
+        ASSERT_NE(clip, nullptr);
+        const int crossings = SignChanges(clip->Samples());
+        EXPECT_GT(crossings, last) << "tileClear0" << i;
+        last = crossings;
+    }
+}
+
+TEST(AudioClips, MusicLoopsWholeBarsWithoutASeamAndStaysUnderTheEffects) {
+    std::vector<float> lengths;
+    for (const std::string& name : AudioClips::Names()) {
+        if (!IsMusic(name)) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const auto clip = AudioClips::Load("Sounds/" + name);
+        ASSERT_NE(clip, nullptr);
+        // 16 to 32 bars of four beats at 90 to 120 beats a minute.
+        EXPECT_GE(clip->Seconds(), 16 * 4 * 60.0f / 120.0f);
+        EXPECT_LE(clip->Seconds(), 32 * 4 * 60.0f / 90.0f);
+        EXPECT_LE(Peak(clip->Samples()), 0.45f);
+        EXPECT_TRUE(Continues(clip->Samples())) << clip->Samples().back() << " then " << clip->Samples().front();
+        lengths.push_back(clip->Seconds());
+    }
+    ASSERT_EQ(lengths.size(), 7u);
+    // The tunes differ: no two share a length (key, tempo or piece).
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_EQ(std::adjacent_find(lengths.begin(), lengths.end()), lengths.end());
+}
+
+TEST(Synthesizer, AFoldedLoopCarriesWhatRangOnPastItsEndToItsStart) {
+    // A tone that starts near the end of a 1 s loop and rings on for 0.3 s.
+    Synthesizer::Buffer buffer(44100, 0.0f);
+    Synthesizer::MixInto(buffer, Synthesizer::Tone(440.0f, 0.3f, WAVEFORM::SINE, 0.5f), 0.9025f);
+    const Synthesizer::Buffer unfolded = buffer;
+    ASSERT_GT(buffer.size(), 44100u);
+    Synthesizer::FoldLoop(buffer, 44100);
+    ASSERT_EQ(buffer.size(), 44100u);
+    EXPECT_GT(Peak(std::vector<float>(buffer.begin(), buffer.begin() + 8000)), 0.3f);
+    for (size_t i = 0; i < 100; ++i) {
+        EXPECT_FLOAT_EQ(buffer[i], unfolded[44100 + i]);
+    }
+    // The tone still rings at the seam: the fold keeps it going, a cut would not.
+    EXPECT_GT(std::abs(unfolded[44099]), 0.05f);
+    EXPECT_TRUE(Continues(buffer));
+    Synthesizer::Buffer cut = unfolded;
+    cut.resize(44100);
+    EXPECT_FALSE(Continues(cut));
 }
 
 TEST(AudioClips, UnknownSoundIsNullWithOneLogLine) {
