@@ -43,7 +43,8 @@ int Run(const Options& options) {
         std::error_code error;
         std::filesystem::create_directories(options.out, error);
         if (error) {
-            std::cerr << "keymaze sounds: cannot make the folder " << options.out << ": " << error.message() << "\n";
+            std::cerr << "keymaze sounds: cannot make the folder " << options.out << ": " << error.message()
+                      << "\n";
             return 1;
         }
     }

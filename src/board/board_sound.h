@@ -7,16 +7,16 @@
 namespace km {
 
 enum class BOARD_SOUND {
-    TILE_CLEAR = 0,   // a destroy pass with chains; index = the pass's chain count - 1
-    TILE_DROP = 1,    // a tile landed
-    TILE_SWAP = 2,    // a swap starts, or a webbed tile is touched
-    CHAIN = 3,        // a locked tile is touched
-    BOMB_SMALL = 4,   // blasts, by the bomb that goes off
+    TILE_CLEAR = 0, // a destroy pass with chains; index = the pass's chain count - 1
+    TILE_DROP = 1,  // a tile landed
+    TILE_SWAP = 2,  // a swap starts, or a webbed tile is touched
+    CHAIN = 3,      // a locked tile is touched
+    BOMB_SMALL = 4, // blasts, by the bomb that goes off
     BOMB_LINE = 5,
     BOMB_COLOR = 6,
     BOMB_RANDOM = 7,
-    COIN_GET = 8,     // a coin reached the counter
-    COIN_MISSED = 9,  // a coin slid off the bottom
+    COIN_GET = 8,    // a coin reached the counter
+    COIN_MISSED = 9, // a coin slid off the bottom
     KEY_ACQUIRED = 10,
     BONUS_MODE = 11,
     ROOM_WON = 12,

@@ -104,8 +104,8 @@ void TQMusic::PlaySfx(const SoundNames& soundNames, int index, float minimumInte
     if (soundNames.empty()) {
         return;
     }
-    const std::string& name = soundNames[static_cast<std::size_t>(
-        std::clamp(index, 0, static_cast<int>(soundNames.size()) - 1))];
+    const std::string& name =
+        soundNames[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(soundNames.size()) - 1))];
     if (!PassesLimit({name}, minimumInterval)) {
         return;
     }
@@ -130,7 +130,8 @@ void TQMusic::PlaySfxRandomPitch(const SoundNames& soundNames, float deviation) 
     if (soundNames.empty()) {
         return;
     }
-    const std::string& name = soundNames[static_cast<std::size_t>(draws.Range(0, static_cast<int>(soundNames.size())))];
+    const std::string& name =
+        soundNames[static_cast<std::size_t>(draws.Range(0, static_cast<int>(soundNames.size())))];
     const float spread = std::isfinite(deviation) ? std::abs(deviation) : 0.0f;
     if (AudioSource* sfx = _sfxAudioSource.Get()) {
         sfx->pitch = draws.Range(1.0f - spread, 1.0f + spread);

@@ -82,10 +82,11 @@ TEST_P(RateLimit, AClipPlaysAgainOnlyOnceItsIntervalHasPassedSinceItLastPlayed) 
 
 INSTANTIATE_TEST_SUITE_P(
     TQMusic, RateLimit,
-    ::testing::Values(LimitCase{"Unlimited", 0.0f, {0.0, 0.0, 0.01}, {true, true, true}},
-                      // A refused request does not restart the interval; a played one does.
-                      LimitCase{"DropInterval", 0.085f, {0.0, 0.05, 0.09, 0.15, 0.2}, {true, false, true, false, true}},
-                      LimitCase{"LongInterval", 1.0f, {0.0, 0.5, 0.99, 1.01}, {true, false, false, true}}),
+    ::testing::Values(
+        LimitCase{"Unlimited", 0.0f, {0.0, 0.0, 0.01}, {true, true, true}},
+        // A refused request does not restart the interval; a played one does.
+        LimitCase{"DropInterval", 0.085f, {0.0, 0.05, 0.09, 0.15, 0.2}, {true, false, true, false, true}},
+        LimitCase{"LongInterval", 1.0f, {0.0, 0.5, 0.99, 1.01}, {true, false, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MusicTest, BelowTheThresholdNothingPlaysButLimitedClipsStillCountAsPlayed) {

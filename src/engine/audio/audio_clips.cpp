@@ -1,8 +1,8 @@
 #include "engine/audio/audio_clips.h"
 
 #include "engine/audio/synthesizer.h"
-#include "engine/core/random.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 
 #include <algorithm>
 #include <functional>
@@ -22,11 +22,11 @@ constexpr float kEffectPeak = 0.6f;
 constexpr float kMusicPeak = 0.42f;
 
 // Timbres, as partials (ratio to the base, level, decay per second).
-const std::vector<S::Partial> kPluck = {{1.0f, 1.0f, 14.0f}, {2.0f, 0.45f, 22.0f}, {3.0f, 0.2f, 32.0f},
-                                        {4.0f, 0.08f, 45.0f}};
+const std::vector<S::Partial> kPluck = {
+    {1.0f, 1.0f, 14.0f}, {2.0f, 0.45f, 22.0f}, {3.0f, 0.2f, 32.0f}, {4.0f, 0.08f, 45.0f}};
 // Inharmonic partials ring like a small bell.
-const std::vector<S::Partial> kBell = {{1.0f, 1.0f, 7.0f}, {2.76f, 0.45f, 12.0f}, {5.4f, 0.22f, 18.0f},
-                                       {8.93f, 0.1f, 26.0f}};
+const std::vector<S::Partial> kBell = {
+    {1.0f, 1.0f, 7.0f}, {2.76f, 0.45f, 12.0f}, {5.4f, 0.22f, 18.0f}, {8.93f, 0.1f, 26.0f}};
 const std::vector<S::Partial> kMallet = {{1.0f, 1.0f, 4.0f}, {4.0f, 0.25f, 22.0f}, {10.0f, 0.04f, 60.0f}};
 const std::vector<S::Partial> kBass = {{1.0f, 1.0f, 1.8f}, {2.0f, 0.3f, 4.0f}, {3.0f, 0.08f, 8.0f}};
 // A held chord tone: slow decay, a soft octave and twelfth.
@@ -43,7 +43,8 @@ float Hz(int midi) {
 }
 
 Buffer Click() {
-    return Finish(S::Struck(1760.0f, 0.045f, {{1.0f, 1.0f, 90.0f}, {2.0f, 0.3f, 140.0f}}, 1.0f, 0.002f), 0.32f);
+    return Finish(S::Struck(1760.0f, 0.045f, {{1.0f, 1.0f, 90.0f}, {2.0f, 0.3f, 140.0f}}, 1.0f, 0.002f),
+                  0.32f);
 }
 
 Buffer Tick() {
@@ -53,7 +54,9 @@ Buffer Tick() {
 // A soft whoosh up: a hiss whose corner rises, swelling and fading.
 Buffer Swap() {
     Buffer out = S::SweptNoise(0.13f, 0.6f, 3u, 500.0f, 2500.0f, false, Envelope{0.05f, 0.0f, 1.0f, 0.075f});
-    S::MixInto(out, S::Chirp(330.0f, 520.0f, 0.13f, WAVEFORM::SINE, 0.25f, Envelope{0.04f, 0.0f, 1.0f, 0.08f}), 0.0f);
+    S::MixInto(out,
+               S::Chirp(330.0f, 520.0f, 0.13f, WAVEFORM::SINE, 0.25f, Envelope{0.04f, 0.0f, 1.0f, 0.08f}),
+               0.0f);
     return Finish(std::move(out), 0.4f);
 }
 
@@ -69,7 +72,8 @@ Buffer TileClear(int step) {
 // A soft wooden knock as a tile lands.
 Buffer TileDrop(float hz) {
     Buffer out = S::Struck(hz, 0.07f, {{1.0f, 1.0f, 55.0f}, {2.3f, 0.35f, 90.0f}}, 1.0f, 0.002f);
-    S::MixInto(out, S::SweptNoise(0.03f, 0.25f, 7u, 1800.0f, 600.0f, false, Envelope{0.002f, 0.0f, 1.0f, 0.025f}),
+    S::MixInto(out,
+               S::SweptNoise(0.03f, 0.25f, 7u, 1800.0f, 600.0f, false, Envelope{0.002f, 0.0f, 1.0f, 0.025f}),
                0.0f);
     return Finish(std::move(out), 0.38f);
 }
@@ -80,7 +84,8 @@ Buffer Blast(float fromHz, float toHz, float thumpHz, std::uint32_t seed) {
     S::MixInto(out, S::Struck(thumpHz, 0.26f, kThump, 1.4f, 0.004f), 0.0f);
     // The thump's pitch falls a little, like a drum.
     S::MixInto(out,
-               S::Chirp(thumpHz * 1.6f, thumpHz * 0.7f, 0.12f, WAVEFORM::SINE, 0.5f, Envelope{0.004f, 0.0f, 1.0f, 0.1f}),
+               S::Chirp(thumpHz * 1.6f, thumpHz * 0.7f, 0.12f, WAVEFORM::SINE, 0.5f,
+                        Envelope{0.004f, 0.0f, 1.0f, 0.1f}),
                0.0f);
     return out;
 }
@@ -92,8 +97,9 @@ Buffer SmallBomb() {
 // A line bomb sweeps: the burst falls from bright to dark, with a falling zap.
 Buffer LineBomb() {
     Buffer out = Blast(6000.0f, 400.0f, 85.0f, 13u);
-    S::MixInto(out,
-               S::Chirp(1400.0f, 260.0f, 0.22f, WAVEFORM::TRIANGLE, 0.22f, Envelope{0.005f, 0.0f, 1.0f, 0.15f}), 0.0f);
+    S::MixInto(
+        out, S::Chirp(1400.0f, 260.0f, 0.22f, WAVEFORM::TRIANGLE, 0.22f, Envelope{0.005f, 0.0f, 1.0f, 0.15f}),
+        0.0f);
     return Finish(std::move(out), 0.64f);
 }
 
@@ -102,7 +108,8 @@ Buffer ColourBomb() {
     Buffer out = Blast(4000.0f, 300.0f, 65.0f, 17u);
     const int chord[] = {72, 76, 79, 84};
     for (int i = 0; i < 4; ++i) {
-        S::MixInto(out, S::Struck(Hz(chord[i]), 0.26f - 0.02f * i, kBell, 0.3f), 0.02f * static_cast<float>(i));
+        S::MixInto(out, S::Struck(Hz(chord[i]), 0.26f - 0.02f * i, kBell, 0.3f),
+                   0.02f * static_cast<float>(i));
     }
     return Finish(std::move(out), 0.66f);
 }
@@ -110,7 +117,8 @@ Buffer ColourBomb() {
 // A random bomb launches its shot: a burst and a rising whistle.
 Buffer RandomBomb() {
     Buffer out = Blast(3000.0f, 350.0f, 75.0f, 29u);
-    S::MixInto(out, S::Chirp(400.0f, 1300.0f, 0.2f, WAVEFORM::SINE, 0.3f, Envelope{0.01f, 0.0f, 1.0f, 0.12f}), 0.04f);
+    S::MixInto(out, S::Chirp(400.0f, 1300.0f, 0.2f, WAVEFORM::SINE, 0.3f, Envelope{0.01f, 0.0f, 1.0f, 0.12f}),
+               0.04f);
     return Finish(std::move(out), 0.64f);
 }
 
@@ -153,16 +161,20 @@ Buffer BonusMode() {
     Buffer out;
     const int run[] = {72, 74, 76, 79, 81, 84, 86, 88, 91};
     for (int i = 0; i < 9; ++i) {
-        S::MixInto(out, S::Struck(Hz(run[i]), 0.22f, kBell, 0.5f + 0.04f * i), 0.045f * static_cast<float>(i));
+        S::MixInto(out, S::Struck(Hz(run[i]), 0.22f, kBell, 0.5f + 0.04f * i),
+                   0.045f * static_cast<float>(i));
     }
-    S::MixInto(out, S::SweptNoise(0.6f, 0.12f, 31u, 3000.0f, 9000.0f, true, Envelope{0.15f, 0.0f, 1.0f, 0.4f}), 0.0f);
+    S::MixInto(out,
+               S::SweptNoise(0.6f, 0.12f, 31u, 3000.0f, 9000.0f, true, Envelope{0.15f, 0.0f, 1.0f, 0.4f}),
+               0.0f);
     return Finish(std::move(out), 0.55f);
 }
 
 // The tiles are shuffled: two soft sweeps of noise.
 Buffer Shuffle() {
     Buffer out = S::SweptNoise(0.13f, 0.7f, 19u, 700.0f, 3000.0f, false, Envelope{0.04f, 0.0f, 1.0f, 0.08f});
-    S::MixInto(out, S::SweptNoise(0.15f, 0.7f, 23u, 3000.0f, 700.0f, false, Envelope{0.04f, 0.0f, 1.0f, 0.1f}),
+    S::MixInto(out,
+               S::SweptNoise(0.15f, 0.7f, 23u, 3000.0f, 700.0f, false, Envelope{0.04f, 0.0f, 1.0f, 0.1f}),
                0.13f);
     return Finish(std::move(out), 0.4f);
 }
@@ -172,8 +184,8 @@ Buffer LadyBug() {
     Buffer out;
     for (int i = 0; i < 4; ++i) {
         S::MixInto(out,
-                   S::Struck(900.0f + 60.0f * static_cast<float>(i % 2), 0.05f, {{1.0f, 1.0f, 70.0f}, {2.0f, 0.3f, 120.0f}},
-                             0.6f),
+                   S::Struck(900.0f + 60.0f * static_cast<float>(i % 2), 0.05f,
+                             {{1.0f, 1.0f, 70.0f}, {2.0f, 0.3f, 120.0f}}, 0.6f),
                    0.065f * static_cast<float>(i));
     }
     return Finish(std::move(out), 0.3f);
@@ -242,7 +254,8 @@ int PitchClass(int midi) {
 
 // Rhythms of one bar, in beats; a phrase's last bar holds its note.
 const std::vector<std::vector<float>> kRhythms = {
-    {1, 1, 1, 1}, {1.5f, 0.5f, 1, 1}, {1, 0.5f, 0.5f, 2}, {0.5f, 0.5f, 1, 0.5f, 0.5f, 1}, {2, 1, 1}, {1, 1, 2},
+    {1, 1, 1, 1}, {1.5f, 0.5f, 1, 1}, {1, 0.5f, 0.5f, 2}, {0.5f, 0.5f, 1, 0.5f, 0.5f, 1},
+    {2, 1, 1},    {1, 1, 2},
 };
 const std::vector<float> kPhraseEnd = {1, 3};
 
@@ -253,7 +266,8 @@ struct MelodyNote {
 };
 
 std::vector<MelodyNote> WriteMelody(const Piece& piece, const std::vector<Chord>& bars) {
-    const std::vector<int> steps = piece.minorKey ? std::vector<int>{0, 3, 5, 7, 10} : std::vector<int>{0, 2, 4, 7, 9};
+    const std::vector<int> steps =
+        piece.minorKey ? std::vector<int>{0, 3, 5, 7, 10} : std::vector<int>{0, 2, 4, 7, 9};
     // Three octaves of the scale from the tonic an octave up; index 5 is the tonic above it.
     std::vector<int> scale;
     for (int octave = 0; octave < 3; ++octave) {
@@ -355,7 +369,8 @@ Buffer Music(const Piece& piece, int semitones, float tempoScale) {
         }
         // Bass: the root on the first beat, the fifth on the third.
         S::MixInto(out, S::Struck(Hz(tones[0] - 24), 2.0f * secondsPerBeat, kBass, 0.32f, 0.006f), at(start));
-        S::MixInto(out, S::Struck(Hz(tones[2] - 24), 2.0f * secondsPerBeat, kBass, 0.26f, 0.006f), at(start + 2));
+        S::MixInto(out, S::Struck(Hz(tones[2] - 24), 2.0f * secondsPerBeat, kBass, 0.26f, 0.006f),
+                   at(start + 2));
         if (p.arpeggio) {
             static constexpr int kOrder[] = {0, 1, 2, 1, 0, 1, 2, 1};
             for (int e = 0; e < 8; ++e) {
@@ -370,8 +385,8 @@ Buffer Music(const Piece& piece, int semitones, float tempoScale) {
                 S::MixInto(out, S::Struck(58.0f, 0.18f, kThump, 0.35f, 0.004f), at(b));
             } else if (p.backbeat) {
                 S::MixInto(out,
-                           S::SweptNoise(0.12f, 0.09f, 41u + static_cast<std::uint32_t>(bar), 4000.0f, 1500.0f, false,
-                                         Envelope{0.003f, 0.05f, 0.3f, 0.07f}),
+                           S::SweptNoise(0.12f, 0.09f, 41u + static_cast<std::uint32_t>(bar), 4000.0f,
+                                         1500.0f, false, Envelope{0.003f, 0.05f, 0.3f, 0.07f}),
                            at(b));
             }
             S::MixInto(out,
@@ -391,22 +406,46 @@ Buffer Music(const Piece& piece, int semitones, float tempoScale) {
 
 // The title tune, C major: I - V - vi - IV, then IV - I - ii - V.
 Piece ThemePiece() {
-    return Piece{112.0f, 60, false, {{0, false}, {7, false}, {9, true}, {5, false}},
-                 {{5, false}, {0, false}, {2, true}, {7, false}}, 101u, true, true};
+    return Piece{112.0f,
+                 60,
+                 false,
+                 {{0, false}, {7, false}, {9, true}, {5, false}},
+                 {{5, false}, {0, false}, {2, true}, {7, false}},
+                 101u,
+                 true,
+                 true};
 }
 
 // The room tunes: calmer, each with its own key, tempo, chords and walk.
 Piece RoomPiece(int which) {
     switch (which) {
     case 0: // F major, gentle: I - vi - IV - V, then ii - V - I - IV
-        return Piece{96.0f, 65, false, {{0, false}, {9, true}, {5, false}, {7, false}},
-                     {{2, true}, {7, false}, {0, false}, {5, false}}, 211u, false, false};
+        return Piece{96.0f,
+                     65,
+                     false,
+                     {{0, false}, {9, true}, {5, false}, {7, false}},
+                     {{2, true}, {7, false}, {0, false}, {5, false}},
+                     211u,
+                     false,
+                     false};
     case 1: // A minor pentatonic: i - VI - III - VII, then iv - i - VI - VII
-        return Piece{100.0f, 57, true, {{0, true}, {8, false}, {3, false}, {10, false}},
-                     {{5, true}, {0, true}, {8, false}, {10, false}}, 307u, true, false};
+        return Piece{100.0f,
+                     57,
+                     true,
+                     {{0, true}, {8, false}, {3, false}, {10, false}},
+                     {{5, true}, {0, true}, {8, false}, {10, false}},
+                     307u,
+                     true,
+                     false};
     default: // D major, livelier: I - IV - vi - V, then IV - V - iii - vi
-        return Piece{108.0f, 62, false, {{0, false}, {5, false}, {9, true}, {7, false}},
-                     {{5, false}, {7, false}, {4, true}, {9, true}}, 401u, false, true};
+        return Piece{108.0f,
+                     62,
+                     false,
+                     {{0, false}, {5, false}, {9, true}, {7, false}},
+                     {{5, false}, {7, false}, {4, true}, {9, true}},
+                     401u,
+                     false,
+                     true};
     }
 }
 

@@ -37,7 +37,8 @@ public:
     // Starts `clip` from its beginning. With a clip already playing and `fadeSeconds` > 0 the
     // old one fades out over `fadeSeconds`, then the new one fades in over the same time;
     // otherwise the new one starts at once (fading in over `fadeSeconds` when given).
-    void PlayMusic(std::shared_ptr<const AudioClip> clip, bool loop = true, float fadeSeconds = 0.0f) override;
+    void PlayMusic(std::shared_ptr<const AudioClip> clip, bool loop = true,
+                   float fadeSeconds = 0.0f) override;
     // Stops the music, fading out over `fadeSeconds` (0 = at once).
     void StopMusic(float fadeSeconds = 0.0f) override;
     // Volumes are clamped to [0, 1] and apply from the next mixed frame.

@@ -54,10 +54,27 @@ TEST(Synthesizer, TonesChirpsNoiseAndMelodiesHaveTheAskedShape) {
 
 TEST(AudioClips, EveryNamedSoundIsAudibleBoundedAndShared) {
     const auto names = AudioClips::Names();
-    for (const char* expected : {"UIClick", "tileSwap", "tileClear01", "tileClear08", "tileBombSmallExplode",
-                                 "tileBombLineExplode", "tileBombColorExplode", "tileBombRandomExplode", "CoinGet",
-                                 "CoinDrop", "KeyGet", "BonusMode", "Chain", "Tick", "tileDrop1", "tileDrop2",
-                                 "_LevelCompleteTune", "Shuffle", "LadyBug", "_ThemeMusic", "_BgMusic6"}) {
+    for (const char* expected : {"UIClick",
+                                 "tileSwap",
+                                 "tileClear01",
+                                 "tileClear08",
+                                 "tileBombSmallExplode",
+                                 "tileBombLineExplode",
+                                 "tileBombColorExplode",
+                                 "tileBombRandomExplode",
+                                 "CoinGet",
+                                 "CoinDrop",
+                                 "KeyGet",
+                                 "BonusMode",
+                                 "Chain",
+                                 "Tick",
+                                 "tileDrop1",
+                                 "tileDrop2",
+                                 "_LevelCompleteTune",
+                                 "Shuffle",
+                                 "LadyBug",
+                                 "_ThemeMusic",
+                                 "_BgMusic6"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
     for (const std::string& name : names) {
@@ -138,7 +155,8 @@ TEST(AudioClips, MusicLoopsWholeBarsWithoutASeamAndStaysUnderTheEffects) {
         EXPECT_GE(clip->Seconds(), 16 * 4 * 60.0f / 120.0f);
         EXPECT_LE(clip->Seconds(), 32 * 4 * 60.0f / 90.0f);
         EXPECT_LE(Peak(clip->Samples()), 0.45f);
-        EXPECT_TRUE(Continues(clip->Samples())) << clip->Samples().back() << " then " << clip->Samples().front();
+        EXPECT_TRUE(Continues(clip->Samples()))
+            << clip->Samples().back() << " then " << clip->Samples().front();
         lengths.push_back(clip->Seconds());
     }
     ASSERT_EQ(lengths.size(), 7u);
