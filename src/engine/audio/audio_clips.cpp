@@ -53,11 +53,10 @@ Buffer Tick() {
 
 // A soft whoosh up: a hiss whose corner rises, swelling and fading.
 Buffer Swap() {
-    Buffer out = S::SweptNoise(0.13f, 0.6f, 3u, 500.0f, 2500.0f, false, Envelope{0.05f, 0.0f, 1.0f, 0.075f});
-    S::MixInto(out,
-               S::Chirp(330.0f, 520.0f, 0.13f, WAVEFORM::SINE, 0.25f, Envelope{0.04f, 0.0f, 1.0f, 0.08f}),
+    Buffer out = S::SweptNoise(0.13f, 0.35f, 3u, 400.0f, 1600.0f, false, Envelope{0.05f, 0.0f, 1.0f, 0.075f});
+    S::MixInto(out, S::Chirp(330.0f, 520.0f, 0.13f, WAVEFORM::SINE, 0.3f, Envelope{0.04f, 0.0f, 1.0f, 0.08f}),
                0.0f);
-    return Finish(std::move(out), 0.4f);
+    return Finish(std::move(out), 0.32f);
 }
 
 // A pluck one step up the major pentatonic scale for each pass of a cascade.

@@ -150,7 +150,7 @@ Synthesizer::Buffer Synthesizer::SweptNoise(float seconds, float amplitude, std:
     const float ratio = frames > 1 && fromHz > 0.0f && toHz > 0.0f
                             ? std::log(toHz / fromHz) / static_cast<float>(frames - 1)
                             : 0.0f;
-    float low = 0.0f;
+    float first = 0.0f, low = 0.0f;
     for (int i = 0; i < frames; ++i) {
         state ^= state << 13;
         state ^= state >> 17;
@@ -158,8 +158,15 @@ Synthesizer::Buffer Synthesizer::SweptNoise(float seconds, float amplitude, std:
         const float white = static_cast<float>(state) / 2147483648.0f - 1.0f;
         const float corner = std::min(fromHz * std::exp(ratio * static_cast<float>(i)), 20000.0f);
         const float a = std::exp(-kTwoPi * corner / AudioClip::kSampleRate);
-        low = (1.0f - a) * white + a * low;
-        out[static_cast<size_t>(i)] = amplitude * (highPass ? white - low : low);
+        if (highPass) {
+            low = (1.0f - a) * white + a * low;
+            out[static_cast<size_t>(i)] = amplitude * (white - low);
+        } else {
+            // Two poles: a muffled burst, without the hiss one pole lets through.
+            first = (1.0f - a) * white + a * first;
+            low = (1.0f - a) * first + a * low;
+            out[static_cast<size_t>(i)] = amplitude * low;
+        }
     }
     ApplyEnvelope(out, envelope);
     return out;

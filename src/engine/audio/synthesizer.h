@@ -57,8 +57,9 @@ public:
     // attack of `attackSeconds`; the last few milliseconds fade to silence, so it never clicks.
     static Buffer Struck(float hz, float seconds, const std::vector<Partial>& partials, float amplitude,
                          float attackSeconds = 0.003f);
-    // Noise through a one-pole filter whose corner slides exponentially from `fromHz` to `toHz`:
-    // low-pass (a muffled burst) or, with `highPass`, the part above the corner (a hiss).
+    // Noise through a filter whose corner slides exponentially from `fromHz` to `toHz`: a
+    // two-pole low-pass (a muffled burst) or, with `highPass`, the part above a one-pole corner
+    // (a hiss).
     static Buffer SweptNoise(float seconds, float amplitude, std::uint32_t seed, float fromHz, float toHz,
                              bool highPass, const Envelope& envelope = {});
 
