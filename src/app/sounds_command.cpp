@@ -50,7 +50,7 @@ int Run(const Options& options) {
     }
     for (const std::string& name : names) {
         const auto started = std::chrono::steady_clock::now();
-        const auto clip = AudioClips::Load(std::string(AudioClips::kSoundsFolder) + name);
+        const auto clip = AudioClips::Synthesize(name);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         std::cout << std::left << std::setw(24) << name << std::right << std::fixed << std::setprecision(3)

@@ -21,6 +21,7 @@ enum class BOARD_SOUND {
     BONUS_MODE = 11,
     ROOM_WON = 12,
     SHUFFLE = 13,
+    LADY_BUG = 14, // a ladybug walks
 };
 
 // Filled in by the shell.

@@ -1,6 +1,7 @@
 // The computer's turn after each player move (fsmCPUMovement): ice bombs go off, colour cubes
 // turn, ladybugs walk and web the tiles they pass, and a new ladybug may crawl in from an edge.
 // Whatever it changes then runs through a destroy pass.
+#include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -179,6 +180,7 @@ void GameLayer::PerformLadyBugMove() {
                                      (s->currentType == TILE_TYPE::BLOCKWEB ||
                                       (s->currentType != TILE_TYPE::FROZEN && !IsLadyBug(s) && s->movable));
                 if (canSwap) {
+                    BoardSound::Play(BOARD_SOUND::LADY_BUG, 0, BoardSound::kBurstInterval);
                     bug->moving = true;
                     s->moving = true;
                     Tweens::Kill(s->transform());

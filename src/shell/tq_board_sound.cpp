@@ -54,6 +54,9 @@ void TQBoardSound::PlayBoardSound(BOARD_SOUND sound, int index, float minimumInt
     case BOARD_SOUND::SHUFFLE:
         music.PlaySfx(TQMusic::sfxShuffle, 0, limit);
         break;
+    case BOARD_SOUND::LADY_BUG:
+        music.PlaySfx(TQMusic::sfxLadyBug, 0, limit);
+        break;
     }
 }
 

@@ -5,6 +5,9 @@
 // its two channels as child objects "Sfx" and "Music", bound to the process's mixer, and kept
 // across scene changes. While it exists it also plays the board's sounds (TQBoardSound).
 // Main thread only.
+//
+// The main menu's title tune: TQMusic::Instance()->PlayMusic(TQMusic::musicTheme, true) when it
+// opens, TQMusic::Instance()->StopMusic(2.0f) when a button leaves for another scene.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -48,13 +51,15 @@ public:
     static inline const SoundNames musicTheme{"_ThemeMusic"};
     static inline const SoundNames musicTitle{"_BgMusic1", "_BgMusic2", "_BgMusic3",
                                               "_BgMusic4", "_BgMusic5", "_BgMusic6"};
-    // Our own further effects: the other blasts, the key, the bonus phase, the shuffle.
+    // Our own further effects: the other blasts, the key, the bonus phase, the shuffle, a
+    // ladybug's walk.
     static inline const SoundNames sfxTileBombLineExplode{"tileBombLineExplode"};
     static inline const SoundNames sfxTileBombColorExplode{"tileBombColorExplode"};
     static inline const SoundNames sfxTileBombRandomExplode{"tileBombRandomExplode"};
     static inline const SoundNames sfxKeyGet{"KeyGet"};
     static inline const SoundNames sfxBonusMode{"BonusMode"};
     static inline const SoundNames sfxShuffle{"Shuffle"};
+    static inline const SoundNames sfxLadyBug{"LadyBug"};
 
     // The last music volume set (0..1); the music channel's volume outside fades.
     static inline float musicVolume = 1.0f;

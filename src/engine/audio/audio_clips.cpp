@@ -529,6 +529,19 @@ void AudioClips::Prepare() {
     }
 }
 
+bool AudioClips::IsMusic(std::string_view name) {
+    const auto it = Recipes().find(name);
+    return it != Recipes().end() && it->second.music;
+}
+
+std::shared_ptr<const AudioClip> AudioClips::Synthesize(std::string_view name) {
+    const auto it = Recipes().find(name);
+    if (it == Recipes().end()) {
+        return nullptr;
+    }
+    return std::make_shared<const AudioClip>(S::ToClip(std::string(name), it->second.build()));
+}
+
 std::vector<std::string> AudioClips::Names() {
     std::vector<std::string> names;
     for (const auto& [name, recipe] : Recipes()) {

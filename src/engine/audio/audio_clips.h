@@ -22,6 +22,11 @@ public:
     static void Prepare();
     // The names that Load knows, without the folder.
     static std::vector<std::string> Names();
+    // Whether the named sound is a looped tune (built on first use, not by Prepare).
+    static bool IsMusic(std::string_view name);
+    // Builds the named sound afresh, bypassing the kept clips (to time the synthesis); nullptr
+    // for an unknown name.
+    static std::shared_ptr<const AudioClip> Synthesize(std::string_view name);
 };
 
 } // namespace km

@@ -86,6 +86,11 @@ TEST(AudioClips, EveryNamedSoundIsAudibleBoundedAndShared) {
         EXPECT_LE(Peak(clip->Samples()), 0.75f) << "room left for overlapping sounds";
         const bool music = name.starts_with("_") && name.find("Music") != std::string::npos;
         EXPECT_EQ(clip->Seconds() > 10.0f, music);
+        EXPECT_EQ(AudioClips::IsMusic(name), music);
+        if (!music) {
+            // Synthesis is repeatable: built afresh, the same samples.
+            EXPECT_EQ(AudioClips::Synthesize(name)->Samples(), clip->Samples());
+        }
         EXPECT_EQ(AudioClips::Load("Sounds/" + name), clip);
     }
 }
@@ -96,7 +101,7 @@ bool IsLongEffect(const std::string& name) {
 }
 
 bool IsMusic(const std::string& name) {
-    return name.starts_with("_") && name.find("Music") != std::string::npos;
+    return AudioClips::IsMusic(name);
 }
 
 // Played round, a seamless loop's first sample carries on from its last: the notes ringing at
@@ -192,6 +197,8 @@ TEST(AudioClips, UnknownSoundIsNullWithOneLogLine) {
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_NE(log.lines[0].find(path), std::string::npos);
     }
+    EXPECT_EQ(AudioClips::Synthesize("NoSuchSound"), nullptr);
+    EXPECT_EQ(AudioClips::Synthesize("Sounds/tileSwap"), nullptr) << "a name, not a path";
 }
 
 } // namespace
