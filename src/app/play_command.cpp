@@ -112,6 +112,7 @@ int Run(const Options& options) {
     if (const int code = StartRoom(options); code != 0) {
         return code;
     }
+    TQMusic::PrefetchBgMusicForLevel(TQMusic::musicTitle, GameScene::NextRoom().gameLevel);
     PlayerSession::RegisterGameScene();
     SceneManager::LoadScene(options.scene);
     const int code = Application::Run(*platform);

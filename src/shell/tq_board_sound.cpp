@@ -63,6 +63,8 @@ void TQBoardSound::PlayBoardSound(BOARD_SOUND sound, int index, float minimumInt
 void TQBoardSound::PlayRoomMusic(int level) {
     if (TQMusic* music = TQMusic::ExistingInstance()) {
         music->PlayBgMusicForLevel(TQMusic::musicTitle, level, true);
+        // The next room most likely follows: have its tune ready.
+        TQMusic::PrefetchBgMusicForLevel(TQMusic::musicTitle, level + 1);
     }
 }
 

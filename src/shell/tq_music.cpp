@@ -196,6 +196,15 @@ void TQMusic::PlayBgMusicForLevel(const SoundNames& soundNames, int level, bool 
     }
 }
 
+void TQMusic::PrefetchBgMusicForLevel(const SoundNames& soundNames, int level) {
+    if (soundNames.empty()) {
+        return;
+    }
+    const int count = static_cast<int>(soundNames.size());
+    AudioClips::Prefetch(kSoundsFolder +
+                         soundNames[static_cast<std::size_t>(((level % count) + count) % count)]);
+}
+
 void TQMusic::LoadAndPlay() {
     AudioSource* channel = _musicAudioSource.Get();
     if (!_musicEnabled || !channel) {

@@ -7,7 +7,8 @@
 // Main thread only.
 //
 // The main menu's title tune: TQMusic::Instance()->PlayMusic(TQMusic::musicTheme, true) when it
-// opens, TQMusic::Instance()->StopMusic(2.0f) when a button leaves for another scene.
+// opens, TQMusic::Instance()->StopMusic(2.0f) when a button leaves for another scene (and
+// TQMusic::PrefetchBgMusicForLevel(TQMusic::musicTheme, 0) while loading, so it starts at once).
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -88,6 +89,8 @@ public:
     void PlayMusic(const SoundNames& soundNames, bool loop);
     // Name number `level` modulo the list's length.
     void PlayBgMusicForLevel(const SoundNames& soundNames, int level, bool loop);
+    // Builds that tune in the background now, so playing it later does not stall a frame.
+    static void PrefetchBgMusicForLevel(const SoundNames& soundNames, int level);
     // Stops at once and forgets the wanted music.
     void StopMusic();
     // Fades out over `fadeTime` seconds of game time (0: at once) and forgets the wanted music.

@@ -5,9 +5,13 @@
 #include "engine/core/random.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace km {
 
@@ -487,25 +491,75 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
     return recipes;
 }
 
+// The kept clips, and one background worker that builds tunes asked for ahead of time. A clip
+// is built outside the lock, so a long tune being built never holds up a short effect.
 struct Cache {
     std::mutex mutex;
+    std::condition_variable built; // a build finished
+    std::condition_variable work;  // a prefetch was queued, or the cache is going away
     std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+    std::set<std::string, std::less<>> building;
+    std::deque<std::string> queue;
+    std::thread worker;
+    bool stopping = false;
+
+    ~Cache() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            queue.clear();
+        }
+        work.notify_all();
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
 };
 
 Cache& TheCache() {
+    // The recipes are made first, so they outlive the cache and its worker at exit.
+    Recipes();
     static Cache cache;
     return cache;
 }
 
 std::shared_ptr<const AudioClip> Build(std::string_view name, const Recipe& recipe) {
     Cache& cache = TheCache();
-    std::lock_guard lock(cache.mutex);
-    if (const auto it = cache.clips.find(name); it != cache.clips.end()) {
-        return it->second;
+    std::unique_lock lock(cache.mutex);
+    for (;;) {
+        if (const auto it = cache.clips.find(name); it != cache.clips.end()) {
+            return it->second;
+        }
+        if (!cache.building.contains(name)) {
+            break;
+        }
+        // Being built elsewhere: wait for that one rather than build it twice.
+        cache.built.wait(lock);
     }
+    cache.building.emplace(name);
+    lock.unlock();
     auto clip = std::make_shared<const AudioClip>(S::ToClip(std::string(name), recipe.build()));
+    lock.lock();
     cache.clips.emplace(std::string(name), clip);
+    cache.building.erase(cache.building.find(name));
+    cache.built.notify_all();
     return clip;
+}
+
+void PrefetchWorker() {
+    Cache& cache = TheCache();
+    std::unique_lock lock(cache.mutex);
+    while (!cache.stopping) {
+        if (cache.queue.empty()) {
+            cache.work.wait(lock);
+            continue;
+        }
+        const std::string name = std::move(cache.queue.front());
+        cache.queue.pop_front();
+        lock.unlock();
+        Build(name, Recipes().find(name)->second);
+        lock.lock();
+    }
 }
 
 } // namespace
@@ -519,6 +573,29 @@ std::shared_ptr<const AudioClip> AudioClips::Load(std::string_view resourcePath)
     }
     TQDebug::LogWarning("AudioClips: no sound \"" + std::string(resourcePath) + "\"");
     return nullptr;
+}
+
+void AudioClips::Prefetch(std::string_view resourcePath) {
+    const std::string_view name = resourcePath.starts_with(kSoundsFolder)
+                                      ? resourcePath.substr(kSoundsFolder.size())
+                                      : std::string_view{};
+    if (name.empty() || !Recipes().contains(name)) {
+        TQDebug::LogWarning("AudioClips: no sound \"" + std::string(resourcePath) + "\" to prefetch");
+        return;
+    }
+    Cache& cache = TheCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.stopping || cache.clips.contains(name) || cache.building.contains(name) ||
+            std::find(cache.queue.begin(), cache.queue.end(), name) != cache.queue.end()) {
+            return;
+        }
+        cache.queue.emplace_back(name);
+        if (!cache.worker.joinable()) {
+            cache.worker = std::thread(PrefetchWorker);
+        }
+    }
+    cache.work.notify_all();
 }
 
 void AudioClips::Prepare() {

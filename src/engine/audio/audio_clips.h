@@ -1,6 +1,7 @@
 // The game's sounds by resource path ("Sounds/CoinGet"): each is synthesized the first time it
-// is asked for (Prepare builds the short effects up front) and kept for the whole run. An
-// unknown path is one log line and a null clip. Safe to call from any thread.
+// is asked for (Prepare builds the short effects up front, Prefetch a tune in the background)
+// and kept for the whole run. An unknown path is one log line and a null clip. Safe to call
+// from any thread.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -20,6 +21,9 @@ public:
     static std::shared_ptr<const AudioClip> Load(std::string_view resourcePath);
     // Builds every effect now, so the first play of each costs nothing; music stays lazy.
     static void Prepare();
+    // Starts building "Sounds/<name>" on a background thread, so a tune is ready when it is
+    // first played; Load of a clip still being built waits for it. Unknown names are logged.
+    static void Prefetch(std::string_view resourcePath);
     // The names that Load knows, without the folder.
     static std::vector<std::string> Names();
     // Whether the named sound is a looped tune (built on first use, not by Prepare).

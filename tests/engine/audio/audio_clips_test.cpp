@@ -190,6 +190,21 @@ TEST(Synthesizer, AFoldedLoopCarriesWhatRangOnPastItsEndToItsStart) {
     EXPECT_FALSE(Continues(cut));
 }
 
+TEST(AudioClips, APrefetchedTuneIsTheOneLoadGivesAndUnknownPrefetchesAreLogged) {
+    AudioClips::Prefetch("Sounds/_BgMusic4");
+    AudioClips::Prefetch("Sounds/_BgMusic4");
+    const auto clip = AudioClips::Load("Sounds/_BgMusic4");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Samples(), AudioClips::Synthesize("_BgMusic4")->Samples());
+    EXPECT_EQ(AudioClips::Load("Sounds/_BgMusic4"), clip);
+    for (const char* path : {"Sounds/NoSuchTune", "_BgMusic4"}) {
+        test::LogCapture log;
+        AudioClips::Prefetch(path);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(path), std::string::npos);
+    }
+}
+
 TEST(AudioClips, UnknownSoundIsNullWithOneLogLine) {
     for (const char* path : {"Sounds/NoSuchSound", "tileSwap", "Sounds/", "Levels/Level1"}) {
         test::LogCapture log;
