@@ -33,6 +33,8 @@ Mixer::Mixer() {
     applying.reserve(kMaxPendingCommands);
     // Room for the voice that pushes out the oldest, so the callback never allocates for voices.
     voices.reserve(kMaxEffectVoices + 1);
+    musicRamp.reserve(4096);
+    effectsRamp.reserve(4096);
 }
 
 void Mixer::PlayMusic(std::shared_ptr<const AudioClip> clip, bool loop, float fadeSeconds) {
@@ -155,6 +157,12 @@ void Mixer::Apply(Command& command) {
             masterVolume = volume->volume;
             break;
         }
+        // Nothing sounds: nothing to glide.
+        if (!music.clip && !nextMusic.clip && voices.empty()) {
+            musicVolumeNow = musicVolume;
+            effectsVolumeNow = effectsVolume;
+            masterVolumeNow = masterVolume;
+        }
     }
 }
 
@@ -168,10 +176,27 @@ void Mixer::StartFade(float target, float seconds) {
     }
 }
 
+void Mixer::FillRamps(int frames) {
+    constexpr float kStep = 1.0f / kVolumeRampFrames;
+    auto glide = [kStep](float& now, float target) {
+        now = now < target ? std::min(target, now + kStep) : std::max(target, now - kStep);
+    };
+    const size_t n = static_cast<size_t>(std::max(frames, 0));
+    musicRamp.resize(n);
+    effectsRamp.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        glide(musicVolumeNow, musicVolume);
+        glide(effectsVolumeNow, effectsVolume);
+        glide(masterVolumeNow, masterVolume);
+        musicRamp[i] = musicVolumeNow * masterVolumeNow;
+        effectsRamp[i] = effectsVolumeNow * masterVolumeNow;
+    }
+}
+
 void Mixer::MixMusic(float* out, int frames) {
     for (int i = 0; i < frames && music.clip; ++i) {
         const AudioClip& clip = *music.clip;
-        const float gain = musicGain * musicVolume * masterVolume;
+        const float gain = musicGain * musicRamp[static_cast<size_t>(i)];
         out[2 * i] += gain * clip.Sample(music.frame, 0);
         out[2 * i + 1] += gain * clip.Sample(music.frame, 1);
 
@@ -212,12 +237,11 @@ void Mixer::MixMusic(float* out, int frames) {
 }
 
 void Mixer::MixEffects(float* out, int frames) {
-    const float channelGain = effectsVolume * masterVolume;
     for (Voice& voice : voices) {
         const AudioClip& clip = *voice.clip;
         const int length = clip.Frames();
-        const float gain = voice.volume * channelGain;
         for (int i = 0; i < frames; ++i) {
+            const float gain = voice.volume * effectsRamp[static_cast<size_t>(i)];
             const int at = static_cast<int>(voice.position);
             if (at >= length) {
                 break;
@@ -244,6 +268,7 @@ void Mixer::Mix(float* interleavedStereo, int frames) {
     std::lock_guard state(stateMutex);
     ApplyPending();
     std::fill(interleavedStereo, interleavedStereo + 2 * static_cast<size_t>(std::max(frames, 0)), 0.0f);
+    FillRamps(frames);
     MixMusic(interleavedStereo, frames);
     MixEffects(interleavedStereo, frames);
     for (int i = 0; i < 2 * frames; ++i) {

@@ -22,6 +22,9 @@ public:
     static constexpr int kSampleRate = AudioClip::kSampleRate;
     // Oldest voices give way beyond this: a cascade of clears must not pile up without end.
     static constexpr int kMaxEffectVoices = 24;
+    // A volume change while something sounds glides over this many frames (about 6 ms), so
+    // stepped fades and pauses do not click.
+    static constexpr int kVolumeRampFrames = 256;
     // Pitch is a playback-rate factor, limited to a range that still sounds like the clip.
     static constexpr float kMinPitch = 0.25f;
     static constexpr float kMaxPitch = 4.0f;
@@ -41,7 +44,8 @@ public:
                    float fadeSeconds = 0.0f) override;
     // Stops the music, fading out over `fadeSeconds` (0 = at once).
     void StopMusic(float fadeSeconds = 0.0f) override;
-    // Volumes are clamped to [0, 1] and apply from the next mixed frame.
+    // Volumes are clamped to [0, 1]. They apply from the next mixed frame, gliding there over
+    // kVolumeRampFrames while something plays, at once while all is quiet.
     void SetMusicVolume(float volume) override;
     void PlayEffect(std::shared_ptr<const AudioClip> clip, float volume = 1.0f, float pitch = 1.0f) override;
     void StopAllEffects() override;
@@ -96,6 +100,7 @@ private:
     void ApplyPending();
     void Apply(Command& command);
     void StartFade(float target, float seconds);
+    void FillRamps(int frames);
     void MixMusic(float* out, int frames);
     void MixEffects(float* out, int frames);
     void Publish();
@@ -113,9 +118,16 @@ private:
     float fadeTarget = 1.0f;
     float fadeStep = 0.0f; // gain change per frame; 0 when no fade runs
     bool stopAfterFade = false;
+    // Volumes asked for, and the ones applied now (gliding towards them).
     float musicVolume = 1.0f;
     float effectsVolume = 1.0f;
     float masterVolume = 1.0f;
+    float musicVolumeNow = 1.0f;
+    float effectsVolumeNow = 1.0f;
+    float masterVolumeNow = 1.0f;
+    // Per-frame channel gains of the block being mixed.
+    std::vector<float> musicRamp;
+    std::vector<float> effectsRamp;
     std::vector<Voice> voices;
 
     std::atomic<bool> musicPlaying{false};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -116,9 +117,13 @@ TEST(Mixer, MusicLoopsOrEndsAndFollowsItsVolume) {
     }
     EXPECT_TRUE(mixer.MusicPlaying());
 
+    // A new volume glides in over a few milliseconds instead of jumping.
     mixer.SetMusicVolume(0.5f);
-    out = MixFrames(mixer, 1);
-    EXPECT_FLOAT_EQ(out[0], 0.5f * 0.005f * 50);
+    out = MixFrames(mixer, 250);
+    EXPECT_NEAR(out[0], 0.005f * 50, 0.005f);
+    EXPECT_LT(out[2 * 60], 0.005f * 10);
+    EXPECT_GT(out[2 * 60], 0.5f * 0.005f * 10);
+    EXPECT_FLOAT_EQ(out[2 * 200], 0.5f * 0.005f * 50);
 
     mixer.PlayMusic(ramp, false);
     out = MixFrames(mixer, 150);
@@ -159,6 +164,22 @@ TEST(Mixer, FadesReachTheirTargets) {
     mixer.StopMusic();
     out = MixFrames(mixer, 1);
     EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST(Mixer, VolumeChangesWhileSoundingGlideWithoutASingleJump) {
+    Mixer mixer;
+    mixer.PlayMusic(Constant(100, 0.4f), true);
+    mixer.PlayEffect(Constant(2000, 0.4f));
+    MixFrames(mixer, 10);
+    mixer.SetMasterVolume(0.0f);
+    const Buffer out = MixFrames(mixer, Mixer::kVolumeRampFrames + 10);
+    float biggestStep = 0.0f;
+    for (int i = 1; i < Mixer::kVolumeRampFrames + 10; ++i) {
+        biggestStep = std::max(biggestStep, std::abs(out[2 * i] - out[2 * (i - 1)]));
+    }
+    EXPECT_GT(out[0], 0.7f);
+    EXPECT_EQ(out[2 * (Mixer::kVolumeRampFrames + 5)], 0.0f);
+    EXPECT_LT(biggestStep, 0.01f);
 }
 
 TEST(Mixer, WithoutACallbackCommandsStayBounded) {
