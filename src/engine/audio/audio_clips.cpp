@@ -22,7 +22,7 @@ using S = Synthesizer;
 
 // Effects peak below full scale so a few overlapping ones do not clip in the mixer; music sits
 // lower still, under the effects.
-constexpr float kEffectPeak = 0.6f;
+constexpr float kEffectPeak = 0.5f;
 constexpr float kMusicPeak = 0.42f;
 
 // Timbres, as partials (ratio to the base, level, decay per second).
@@ -94,7 +94,7 @@ Buffer Blast(float fromHz, float toHz, float thumpHz, std::uint32_t seed) {
 }
 
 Buffer SmallBomb() {
-    return Finish(Blast(2600.0f, 250.0f, 70.0f, 11u), 0.66f);
+    return Finish(Blast(2600.0f, 250.0f, 70.0f, 11u), 0.56f);
 }
 
 // A line bomb sweeps: the burst falls from bright to dark, with a falling zap.
@@ -103,7 +103,7 @@ Buffer LineBomb() {
     S::MixInto(
         out, S::Chirp(1400.0f, 260.0f, 0.22f, WAVEFORM::TRIANGLE, 0.22f, Envelope{0.005f, 0.0f, 1.0f, 0.15f}),
         0.0f);
-    return Finish(std::move(out), 0.64f);
+    return Finish(std::move(out), 0.55f);
 }
 
 // A colour bomb: a burst and a bright chord ringing out of it.
@@ -114,7 +114,7 @@ Buffer ColourBomb() {
         S::MixInto(out, S::Struck(Hz(chord[i]), 0.26f - 0.02f * i, kBell, 0.3f),
                    0.02f * static_cast<float>(i));
     }
-    return Finish(std::move(out), 0.66f);
+    return Finish(std::move(out), 0.56f);
 }
 
 // A random bomb launches its shot: a burst and a rising whistle.
@@ -122,7 +122,7 @@ Buffer RandomBomb() {
     Buffer out = Blast(3000.0f, 350.0f, 75.0f, 29u);
     S::MixInto(out, S::Chirp(400.0f, 1300.0f, 0.2f, WAVEFORM::SINE, 0.3f, Envelope{0.01f, 0.0f, 1.0f, 0.12f}),
                0.04f);
-    return Finish(std::move(out), 0.64f);
+    return Finish(std::move(out), 0.55f);
 }
 
 // A lock rattles: two metal clinks.
@@ -211,7 +211,7 @@ Buffer LevelCompleteTune() {
         S::MixInto(out, S::Struck(Hz(last[i]), 1.4f, kBell, 0.35f), at + 0.03f * static_cast<float>(i));
     }
     S::MixInto(out, S::Struck(Hz(48), 1.4f, kBass, 0.7f), at);
-    return Finish(std::move(out), 0.6f);
+    return Finish(std::move(out), 0.55f);
 }
 
 // ---- music ------------------------------------------------------------------------------

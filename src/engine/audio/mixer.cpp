@@ -17,6 +17,19 @@ float Clamp01(float value) {
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
 }
 
+// Sounds that pile up past this level are bent smoothly towards full scale instead of being cut
+// flat, which would crackle.
+constexpr float kLimiterKnee = 0.9f;
+
+float Limit(float sample) {
+    const float level = std::abs(sample);
+    if (level <= kLimiterKnee) {
+        return sample;
+    }
+    const float room = 1.0f - kLimiterKnee;
+    return std::copysign(kLimiterKnee + room * std::tanh((level - kLimiterKnee) / room), sample);
+}
+
 float ValidSeconds(float seconds) {
     return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
 }
@@ -272,7 +285,7 @@ void Mixer::Mix(float* interleavedStereo, int frames) {
     MixMusic(interleavedStereo, frames);
     MixEffects(interleavedStereo, frames);
     for (int i = 0; i < 2 * frames; ++i) {
-        interleavedStereo[i] = std::clamp(interleavedStereo[i], -1.0f, 1.0f);
+        interleavedStereo[i] = Limit(interleavedStereo[i]);
     }
     Publish();
 }

@@ -53,7 +53,8 @@ public:
     void SetMasterVolume(float volume);
 
     // --- audio callback ---
-    // Fills `frames` stereo frames (L R interleaved), overwriting the buffer; samples stay in [-1, 1].
+    // Fills `frames` stereo frames (L R interleaved), overwriting the buffer; samples stay in
+    // [-1, 1], the loudest bent softly towards full scale rather than cut.
     void Mix(float* interleavedStereo, int frames);
 
     // --- any thread: the state as of the last Mix ---

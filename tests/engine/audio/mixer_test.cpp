@@ -93,8 +93,30 @@ TEST(Mixer, EffectsOverlapUpToTheVoiceLimitAndClip) {
     mixer.PlayEffect(Constant(50, 0.8f));
     mixer.PlayEffect(Constant(50, 0.8f));
     out = MixFrames(mixer, 10);
-    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_NEAR(out[0], 1.0f, 1e-4f);
+    EXPECT_LE(out[0], 1.0f);
     EXPECT_EQ(mixer.ActiveEffects(), 2);
+}
+
+TEST(Mixer, LoudPileUpsBendTowardsFullScaleInsteadOfBeingCutFlat) {
+    float last = 0.0f;
+    for (const float level : {0.5f, 0.9f, 0.95f, 1.0f, 1.2f, 1.6f}) {
+        SCOPED_TRACE(level);
+        Mixer mixer;
+        mixer.PlayEffect(Constant(10, level / 2.0f));
+        mixer.PlayEffect(Constant(10, -level / 2.0f));
+        mixer.PlayEffect(Constant(10, level / 2.0f));
+        mixer.PlayEffect(Constant(10, level / 2.0f));
+        const float out = MixFrames(mixer, 1)[0];
+        if (level <= 0.9f) {
+            EXPECT_FLOAT_EQ(out, level);
+        } else {
+            EXPECT_LT(out, level);
+            EXPECT_GT(out, last) << "louder in, louder out";
+        }
+        EXPECT_LE(out, 1.0f);
+        last = out;
+    }
 }
 
 TEST(Mixer, StereoClipsKeepTheirChannels) {
