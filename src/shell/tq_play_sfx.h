@@ -1,6 +1,7 @@
 // Plays an effect for the object it sits on: on every click when the object has a Button,
 // otherwise each time the object becomes active (after `delay` seconds of game time when that
-// is not 0). Plays through TQMusic, so volumes and rate limits apply.
+// is not 0). Plays through TQMusic, so volumes and rate limits apply. A button's click sound:
+//   button->gameObject()->AddComponent<TQPlaySfx>()->clip = AudioClips::Load("Sounds/UIClick");
 #pragma once
 
 #include "engine/audio/audio_clip.h"
