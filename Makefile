@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 all: build
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps $(BUILD)
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -19,6 +19,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	@KEYMAZE_BUILD=$(abspath $(BUILD)) bash scripts/local-stack start >/dev/null || echo "make run: the local cloud stack did not start; the game plays offline"
 	./$(BUILD)/keymaze play
 
 test: build

@@ -10,12 +10,11 @@ find_package(CLI11 REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 
-# cpp-httplib ships a header only, without a CMake package on Debian.
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# cpp-httplib has no CMake package on Debian; its pkg-config file brings the compiled part
+# (the header only declares the server there) and the options it was built with.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(keymaze_httplib INTERFACE)
-target_include_directories(keymaze_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(keymaze_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
-target_compile_definitions(keymaze_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+target_link_libraries(keymaze_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 if(KEYMAZE_TESTS)
     find_package(GTest REQUIRED)

@@ -8,6 +8,7 @@
 #include "app/command_registry.h"
 #include "app/option_checks.h"
 #include "app/player_session.h"
+#include "online/aws_manager.h"
 #include "board/auto_play_room.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
@@ -339,6 +340,9 @@ int BookRooms(const Options& options, const std::vector<int>& indices,
     if (booked) {
         // On as after the last win, so the profile's room is not one already won.
         PlayerSession::MoveOnAfterWin(player);
+    }
+    if (AWSManager* aws = AWSManager::ExistingInstance()) {
+        aws->WaitForRequests(aws->CommandWaitSeconds()); // the uploads of the booked rooms
     }
     return code;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/scene_manager.h"
 #include "engine/storage/data_folder_lock.h"
+#include "online/aws_manager.h"
 #include "progress/achievement_manager.h"
 #include "progress/player_room_binding.h"
 #include "shell/tq_music.h"
@@ -166,6 +167,7 @@ Player& PlayerSession::Open() {
     hooks.musicVolumeChanged(player.musicVolume());
     hooks.sfxVolumeChanged(player.sfxVolume());
     player.WriteOrRestoreSaveFile();
+    AWSManager::AttachToProfile(); // the upload after every booked room, the cached boards
     return player;
 }
 

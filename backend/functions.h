@@ -1,0 +1,57 @@
+// The eight cloud functions the game calls, as one handler each. A handler gets the caller's
+// identity (from its verified credentials), never trusts a player id alone: a record belongs to
+// the identity that created it and to the identities that signed in with one of its linked
+// provider ids. Uploads are checked for plausibility. Weekly figures roll over at Monday 00:00
+// UTC (the clock the handlers are given).
+#pragma once
+
+#include "backend/stores.h"
+
+#include <ctime>
+#include <mutex>
+#include <string>
+
+namespace km::backend {
+
+inline const TableSpec kRecordsTable{"QM7_Records", "PlayerId"};
+inline const TableSpec kLinksTable{"QM7_ProviderLinks", "ProviderKey"};
+inline const TableSpec kIdentitiesTable{"QM7_Identities", "IdentityId"};
+inline const TableSpec kVIPTable{"QM7_VIP_Players", "PlayerName"};
+inline const TableSpec kParamsTable{"QM7_Params", "GLOBAL_OBJECT_ID"};
+
+struct FunctionOutcome {
+    bool failed = false; // answered with the function-error header
+    std::string body;    // JSON text
+};
+
+class Functions {
+public:
+    Functions(TableStore& tables, long long maxRoomScore) : tables(tables), maxRoomScore(maxRoomScore) {}
+
+    static bool Known(const std::string& function);
+    // Runs `function` for `identityId` with the payload text, at `now` (UTC).
+    FunctionOutcome Invoke(const std::string& function, const std::string& identityId, const std::string& payload,
+                           std::time_t now);
+
+    // The weekly figures of a record for the week that holds `now`, and for the week before.
+    static std::pair<long long, long long> ThisWeek(const Item& record, std::time_t now);
+    static std::pair<long long, long long> LastWeek(const Item& record, std::time_t now);
+
+private:
+    FunctionOutcome UpdateRecord(const std::string& identity, const nlohmann::json& p, std::time_t now);
+    FunctionOutcome Login(const std::string& identity, const nlohmann::json& p, std::time_t now);
+    FunctionOutcome Restore(const std::string& identity, const nlohmann::json& p);
+    FunctionOutcome Logout(const std::string& identity, const nlohmann::json& p);
+    FunctionOutcome Delete(const std::string& identity, const nlohmann::json& p);
+    FunctionOutcome CheckWeek(const std::string& identity, const nlohmann::json& p, std::time_t now, bool last);
+    FunctionOutcome GetParams();
+
+    TableStore& tables;
+    long long maxRoomScore;
+    std::mutex mutex; // one change of the records at a time
+};
+
+// A display name as stored: control characters and markup removed, at most 25 characters.
+std::string CleanName(const std::string& name);
+
+} // namespace km::backend

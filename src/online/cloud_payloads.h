@@ -1,0 +1,55 @@
+// The texts the game exchanges with its cloud functions: the JSON payloads, field by field in
+// the order the functions read them, the weekly figures in an answer, and the record of a
+// restore answer, checked before anything of it is used.
+#pragma once
+
+#include "progress/save_file.h"
+
+#include <optional>
+#include <string>
+
+namespace km {
+
+// What the payloads are made of: the profile's fields as the caller reads them.
+struct PayloadProfile {
+    std::string PlayerId;
+    std::string FBPlayerId;
+    std::string TWPlayerId;
+    std::string APPlayerId;
+    std::string GOPlayerId;
+    long long WeeklyScore = 0;
+    int WeeklyStar = 0;
+    std::string PlayerName;
+    int CurrentStage = 1;
+    long long TotalScore = 0;
+    std::string StageLevelInfo;
+    std::string AchievementInfo;
+    int TotalStar = 0;
+};
+
+class CloudPayloads {
+public:
+    static std::string UpdateRecord(const std::string& version, const PayloadProfile& p, long long deltaScore,
+                                    int deltaStar);
+    static std::string SocialMediaLogin(const std::string& version, const PayloadProfile& p, int loginType);
+    static std::string RestoreFromServer(const std::string& version, const PayloadProfile& p);
+    // Sign-out and deletion carry the same fields.
+    static std::string Unlink(const std::string& version, const std::string& playerId, const std::string& fb,
+                              const std::string& tw, const std::string& go, const std::string& ap);
+    static std::string CheckWeek(const std::string& version, const std::string& playerId);
+    static std::string GetParams(const std::string& version);
+};
+
+// The value that follows the key word `key` in an answer cut at spaces, colons, commas and
+// double quotes; nothing when the key is absent or its value is not a whole number >= 0 (the
+// current figure is then kept).
+std::optional<long long> WeeklyFigure(const std::string& answer, const std::string& key);
+
+// A player id the game and the server accept: 1 to 64 letters, digits, "_" and "-".
+bool ValidPlayerId(const std::string& id);
+
+// The "Item" record of a restore answer, or nothing (and `error` says why) when the text does
+// not parse, has no "Item" or any member is missing, of the wrong type or implausible.
+std::optional<GameData> RestoreRecord(const std::string& answer, std::string* error = nullptr);
+
+} // namespace km
