@@ -1,0 +1,312 @@
+// The cloud client against a fake cloud on a loopback port: what a function answer, a board
+// download or a table scan does to the profile, the caches and the bookkeeping, including
+// the answers that must change nothing.
+#include "online/aws_manager.h"
+
+#include "../progress/progress_fixture.h"
+#include "cloud/utc_clock.h"
+#include "engine/core/settings.h"
+#include "progress/player.h"
+#include "progress/stage_room_table.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace km {
+namespace {
+
+struct Canned {
+    int status = 200;
+    std::string body;
+    std::string functionError;
+};
+
+// Identity, functions, objects and the table on one port; answers are set per test.
+class FakeCloud {
+public:
+    FakeCloud() {
+        server.Post("/", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string target = req.get_header_value("X-Amz-Target");
+            if (target.find("GetId") != std::string::npos) {
+                res.set_content(R"({"IdentityId":"us-east-1:fake"})", "application/json");
+            } else if (target.find("GetCredentialsForIdentity") != std::string::npos) {
+                res.set_content(R"({"Credentials":{"AccessKeyId":"K","SecretKey":"S","SessionToken":"T","Expiration":4102444800}})",
+                                "application/json");
+            } else if (target.find("Scan") != std::string::npos) {
+                // Pages of two: the continuation key names the next page.
+                const auto request = nlohmann::json::parse(req.body);
+                const int page = request.contains("ExclusiveStartKey")
+                                     ? std::stoi(request["ExclusiveStartKey"]["PlayerName"]["S"].get<std::string>())
+                                     : 0;
+                std::lock_guard lock(mutex);
+                nlohmann::json answer = {{"Items", nlohmann::json::array()}};
+                for (std::size_t i = page * 2; i < vip.size() && i < page * 2 + 2u; ++i) {
+                    answer["Items"].push_back({{"PlayerName", {{"S", vip[i]}}}});
+                }
+                if ((page + 1) * 2 < static_cast<int>(vip.size())) {
+                    answer["LastEvaluatedKey"] = {{"PlayerName", {{"S", std::to_string(page + 1)}}}};
+                }
+                ++scans;
+                res.set_content(answer.dump(), "application/json");
+            }
+        });
+        server.Post(R"(/2015-03-31/functions/([^/]+)/invocations)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            const Canned c = functions[req.matches[1]];
+            calls.push_back(req.matches[1]);
+            res.status = c.status;
+            if (!c.functionError.empty()) {
+                res.set_header("X-Amz-Function-Error", c.functionError);
+            }
+            res.set_content(c.body, "application/json");
+        });
+        server.Get(R"(/bucket/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            const auto it = objects.find(req.matches[1]);
+            if (it == objects.end()) {
+                res.status = 404;
+                res.set_content("<Error><Code>NoSuchKey</Code></Error>", "application/xml");
+                return;
+            }
+            res.status = it->second.status;
+            res.set_content(it->second.body, "text/plain");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~FakeCloud() {
+        server.stop();
+        thread.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    std::mutex mutex;
+    std::map<std::string, Canned> functions;
+    std::map<std::string, Canned> objects;
+    std::vector<std::string> vip;
+    std::vector<std::string> calls;
+    int scans = 0;
+
+private:
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+};
+
+class AWSManagerTest : public test::ProgressFixture {
+protected:
+    void SetUp() override {
+        ProgressFixture::SetUp();
+        AWSManager::ResetForTests();
+        Use(cloud.Url());
+        clockFile = folder / "clock.txt";
+        Settings::Set("clockFile", clockFile.string());
+        SetClock("2026-01-07T12:00:00Z"); // a Wednesday
+    }
+    void TearDown() override {
+        Settings::Reset();
+        ProgressFixture::TearDown();
+    }
+    static void Use(const std::string& url) {
+        Settings::Set("cloudEnabled", "true");
+        Settings::Set("IdentityPoolId", "us-east-1:pool");
+        Settings::Set("leaderboardBucket", "bucket");
+        Settings::Set("vipScanPageSize", "2");
+        Settings::Set("cloudTimeoutSeconds", "2");
+        for (const char* key : {"cloudIdentityEndpoint", "cloudFunctionsEndpoint", "cloudObjectsEndpoint", "cloudTableEndpoint"}) {
+            Settings::Set(key, url);
+        }
+    }
+    void SetClock(const std::string& iso) { WriteText(clockFile, iso + "\n"); }
+    AWSManager& Aws() { return *AWSManager::Instance(); }
+    void Wait() { ASSERT_TRUE(Aws().WaitForRequests(10)); }
+
+    FakeCloud cloud;
+    std::filesystem::path clockFile;
+};
+
+constexpr const char* kBoard = R"({"TopPlayer":2,"TopKudosList":[{"N":"a","V":9,"ID":"a"}],"TopScoreList":[{"N":"a","V":900,"ID":"a"}]})";
+
+TEST_F(AWSManagerTest, UploadTakesTheServersWeeklyFiguresAndAFunctionErrorIsAFailure) {
+    Player& player = *Player::Instance();
+    player.thisWeekScore = 10;
+    cloud.functions["updateQM7Record"] = {200, R"("WEEKLYSCORE:9000000000,WEEKLYSTAR:12")"};
+    Aws().UploadPlayerInformation(100, 1);
+    Wait();
+    EXPECT_EQ(player.thisWeekScore, 9000000000LL);
+    EXPECT_EQ(player.thisWeekStar, 12);
+    EXPECT_FALSE(TQStorage::GetString(AWSManager::kCloudLastUpload).empty());
+
+    cloud.functions["updateQM7Record"] = {200, R"("NEWRECORD")"};
+    Aws().UploadPlayerInformation(100, 1);
+    Wait();
+    EXPECT_EQ(player.thisWeekScore, 100);
+    EXPECT_EQ(player.thisWeekStar, 1);
+
+    // A 200 answer that carries the function-error header is an error, whatever its text says.
+    cloud.functions["updateQM7Record"] = {200, R"({"errorMessage":"WEEKLYSCORE:1"})", "Unhandled"};
+    const int failures = Aws().Failures();
+    Aws().UploadPlayerInformation(5, 0);
+    Wait();
+    EXPECT_EQ(player.thisWeekScore, 100);
+    EXPECT_EQ(Aws().Failures(), failures + 1);
+    EXPECT_NE(TQStorage::GetString(AWSManager::kCloudLastError).find("function failed"), std::string::npos);
+
+    player.GDPRUploadData = false;
+    cloud.calls.clear();
+    Aws().UploadPlayerInformation(5, 0);
+    Wait();
+    EXPECT_TRUE(cloud.calls.empty());
+}
+
+TEST_F(AWSManagerTest, ABoardIsReadBeforeItReplacesTheCacheAndOnlyASuccessStampsTheTime) {
+    const auto file = folder / AWSManager::kqm7leaderboard_alltime_file;
+    cloud.objects[AWSManager::kqm7leaderboard_alltime_file] = {200, kBoard};
+    Aws().DownloadQM7Leaderboard_AllTime();
+    Wait();
+    ASSERT_TRUE(Aws().Board(LB_SPAN::ALLTIME));
+    EXPECT_EQ(ReadText(file), kBoard);
+    const std::string stamped = TQStorage::GetString(AWSManager::kLastDownloadLeaderBoardAllTimeStr);
+    EXPECT_EQ(stamped, "2026-01-07T12:00:00Z");
+
+    struct Case {
+        const char* what;
+        Canned answer;
+        bool stamps;
+    };
+    const Case cases[] = {{"garbage", {200, "{\"TopPlayer\": [broken"}, false},
+                          {"wrong shape", {200, R"({"TopScoreList":7})"}, false},
+                          {"server error", {500, "oops"}, false},
+                          {"empty body", {200, ""}, true}};
+    for (const Case& c : cases) {
+        TQStorage::SetString(AWSManager::kLastDownloadLeaderBoardAllTimeStr, "");
+        cloud.objects[AWSManager::kqm7leaderboard_alltime_file] = c.answer;
+        Aws().DownloadQM7Leaderboard_AllTime();
+        Wait();
+        ASSERT_TRUE(Aws().Board(LB_SPAN::ALLTIME)) << c.what;
+        EXPECT_EQ(Aws().Board(LB_SPAN::ALLTIME)->top[0].size(), 1u) << c.what;
+        EXPECT_EQ(ReadText(file), kBoard) << c.what;
+        EXPECT_EQ(TQStorage::GetString(AWSManager::kLastDownloadLeaderBoardAllTimeStr).empty(), !c.stamps) << c.what;
+        EXPECT_FALSE(Aws().Downloading(LB_SPAN::ALLTIME)) << c.what;
+    }
+
+    // Read back at the next start.
+    Restart();
+    AWSManager::Instance()->ReadAllLBDataFromFile();
+    EXPECT_TRUE(AWSManager::Instance()->Board(LB_SPAN::ALLTIME));
+}
+
+TEST_F(AWSManagerTest, WeeklyResetMomentIsMondayTenPastMidnightUtc) {
+    const auto t = [](const char* iso) { return *UtcClock::Parse(iso); };
+    // Monday 00:05 still belongs to the week whose reset was the previous Monday 00:10.
+    EXPECT_FALSE(AWSManager::passLastWeekResetTime(t("2026-01-04T23:59:00Z"), t("2026-01-05T00:05:00Z")));
+    EXPECT_TRUE(AWSManager::passLastWeekResetTime(t("2025-12-29T00:09:00Z"), t("2026-01-05T00:05:00Z")));
+    EXPECT_TRUE(AWSManager::passLastWeekResetTime(t("2026-01-04T23:59:00Z"), t("2026-01-05T00:10:00Z")));
+    EXPECT_FALSE(AWSManager::passLastWeekResetTime(t("2026-01-05T00:10:00Z"), t("2026-01-05T00:10:00Z")));
+    // Sunday: the reset was six days earlier.
+    EXPECT_FALSE(AWSManager::passLastWeekResetTime(t("2025-12-29T00:11:00Z"), t("2026-01-04T12:00:00Z")));
+    EXPECT_TRUE(AWSManager::passLastWeekResetTime(t("2025-12-29T00:09:00Z"), t("2026-01-04T12:00:00Z")));
+}
+
+TEST_F(AWSManagerTest, ThisWeeksBoardFromSundayIsDueAndDroppedAtMondayTenPast) {
+    cloud.objects[AWSManager::kqm7leaderboard_thisweek_file] = {200, kBoard};
+    SetClock("2026-01-04T23:59:00Z");
+    Aws().DownloadQM7Leaderboard_ThisWeek();
+    Wait();
+    ASSERT_TRUE(Aws().Board(LB_SPAN::THISWEEK));
+    EXPECT_FALSE(Aws().NeedDownloadQM7ThisWeekLeaderboard());
+    SetClock("2026-01-05T00:09:00Z");
+    EXPECT_FALSE(Aws().NeedDownloadQM7ThisWeekLeaderboard());
+    EXPECT_TRUE(Aws().IsOnTheSameWeek());
+    SetClock("2026-01-05T00:10:00Z");
+    EXPECT_TRUE(Aws().NeedDownloadQM7ThisWeekLeaderboard());
+    EXPECT_FALSE(Aws().Board(LB_SPAN::THISWEEK));
+    EXPECT_FALSE(Aws().IsOnTheSameWeek());
+
+    // Last week's board, fetched on a Tuesday, is not due again before the next Monday 00:10.
+    SetClock("2026-01-06T09:00:00Z");
+    cloud.objects[AWSManager::kqm7leaderboard_lastweek_file] = {200, kBoard};
+    Aws().DownloadQM7Leaderboard_LastWeek();
+    Wait();
+    SetClock("2026-01-11T23:00:00Z");
+    EXPECT_FALSE(Aws().NeedDownloadQM7LastWeekLeaderboard());
+    SetClock("2026-01-12T00:10:00Z");
+    EXPECT_TRUE(Aws().NeedDownloadQM7LastWeekLeaderboard());
+    // An unreadable stored time means due, for every board.
+    for (const LB_SPAN span : {LB_SPAN::ALLTIME, LB_SPAN::THISWEEK, LB_SPAN::LASTWEEK}) {
+        TQStorage::SetString(AWSManager::DownloadTimeKey(span), "12/25/2026 10:00:00 PM");
+        EXPECT_TRUE(Aws().NeedDownload(span));
+    }
+}
+
+TEST_F(AWSManagerTest, VipScanFollowsTheContinuationKey) {
+    Player& player = *Player::Instance();
+    cloud.vip = {"TQa", "TQb", "TQc", player.tqPlayerId, "TQe"};
+    Aws().FetchVIPPlayers();
+    Wait();
+    EXPECT_EQ(player.vipPlayerName.size(), 5u);
+    EXPECT_TRUE(player.isVIPPlayer);
+    EXPECT_EQ(cloud.scans, 3);
+    // Within the week it is not fetched again.
+    Aws().FetchVIPPlayers();
+    Wait();
+    EXPECT_EQ(cloud.scans, 3);
+}
+
+TEST_F(AWSManagerTest, RestoreIsCheckedThenAppliedAllOrNothing) {
+    Player& player = *Player::Instance();
+    player.totalScore = 100;
+    player.totalStar = 50;
+    player.tqPlayerName = "Local";
+    const std::string localId = player.tqPlayerId;
+    std::string rooms = StageRoomTable::Empty();
+    auto answer = [](const std::string& id, long long score, int stars, const std::string& table) {
+        return R"({"Item":{"PlayerId":")" + id + R"(","PlayerName":"Server","CurrentStage":4,"TotalScore":)" +
+               std::to_string(score) + R"(,"TotalStar":)" + std::to_string(stars) + R"(,"StageLevelInfo":")" + table +
+               R"(","AchievementInfo":""}})";
+    };
+    std::string bad = rooms;
+    bad[2] = '7';
+    EXPECT_FALSE(Aws().RestoreFromServer(answer("TQserver", 5000, 10, bad)));
+    EXPECT_EQ(player.totalScore, 100);
+    EXPECT_EQ(player.tqPlayerId, localId);
+    EXPECT_FALSE(Aws().RestoreFromServer(answer("TQ bad id", 5000, 10, rooms)));
+    EXPECT_EQ(player.currentStage, 1);
+
+    // Equal score: progress stays, a different server id is adopted.
+    EXPECT_TRUE(Aws().RestoreFromServer(answer("TQserver", 100, 10, rooms)));
+    EXPECT_EQ(player.tqPlayerId, "TQserver");
+    EXPECT_EQ(player.currentStage, 1);
+
+    // Higher score, fewer stars: the progress comes over, the local stars and name stay.
+    EXPECT_TRUE(Aws().RestoreFromServer(answer("TQserver", 5000, 10, rooms)));
+    EXPECT_EQ(player.totalScore, 5000);
+    EXPECT_EQ(player.currentStage, 4);
+    EXPECT_EQ(player.totalStar, 50);
+    EXPECT_EQ(player.tqPlayerName, "Local");
+}
+
+TEST_F(AWSManagerTest, WithoutAnAnswerTheGamePlaysOnAndSaysSoOnce) {
+    Use("http://127.0.0.1:1"); // nothing listens there
+    Player& player = *Player::Instance();
+    player.thisWeekScore = 42;
+    ::testing::internal::CaptureStderr();
+    Aws().UploadPlayerInformation(10, 1);
+    Aws().UploadPlayerInformation(10, 1);
+    Aws().DownloadQM7Leaderboard_AllTime();
+    Wait();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(player.thisWeekScore, 42);
+    EXPECT_FALSE(Aws().Downloading(LB_SPAN::ALLTIME));
+    EXPECT_TRUE(TQStorage::GetString(AWSManager::kLastDownloadLeaderBoardAllTimeStr).empty());
+    const auto first = err.find("playing on offline");
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("playing on offline", first + 1), std::string::npos) << err;
+}
+
+} // namespace
+} // namespace km
