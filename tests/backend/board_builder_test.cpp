@@ -1,0 +1,63 @@
+// The built boards read back with the game's own reader.
+#include "backend/board_builder.h"
+#include "backend/functions.h"
+
+#include "online/leaderboard_data.h"
+
+#include <gtest/gtest.h>
+
+namespace km::backend {
+namespace {
+
+TEST(BoardBuilder, TopListsAndStrictlyRisingBucketsTheGameReads) {
+    std::vector<BoardBuilder::Player> players;
+    for (int i = 0; i < 50; ++i) {
+        players.push_back({"TQ" + std::to_string(i), "P" + std::to_string(i), 1000LL * (i / 3 + 1), i % 4});
+    }
+    players.push_back({"TQnone", "nobody", 0, 0});
+    const auto board = LeaderboardData::Parse(BoardBuilder::BuildBoard(players, 10, 7));
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->TopPlayer, 10);
+    for (const LB_BY by : {LB_BY::SCORE, LB_BY::STAR, LB_BY::KUDOS}) {
+        const auto& top = board->top[static_cast<int>(by)];
+        ASSERT_EQ(top.size(), 10u);
+        for (std::size_t i = 1; i < top.size(); ++i) {
+            EXPECT_GE(top[i - 1].V, top[i].V);
+        }
+        const auto& range = board->range[static_cast<int>(by)];
+        ASSERT_FALSE(range.empty());
+        double count = 0;
+        for (std::size_t i = 0; i < range.size(); ++i) {
+            count += range[i].C;
+            if (i > 0) {
+                EXPECT_GT(range[i].R, range[i - 1].R);
+            }
+        }
+        EXPECT_EQ(board->Total(by), 50) << static_cast<int>(by);
+        EXPECT_EQ(count, 40);
+    }
+    EXPECT_EQ(board->top[0][0].ID, "TQ48");
+    EXPECT_EQ(board->Position(LB_BY::SCORE, 1, "TQnew"), 51);
+    EXPECT_EQ(board->Position(LB_BY::SCORE, 20000, "TQnew"), 1);
+}
+
+TEST(BoardBuilder, PublishesTheThreeObjects) {
+    MemoryTableStore tables;
+    MemoryObjectStore objects;
+    tables.Put(kRecordsTable, {{"PlayerId", "TQ1"}, {"PlayerName", "Ann"}, {"TotalScore", 500}, {"TotalStar", 3},
+                               {"Week", "2026-01-05T00:00:00Z"}, {"WeeklyScore", 200}, {"WeeklyStar", 1}});
+    const auto summary = BoardBuilder::Publish(tables, objects, "b", 1767960000 /* 2026-01-09 */, 100, 20);
+    EXPECT_EQ(summary.allTime, 1u);
+    EXPECT_EQ(summary.thisWeek, 1u);
+    EXPECT_EQ(summary.lastWeek, 0u);
+    for (const char* key : {BoardBuilder::kAllTimeKey, BoardBuilder::kThisWeekKey, BoardBuilder::kLastWeekKey}) {
+        const auto text = objects.Object("b", key);
+        ASSERT_TRUE(text) << key;
+        EXPECT_TRUE(LeaderboardData::Parse(*text)) << key;
+    }
+    const auto week = LeaderboardData::Parse(*objects.Object("b", BoardBuilder::kThisWeekKey));
+    EXPECT_EQ(week->top[0].at(0).V, 200);
+}
+
+} // namespace
+} // namespace km::backend
