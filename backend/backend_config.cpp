@@ -54,7 +54,8 @@ BackendConfig BackendConfig::FromSettings() {
     c.serviceCredentials.accessKeyId = Settings::GetOr("backendServiceKeyId", "");
     c.serviceCredentials.secretKey = Settings::GetOr("backendServiceSecret", "");
     c.bucket = Settings::GetOr("leaderboardBucket", "");
-    c.boardIntervalSeconds = static_cast<int>(std::clamp(Number("backendBoardIntervalSeconds", 15), 1LL, 86400LL));
+    c.boardIntervalSeconds =
+        static_cast<int>(std::clamp(Number("backendBoardIntervalSeconds", 15), 1LL, 86400LL));
     c.topPlayers = static_cast<int>(std::clamp(Number("backendTopPlayers", 100), 1LL, 10000LL));
     c.rangeBuckets = static_cast<int>(std::clamp(Number("backendRangeBuckets", 20), 1LL, 1000LL));
     c.maxRoomScore = std::max(1LL, Number("backendMaxRoomScore", 5000000));

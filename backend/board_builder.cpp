@@ -18,8 +18,8 @@ struct Ranked {
     long long value;
 };
 
-void AddList(nlohmann::ordered_json& board, const char* topKey, const char* rangeKey, std::vector<Ranked> ranked,
-             int topPlayers, int buckets) {
+void AddList(nlohmann::ordered_json& board, const char* topKey, const char* rangeKey,
+             std::vector<Ranked> ranked, int topPlayers, int buckets) {
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         return a.value != b.value ? a.value > b.value : a.player->id < b.player->id;
     });
@@ -35,7 +35,8 @@ void AddList(nlohmann::ordered_json& board, const char* topKey, const char* rang
     }
     nlohmann::ordered_json range = nlohmann::ordered_json::array();
     if (!rest.empty()) {
-        const std::size_t per = (rest.size() + static_cast<std::size_t>(buckets) - 1) / static_cast<std::size_t>(buckets);
+        const std::size_t per =
+            (rest.size() + static_cast<std::size_t>(buckets) - 1) / static_cast<std::size_t>(buckets);
         for (std::size_t start = 0; start < rest.size(); start += per) {
             const std::size_t end = std::min(rest.size(), start + per);
             const long long bound = rest[end - 1];
@@ -58,7 +59,8 @@ long long BoardBuilder::Kudos(long long score, long long stars) {
     return static_cast<long long>(kKudosRatio * static_cast<float>(score * stars));
 }
 
-std::string BoardBuilder::BuildBoard(std::vector<Player> players, int topPlayers, int buckets, std::time_t builtAt) {
+std::string BoardBuilder::BuildBoard(std::vector<Player> players, int topPlayers, int buckets,
+                                     std::time_t builtAt) {
     players.erase(std::remove_if(players.begin(), players.end(),
                                  [](const Player& p) { return p.score <= 0 && p.stars <= 0; }),
                   players.end());
@@ -99,7 +101,8 @@ BoardSummary BoardBuilder::Publish(TableStore& tables, ObjectStore& objects, con
             continue;
         }
         auto whole = [&](const char* key) {
-            return record.contains(key) && record[key].is_number_integer() ? record[key].get<long long>() : 0LL;
+            return record.contains(key) && record[key].is_number_integer() ? record[key].get<long long>()
+                                                                           : 0LL;
         };
         p.score = whole("TotalScore");
         p.stars = whole("TotalStar");
@@ -111,8 +114,8 @@ BoardSummary BoardBuilder::Publish(TableStore& tables, ObjectStore& objects, con
     }
     BoardSummary summary;
     auto count = [](const std::vector<Player>& players) {
-        return static_cast<std::size_t>(
-            std::count_if(players.begin(), players.end(), [](const Player& p) { return p.score > 0 || p.stars > 0; }));
+        return static_cast<std::size_t>(std::count_if(
+            players.begin(), players.end(), [](const Player& p) { return p.score > 0 || p.stars > 0; }));
     };
     summary.allTime = count(allTime);
     summary.thisWeek = count(thisWeek);

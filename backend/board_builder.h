@@ -33,8 +33,8 @@ public:
     static std::string BuildBoard(std::vector<Player> players, int topPlayers, int buckets,
                                   std::time_t builtAt = 0);
     // Scans the records and publishes the three boards. Throws when a store fails.
-    static BoardSummary Publish(TableStore& tables, ObjectStore& objects, const std::string& bucket, std::time_t now,
-                                int topPlayers, int buckets);
+    static BoardSummary Publish(TableStore& tables, ObjectStore& objects, const std::string& bucket,
+                                std::time_t now, int topPlayers, int buckets);
     // The same formula as the game's: 0.00001 x (score x stars) in single precision.
     static long long Kudos(long long score, long long stars);
 };

@@ -51,7 +51,8 @@ bool ValidId(const std::string& id, std::size_t maxLength) {
     if (id.empty() || id.size() > maxLength) {
         return false;
     }
-    return std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.'; });
+    return std::all_of(id.begin(), id.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.'; });
 }
 
 std::string PlayerIdOf(const nlohmann::json& p) {
@@ -227,7 +228,11 @@ std::string CleanName(const std::string& name) {
     std::size_t characters = 0;
     for (std::size_t i = 0; i < plain.size() && characters < kMaxNameLength;) {
         const unsigned char lead = static_cast<unsigned char>(plain[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xe  ? 3
+                             : (lead >> 3) == 0x1e ? 4
+                                                   : 0;
         if (length == 0 || i + length > plain.size()) {
             ++i;
             continue;
@@ -305,11 +310,13 @@ FunctionOutcome Functions::Invoke(const std::string& function, const std::string
     } catch (const Refusal& e) {
         return {true, nlohmann::json{{"errorType", "Refused"}, {"errorMessage", e.what()}}.dump()};
     } catch (const std::exception& e) {
-        return {true, nlohmann::json{{"errorType", "StoreError"}, {"errorMessage", "the store failed"}}.dump()};
+        return {true,
+                nlohmann::json{{"errorType", "StoreError"}, {"errorMessage", "the store failed"}}.dump()};
     }
 }
 
-FunctionOutcome Functions::UpdateRecord(const std::string& identity, const nlohmann::json& p, std::time_t now) {
+FunctionOutcome Functions::UpdateRecord(const std::string& identity, const nlohmann::json& p,
+                                        std::time_t now) {
     const std::string playerId = PlayerIdOf(p);
     const long long deltaScore = Whole(p, "DeltaScore");
     const long long deltaStar = Whole(p, "DeltaStar");
@@ -332,8 +339,8 @@ FunctionOutcome Functions::UpdateRecord(const std::string& identity, const nlohm
     record["WeeklyStar"] = WholeOr(record, "WeeklyStar") + deltaStar;
     record["UpdatedAt"] = UtcClock::Format(now);
     tables.Put(kRecordsTable, record);
-    const std::string tokens =
-        WeeklyTokens("WEEKLYSCORE", WholeOr(record, "WeeklyScore"), "WEEKLYSTAR", WholeOr(record, "WeeklyStar"));
+    const std::string tokens = WeeklyTokens("WEEKLYSCORE", WholeOr(record, "WeeklyScore"), "WEEKLYSTAR",
+                                            WholeOr(record, "WeeklyStar"));
     return Ok(newWeek ? "NEWRECORD," + tokens : tokens);
 }
 
@@ -432,7 +439,8 @@ FunctionOutcome Functions::Delete(const std::string& identity, const nlohmann::j
                 continue;
             }
             const std::string key = LinkKey(provider, id);
-            if (const auto link = tables.Get(kLinksTable, key); link && link->value("PlayerId", std::string()) == playerId) {
+            if (const auto link = tables.Get(kLinksTable, key);
+                link && link->value("PlayerId", std::string()) == playerId) {
                 tables.Delete(kLinksTable, key);
             }
         }
@@ -441,7 +449,8 @@ FunctionOutcome Functions::Delete(const std::string& identity, const nlohmann::j
     return Ok("DELETED:1");
 }
 
-FunctionOutcome Functions::CheckWeek(const std::string& identity, const nlohmann::json& p, std::time_t now, bool last) {
+FunctionOutcome Functions::CheckWeek(const std::string& identity, const nlohmann::json& p, std::time_t now,
+                                     bool last) {
     const std::string playerId = PlayerIdOf(p);
     const auto record = tables.Get(kRecordsTable, playerId);
     std::pair<long long, long long> figures{0, 0};

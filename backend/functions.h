@@ -30,8 +30,8 @@ public:
 
     static bool Known(const std::string& function);
     // Runs `function` for `identityId` with the payload text, at `now` (UTC).
-    FunctionOutcome Invoke(const std::string& function, const std::string& identityId, const std::string& payload,
-                           std::time_t now);
+    FunctionOutcome Invoke(const std::string& function, const std::string& identityId,
+                           const std::string& payload, std::time_t now);
 
     // The weekly figures of a record for the week that holds `now`, and for the week before.
     static std::pair<long long, long long> ThisWeek(const Item& record, std::time_t now);
@@ -43,7 +43,8 @@ private:
     FunctionOutcome Restore(const std::string& identity, const nlohmann::json& p);
     FunctionOutcome Logout(const std::string& identity, const nlohmann::json& p);
     FunctionOutcome Delete(const std::string& identity, const nlohmann::json& p);
-    FunctionOutcome CheckWeek(const std::string& identity, const nlohmann::json& p, std::time_t now, bool last);
+    FunctionOutcome CheckWeek(const std::string& identity, const nlohmann::json& p, std::time_t now,
+                              bool last);
     FunctionOutcome GetParams();
 
     TableStore& tables;

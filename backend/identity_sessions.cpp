@@ -29,9 +29,10 @@ std::optional<std::string> IdentitySessions::NewIdentity(const std::string& pool
         return std::nullopt;
     }
     const std::string h = RandomHex(16);
-    const std::string id = region + ":" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" +
-                           h.substr(16, 4) + "-" + h.substr(20, 12);
-    tables.Put(kIdentitiesTable, {{"IdentityId", id}, {"PoolId", pool}, {"CreatedAt", UtcClock::Format(std::time(nullptr))}});
+    const std::string id = region + ":" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) +
+                           "-" + h.substr(16, 4) + "-" + h.substr(20, 12);
+    tables.Put(kIdentitiesTable,
+               {{"IdentityId", id}, {"PoolId", pool}, {"CreatedAt", UtcClock::Format(std::time(nullptr))}});
     return id;
 }
 

@@ -19,7 +19,8 @@ public:
     static constexpr int kCredentialSeconds = 3600;
 
     IdentitySessions(TableStore& tables, std::string poolId, std::string region, std::string issuedKeyId)
-        : tables(tables), poolId(std::move(poolId)), region(std::move(region)), issuedKeyId(std::move(issuedKeyId)) {}
+        : tables(tables), poolId(std::move(poolId)), region(std::move(region)),
+          issuedKeyId(std::move(issuedKeyId)) {}
 
     // A new identity of the pool; nothing when the pool id is not ours.
     std::optional<std::string> NewIdentity(const std::string& pool);

@@ -26,8 +26,9 @@ int Serve(int portOverride) {
         config.port = portOverride;
     }
     if (config.identityPoolId.empty() || config.issuedKeyId.empty() || config.bucket.empty()) {
-        std::cerr << "keymaze-backend: the settings IdentityPoolId, backendIssuedKeyId and leaderboardBucket must "
-                     "not be empty\n";
+        std::cerr
+            << "keymaze-backend: the settings IdentityPoolId, backendIssuedKeyId and leaderboardBucket must "
+               "not be empty\n";
         return 1;
     }
     // Signals are taken by one thread that stops the server; every other thread blocks them.
@@ -91,12 +92,15 @@ int main(int argc, char** argv) {
                  "keymaze-backend"};
     app.require_subcommand(1);
     std::string configFile;
-    app.add_option("--config", configFile, "Settings file overriding content/settings.json (for example the "
-                                           "local-stack.json that scripts/local-stack writes)");
+    app.add_option("--config", configFile,
+                   "Settings file overriding content/settings.json (for example the "
+                   "local-stack.json that scripts/local-stack writes)");
     int port = -1;
-    CLI::App* serve = app.add_subcommand("serve", "Serve the identity and function endpoints until stopped "
-                                                  "(SIGINT or SIGTERM); builds the boards at the set interval");
-    serve->add_option("--port", port, "Port to listen on (default: the port of cloudFunctionsEndpoint; 0 = any)");
+    CLI::App* serve =
+        app.add_subcommand("serve", "Serve the identity and function endpoints until stopped "
+                                    "(SIGINT or SIGTERM); builds the boards at the set interval");
+    serve->add_option("--port", port,
+                      "Port to listen on (default: the port of cloudFunctionsEndpoint; 0 = any)");
     serve->fallthrough();
     CLI::App* build = app.add_subcommand("build-boards", "Build and publish the three leaderboards now");
     build->fallthrough();

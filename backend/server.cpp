@@ -22,7 +22,8 @@ constexpr std::size_t kMaxBody = 1 << 20;
 void Error(httplib::Response& res, int status, const std::string& type, const std::string& message) {
     res.status = status;
     res.set_header("x-amzn-ErrorType", type);
-    res.set_content(nlohmann::json{{"__type", type}, {"message", message}}.dump(), "application/x-amz-json-1.1");
+    res.set_content(nlohmann::json{{"__type", type}, {"message", message}}.dump(),
+                    "application/x-amz-json-1.1");
 }
 
 SignedRequest ToSigned(const httplib::Request& req) {
@@ -34,7 +35,8 @@ SignedRequest ToSigned(const httplib::Request& req) {
     s.query = q == std::string::npos ? "" : target.substr(q + 1);
     for (const auto& [name, value] : req.headers) {
         std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         s.headers[lower] = value;
     }
     s.body = req.body;
@@ -47,7 +49,8 @@ bool PrepareStores(TableStore& tables, ObjectStore* objects, const std::string& 
                    int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         bool ok = true;
-        for (const TableSpec* table : {&kRecordsTable, &kLinksTable, &kIdentitiesTable, &kVIPTable, &kParamsTable}) {
+        for (const TableSpec* table :
+             {&kRecordsTable, &kLinksTable, &kIdentitiesTable, &kVIPTable, &kParamsTable}) {
             ok = ok && tables.Ensure(*table, error);
         }
         ok = ok && (objects == nullptr || objects->EnsureBucket(bucket, error));
@@ -75,7 +78,8 @@ BackendServer::~BackendServer() {
 
 void BackendServer::Routes() {
     server->set_payload_max_length(kMaxBody);
-    server->Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server->Get("/ping",
+                [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
 
     server->Post("/", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string target = req.get_header_value("X-Amz-Target");
@@ -115,42 +119,41 @@ void BackendServer::Routes() {
         }
     });
 
-    server->Post(R"(/2015-03-31/functions/([A-Za-z0-9_\-]+)/invocations)",
-                 [this](const httplib::Request& req, httplib::Response& res) {
-                     const std::string function = req.matches[1];
-                     const SignedRequest signedRequest = ToSigned(req);
-                     const auto token = signedRequest.headers.find("x-amz-security-token");
-                     const std::time_t now = std::time(nullptr);
-                     const auto session = token == signedRequest.headers.end()
-                                              ? std::nullopt
-                                              : sessions.Find(token->second, now);
-                     if (!session) {
-                         Error(res, 403, "UnrecognizedClientException", "The security token is missing or invalid");
-                         return;
-                     }
-                     const auto auth = SigV4::ParseAuthorization(signedRequest.headers.count("authorization")
-                                                                     ? signedRequest.headers.at("authorization")
-                                                                     : std::string());
-                     if (!auth || auth->accessKeyId != sessions.IssuedKeyId() || auth->service != "lambda") {
-                         Error(res, 403, "InvalidSignatureException", "The credential scope is not ours");
-                         return;
-                     }
-                     if (auto why = SigV4::Verify(signedRequest, session->secretKey, now)) {
-                         Error(res, 403, "InvalidSignatureException", *why);
-                         return;
-                     }
-                     if (!Functions::Known(function)) {
-                         Error(res, 404, "ResourceNotFoundException", "Function not found");
-                         return;
-                     }
-                     const FunctionOutcome outcome =
-                         functions.Invoke(function, session->identityId, req.body, UtcClock::Now());
-                     if (outcome.failed) {
-                         res.set_header("X-Amz-Function-Error", "Unhandled");
-                     }
-                     res.status = 200;
-                     res.set_content(outcome.body, "application/json");
-                 });
+    server->Post(R"(/2015-03-31/functions/([A-Za-z0-9_\-]+)/invocations)", [this](const httplib::Request& req,
+                                                                                  httplib::Response& res) {
+        const std::string function = req.matches[1];
+        const SignedRequest signedRequest = ToSigned(req);
+        const auto token = signedRequest.headers.find("x-amz-security-token");
+        const std::time_t now = std::time(nullptr);
+        const auto session =
+            token == signedRequest.headers.end() ? std::nullopt : sessions.Find(token->second, now);
+        if (!session) {
+            Error(res, 403, "UnrecognizedClientException", "The security token is missing or invalid");
+            return;
+        }
+        const auto auth = SigV4::ParseAuthorization(signedRequest.headers.count("authorization")
+                                                        ? signedRequest.headers.at("authorization")
+                                                        : std::string());
+        if (!auth || auth->accessKeyId != sessions.IssuedKeyId() || auth->service != "lambda") {
+            Error(res, 403, "InvalidSignatureException", "The credential scope is not ours");
+            return;
+        }
+        if (auto why = SigV4::Verify(signedRequest, session->secretKey, now)) {
+            Error(res, 403, "InvalidSignatureException", *why);
+            return;
+        }
+        if (!Functions::Known(function)) {
+            Error(res, 404, "ResourceNotFoundException", "Function not found");
+            return;
+        }
+        const FunctionOutcome outcome =
+            functions.Invoke(function, session->identityId, req.body, UtcClock::Now());
+        if (outcome.failed) {
+            res.set_header("X-Amz-Function-Error", "Unhandled");
+        }
+        res.status = 200;
+        res.set_content(outcome.body, "application/json");
+    });
 }
 
 int BackendServer::Bind() {

@@ -12,8 +12,8 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 
 namespace httplib {
 class Server;

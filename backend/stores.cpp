@@ -63,7 +63,8 @@ Item ServiceTableStore::FromAttributes(const nlohmann::json& attributes) {
 }
 
 bool ServiceTableStore::Ensure(const TableSpec& table, std::string* error) {
-    const auto described = TableClient::Call(endpoints, credentials, "DescribeTable", {{"TableName", table.name}});
+    const auto described =
+        TableClient::Call(endpoints, credentials, "DescribeTable", {{"TableName", table.name}});
     if (described.ok) {
         return true;
     }
@@ -84,10 +85,9 @@ bool ServiceTableStore::Ensure(const TableSpec& table, std::string* error) {
 }
 
 std::optional<Item> ServiceTableStore::Get(const TableSpec& table, const std::string& key) {
-    const auto answer = TableClient::Call(endpoints, credentials, "GetItem",
-                                          {{"TableName", table.name},
-                                           {"Key", {{table.key, {{"S", key}}}}},
-                                           {"ConsistentRead", true}});
+    const auto answer = TableClient::Call(
+        endpoints, credentials, "GetItem",
+        {{"TableName", table.name}, {"Key", {{table.key, {{"S", key}}}}}, {"ConsistentRead", true}});
     if (!answer.ok) {
         Fail(answer.error);
     }
@@ -98,8 +98,8 @@ std::optional<Item> ServiceTableStore::Get(const TableSpec& table, const std::st
 }
 
 void ServiceTableStore::Put(const TableSpec& table, const Item& item) {
-    const auto answer =
-        TableClient::Call(endpoints, credentials, "PutItem", {{"TableName", table.name}, {"Item", ToAttributes(item)}});
+    const auto answer = TableClient::Call(endpoints, credentials, "PutItem",
+                                          {{"TableName", table.name}, {"Item", ToAttributes(item)}});
     if (!answer.ok) {
         Fail(answer.error);
     }

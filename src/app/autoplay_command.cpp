@@ -8,7 +8,6 @@
 #include "app/command_registry.h"
 #include "app/option_checks.h"
 #include "app/player_session.h"
-#include "online/aws_manager.h"
 #include "board/auto_play_room.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
@@ -20,6 +19,7 @@
 #include "engine/storage/data_folder_lock.h"
 #include "foundation/tq_event_manager.h"
 #include "levels/level_json_manager.h"
+#include "online/aws_manager.h"
 #include "progress/achievement_manager.h"
 #include "progress/player_room_binding.h"
 
@@ -342,7 +342,7 @@ int BookRooms(const Options& options, const std::vector<int>& indices,
         PlayerSession::MoveOnAfterWin(player);
     }
     if (AWSManager* aws = AWSManager::ExistingInstance()) {
-        aws->WaitForRequests(aws->CommandWaitSeconds()); // the uploads of the booked rooms
+        aws->FinishRequests(); // the uploads of the booked rooms
     }
     return code;
 }

@@ -19,7 +19,8 @@
 namespace km {
 namespace {
 
-constexpr const char* kLegend = R"(Text form: one row per player of the top list (position, name, value; the player's own
+constexpr const char* kLegend =
+    R"(Text form: one row per player of the top list (position, name, value; the player's own
 row marked "<- you"), then the player's position and the number of players on the board.
 
 JSON form (--json): {"span", "by", "position" (the player's position, 1 = first; 0 when the
@@ -62,7 +63,8 @@ int Run(const Options& o) {
     const LB_SPAN span = SpanOf(o.span);
     const LB_BY by = ByOf(o.by);
     if (AWSManager::Configured()) {
-        // (PlayerSession::Open has read the cached boards.) A board built before the player's last upload would show an old row: it is due.
+        // (PlayerSession::Open has read the cached boards.) A board built before the player's last upload
+        // would show an old row: it is due.
         const auto lastUpload = UtcClock::Parse(TQStorage::GetString(AWSManager::kCloudLastUpload));
         const auto& cached = aws.Board(span);
         if (lastUpload && cached && (!cached->builtAt || *cached->builtAt < *lastUpload)) {
@@ -73,8 +75,7 @@ int Run(const Options& o) {
         } else {
             aws.DownloadLeaderboard(span, true);
         }
-        aws.WaitForRequests(aws.CommandWaitSeconds());
-        TQStorage::Save();
+        aws.FinishRequests();
     } else {
         aws.ReadAllLBDataFromFile();
     }
@@ -108,12 +109,15 @@ int Run(const Options& o) {
         std::cout << j.dump(2) << "\n";
         return 0;
     }
-    const char* spanTitle = span == LB_SPAN::ALLTIME ? "All time" : span == LB_SPAN::THISWEEK ? "This week" : "Last week";
-    std::cout << spanTitle << " by " << o.by << " (downloaded " << (downloaded.empty() ? "never" : downloaded) << ")\n";
+    const char* spanTitle = span == LB_SPAN::ALLTIME    ? "All time"
+                            : span == LB_SPAN::THISWEEK ? "This week"
+                                                        : "Last week";
+    std::cout << spanTitle << " by " << o.by << " (downloaded " << (downloaded.empty() ? "never" : downloaded)
+              << ")\n";
     int rank = 0;
     for (const auto& e : entries) {
-        std::cout << std::setw(5) << ++rank << "  " << std::left << std::setw(26) << e.N << std::right << std::setw(14)
-                  << e.V << (e.ID == player.tqPlayerId ? "  <- you" : "") << "\n";
+        std::cout << std::setw(5) << ++rank << "  " << std::left << std::setw(26) << e.N << std::right
+                  << std::setw(14) << e.V << (e.ID == player.tqPlayerId ? "  <- you" : "") << "\n";
     }
     if (entries.empty()) {
         std::cout << "  (nobody on this board yet)\n";

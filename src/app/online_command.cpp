@@ -15,7 +15,8 @@
 namespace km {
 namespace {
 
-constexpr const char* kStatusLegend = R"(JSON form (--json): {"configured", "identity", "functions", "objects", "table"
+constexpr const char* kStatusLegend =
+    R"(JSON form (--json): {"configured", "identity", "functions", "objects", "table"
 (the endpoint URLs in use), "bucket", "identityId", "playerId", "lastUpload", "lastDownload",
 "lastError"}; times are UTC ("2026-01-05T00:05:00Z"), empty when it never happened.
 Nothing is sent over the network.)";
@@ -42,13 +43,13 @@ int Status(bool json) {
         std::cout << j.dump(2) << "\n";
         return 0;
     }
-    std::cout << "cloud:         " << (configured ? "configured" : "off (cloudEnabled is false or a setting is empty)")
-              << "\n";
+    std::cout << "cloud:         "
+              << (configured ? "configured" : "off (cloudEnabled is false or a setting is empty)") << "\n";
     for (const char* key : {"identity", "functions", "objects", "table", "bucket", "identityId", "playerId",
                             "lastUpload", "lastDownload", "lastError"}) {
         const std::string value = j[key].get<std::string>();
-        std::cout << key << ":" << std::string(15 - std::string(key).size() - 1, ' ') << (value.empty() ? "-" : value)
-                  << "\n";
+        std::cout << key << ":" << std::string(15 - std::string(key).size() - 1, ' ')
+                  << (value.empty() ? "-" : value) << "\n";
     }
     return 0;
 }
@@ -56,18 +57,18 @@ int Status(bool json) {
 // Runs `request` against the cloud and waits for its answer; 1 when it failed.
 int RunRequest(const char* name, const std::function<void(AWSManager&, Player&)>& request) {
     if (!AWSManager::Configured()) {
-        std::cerr << "keymaze online " << name << ": the cloud is not configured (see keymaze online status)\n";
+        std::cerr << "keymaze online " << name
+                  << ": the cloud is not configured (see keymaze online status)\n";
         return 1;
     }
     Player& player = PlayerSession::Open();
     AWSManager& aws = *AWSManager::Instance();
     const int failuresBefore = aws.Failures();
     request(aws, player);
-    const bool idle = aws.WaitForRequests(aws.CommandWaitSeconds());
-    TQStorage::Save();
+    const bool idle = aws.FinishRequests();
     if (!idle || aws.Failures() != failuresBefore) {
-        std::cerr << "keymaze online " << name << ": failed: " << TQStorage::GetString(AWSManager::kCloudLastError)
-                  << "\n";
+        std::cerr << "keymaze online " << name
+                  << ": failed: " << TQStorage::GetString(AWSManager::kCloudLastError) << "\n";
         return 1;
     }
     std::cout << "player " << player.tqPlayerId << ": stage " << player.currentStage << ", total score "
@@ -85,7 +86,8 @@ const CommandInfo kOnlineCommand{
         cmd.require_subcommand(1);
         auto action = std::make_shared<std::function<int()>>();
         auto json = std::make_shared<bool>(false);
-        CLI::App* status = cmd.add_subcommand("status", "Endpoints, identity, last upload and download, last error");
+        CLI::App* status =
+            cmd.add_subcommand("status", "Endpoints, identity, last upload and download, last error");
         status->add_flag("--json", *json, "Print JSON instead of text");
         status->footer(kStatusLegend);
         status->callback([action, json] { *action = [json] { return Status(*json); }; });
@@ -93,7 +95,8 @@ const CommandInfo kOnlineCommand{
         auto provider = std::make_shared<std::string>();
         auto id = std::make_shared<std::string>();
         CLI::App* signin = cmd.add_subcommand(
-            "signin", "Link a sign-in account id to the player's record and restore the record from the cloud");
+            "signin",
+            "Link a sign-in account id to the player's record and restore the record from the cloud");
         signin->add_option("--provider", *provider, "apple or google")
             ->required()
             ->check(CLI::IsMember({"apple", "google"}));
@@ -110,7 +113,8 @@ const CommandInfo kOnlineCommand{
             };
         });
 
-        CLI::App* signout = cmd.add_subcommand("signout", "Unlink the provider's account from the player's record");
+        CLI::App* signout =
+            cmd.add_subcommand("signout", "Unlink the provider's account from the player's record");
         signout->add_option("--provider", *provider, "apple or google")
             ->required()
             ->check(CLI::IsMember({"apple", "google"}));
@@ -120,7 +124,8 @@ const CommandInfo kOnlineCommand{
                     const int type = ProviderNumber(*provider);
                     std::string& field = type == 3 ? player.applePlayerId : player.googlePlayerId;
                     // The id is kept as the backup the sign-out request names.
-                    TQStorage::SetString(type == 3 ? Player::kBkupApplePlayerId : Player::kBkupGooglePlayerId, field);
+                    TQStorage::SetString(type == 3 ? Player::kBkupApplePlayerId : Player::kBkupGooglePlayerId,
+                                         field);
                     field.clear();
                     player.dirtyFlag = true;
                     player.SavePlayer();
@@ -129,7 +134,8 @@ const CommandInfo kOnlineCommand{
             };
         });
 
-        CLI::App* remove = cmd.add_subcommand("delete", "Delete the player's record (and its sign-in links) in the cloud");
+        CLI::App* remove =
+            cmd.add_subcommand("delete", "Delete the player's record (and its sign-in links) in the cloud");
         remove->callback([action] {
             *action = [] {
                 return RunRequest("delete", [](AWSManager& aws, Player& player) {
@@ -138,7 +144,8 @@ const CommandInfo kOnlineCommand{
                 });
             };
         });
-        cmd.footer("Exit status: 0, 1 when the cloud is not configured or a request failed, 2 for bad options.");
+        cmd.footer(
+            "Exit status: 0, 1 when the cloud is not configured or a request failed, 2 for bad options.");
         return [action] { return (*action) ? (*action)() : 2; };
     }};
 

@@ -94,7 +94,8 @@ bool HttpTransport::IsLoopbackUrl(const std::string& url) {
     }
     // 127.x.x.x written as an address, not a name that merely begins with it.
     return host.rfind("127.", 0) == 0 && std::count(host.begin(), host.end(), '.') == 3 &&
-           std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
+           std::all_of(host.begin(), host.end(),
+                       [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 std::optional<std::string> HttpTransport::RefuseUrl(const std::string& url) {
@@ -165,7 +166,8 @@ HttpResponse HttpTransport::Perform(const HttpRequest& request, const std::atomi
     std::string userpwd;
     if (request.credentials && !request.credentials->Empty()) {
         if (!request.credentials->sessionToken.empty()) {
-            raw = curl_slist_append(raw, ("X-Amz-Security-Token: " + request.credentials->sessionToken).c_str());
+            raw = curl_slist_append(raw,
+                                    ("X-Amz-Security-Token: " + request.credentials->sessionToken).c_str());
         }
         signing = "aws:amz:" + request.region + ":" + request.service;
         userpwd = request.credentials->accessKeyId + ":" + request.credentials->secretKey;

@@ -35,7 +35,7 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    int status = 0; // 0: no answer (see `error`)
+    int status = 0;                             // 0: no answer (see `error`)
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
     std::string error; // transport failure, empty when an answer arrived

@@ -110,18 +110,19 @@ CloudResult<AwsCredentials> IdentityClient::GetCredentialsForIdentity(const Clou
                                                                       const std::string& identityId,
                                                                       const std::atomic<bool>* abort) {
     CloudResult<AwsCredentials> result;
-    const HttpResponse response = HttpTransport::Perform(
-        JsonRequest(TrimSlash(endpoints.identity) + "/", "application/x-amz-json-1.1",
-                    std::string(kIdentityTarget) + "GetCredentialsForIdentity", {{"IdentityId", identityId}},
-                    endpoints.timeoutSeconds),
-        abort);
+    const HttpResponse response =
+        HttpTransport::Perform(JsonRequest(TrimSlash(endpoints.identity) + "/", "application/x-amz-json-1.1",
+                                           std::string(kIdentityTarget) + "GetCredentialsForIdentity",
+                                           {{"IdentityId", identityId}}, endpoints.timeoutSeconds),
+                               abort);
     result.status = response.status;
     if (response.status != 200) {
         result.error = "GetCredentialsForIdentity: " + ServiceError(response);
         return result;
     }
     const auto json = nlohmann::json::parse(response.body, nullptr, false);
-    const nlohmann::json* c = json.is_object() && json.contains("Credentials") ? &json["Credentials"] : nullptr;
+    const nlohmann::json* c =
+        json.is_object() && json.contains("Credentials") ? &json["Credentials"] : nullptr;
     auto text = [&](const char* key) {
         return c != nullptr && c->is_object() && c->contains(key) && (*c)[key].is_string()
                    ? (*c)[key].get<std::string>()
@@ -142,13 +143,15 @@ CloudResult<AwsCredentials> IdentityClient::GetCredentialsForIdentity(const Clou
     return result;
 }
 
-CloudResult<InvokeAnswer> FunctionClient::Invoke(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
+CloudResult<InvokeAnswer> FunctionClient::Invoke(const CloudEndpoints& endpoints,
+                                                 const AwsCredentials& credentials,
                                                  const std::string& function, const std::string& payload,
                                                  const std::atomic<bool>* abort) {
     CloudResult<InvokeAnswer> result;
     HttpRequest request;
     request.method = "POST";
-    request.url = TrimSlash(endpoints.functions) + "/2015-03-31/functions/" + EncodeKey(function) + "/invocations";
+    request.url =
+        TrimSlash(endpoints.functions) + "/2015-03-31/functions/" + EncodeKey(function) + "/invocations";
     request.headers["Content-Type"] = "application/json";
     request.headers["X-Amz-Invocation-Type"] = "RequestResponse";
     request.body = payload;
@@ -196,7 +199,8 @@ CloudResult<std::string> ObjectClient::Get(const CloudEndpoints& endpoints, cons
                                            const std::atomic<bool>* abort) {
     CloudResult<std::string> result;
     const HttpResponse response = HttpTransport::Perform(
-        ObjectRequest(endpoints, credentials, "GET", "/" + EncodeKey(bucket) + "/" + EncodeKey(key), ""), abort);
+        ObjectRequest(endpoints, credentials, "GET", "/" + EncodeKey(bucket) + "/" + EncodeKey(key), ""),
+        abort);
     result.status = response.status;
     if (response.status != 200) {
         result.error = key + ": " + ServiceError(response);
@@ -208,8 +212,9 @@ CloudResult<std::string> ObjectClient::Get(const CloudEndpoints& endpoints, cons
 }
 
 CloudResult<bool> ObjectClient::Put(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
-                                    const std::string& bucket, const std::string& key, const std::string& text,
-                                    const std::string& contentType, const std::atomic<bool>* abort) {
+                                    const std::string& bucket, const std::string& key,
+                                    const std::string& text, const std::string& contentType,
+                                    const std::atomic<bool>* abort) {
     CloudResult<bool> result;
     HttpRequest request =
         ObjectRequest(endpoints, credentials, "PUT", "/" + EncodeKey(bucket) + "/" + EncodeKey(key), text);
@@ -224,14 +229,16 @@ CloudResult<bool> ObjectClient::Put(const CloudEndpoints& endpoints, const AwsCr
     return result;
 }
 
-CloudResult<bool> ObjectClient::CreateBucket(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
-                                             const std::string& bucket, const std::atomic<bool>* abort) {
+CloudResult<bool> ObjectClient::CreateBucket(const CloudEndpoints& endpoints,
+                                             const AwsCredentials& credentials, const std::string& bucket,
+                                             const std::atomic<bool>* abort) {
     CloudResult<bool> result;
-    const HttpResponse response =
-        HttpTransport::Perform(ObjectRequest(endpoints, credentials, "PUT", "/" + EncodeKey(bucket), ""), abort);
+    const HttpResponse response = HttpTransport::Perform(
+        ObjectRequest(endpoints, credentials, "PUT", "/" + EncodeKey(bucket), ""), abort);
     result.status = response.status;
     // An existing bucket is what we wanted; the object emulator calls it "already exists".
-    result.ok = response.status == 200 || response.body.find("BucketAlreadyOwnedByYou") != std::string::npos ||
+    result.ok = response.status == 200 ||
+                response.body.find("BucketAlreadyOwnedByYou") != std::string::npos ||
                 response.body.find("BucketAlreadyExists") != std::string::npos;
     result.value = result.ok;
     if (!result.ok) {
@@ -240,9 +247,9 @@ CloudResult<bool> ObjectClient::CreateBucket(const CloudEndpoints& endpoints, co
     return result;
 }
 
-CloudResult<nlohmann::json> TableClient::Call(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
-                                              const std::string& operation, const nlohmann::json& body,
-                                              const std::atomic<bool>* abort) {
+CloudResult<nlohmann::json> TableClient::Call(const CloudEndpoints& endpoints,
+                                              const AwsCredentials& credentials, const std::string& operation,
+                                              const nlohmann::json& body, const std::atomic<bool>* abort) {
     CloudResult<nlohmann::json> result;
     HttpRequest request = JsonRequest(TrimSlash(endpoints.table) + "/", "application/x-amz-json-1.0",
                                       std::string(kTableTarget) + operation, body, endpoints.timeoutSeconds);

@@ -54,8 +54,9 @@ class FunctionClient {
 public:
     // Request-response invocation. A 200 answer carrying the function-error header is a failure
     // (`ok` false, `value.functionError` set), never a success.
-    static CloudResult<InvokeAnswer> Invoke(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
-                                            const std::string& function, const std::string& payload,
+    static CloudResult<InvokeAnswer> Invoke(const CloudEndpoints& endpoints,
+                                            const AwsCredentials& credentials, const std::string& function,
+                                            const std::string& payload,
                                             const std::atomic<bool>* abort = nullptr);
 };
 
@@ -70,23 +71,23 @@ public:
                                  const std::string& contentType, const std::atomic<bool>* abort = nullptr);
     // Creates the bucket; an existing bucket of ours counts as success.
     static CloudResult<bool> CreateBucket(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
-                                          const std::string& bucket, const std::atomic<bool>* abort = nullptr);
+                                          const std::string& bucket,
+                                          const std::atomic<bool>* abort = nullptr);
 };
 
 class TableClient {
 public:
     // One call of the table service's JSON protocol ("Scan", "GetItem", ...). A non-200 answer
     // is a failure with the service's error type and message.
-    static CloudResult<nlohmann::json> Call(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
-                                            const std::string& operation, const nlohmann::json& request,
+    static CloudResult<nlohmann::json> Call(const CloudEndpoints& endpoints,
+                                            const AwsCredentials& credentials, const std::string& operation,
+                                            const nlohmann::json& request,
                                             const std::atomic<bool>* abort = nullptr);
     // Every item of a scan, page after page (following the continuation key). `pageSize` 0: the
     // service's own page size.
-    static CloudResult<std::vector<nlohmann::json>> ScanAll(const CloudEndpoints& endpoints,
-                                                            const AwsCredentials& credentials,
-                                                            const std::string& table,
-                                                            const std::string& projection, int pageSize,
-                                                            const std::atomic<bool>* abort = nullptr);
+    static CloudResult<std::vector<nlohmann::json>>
+    ScanAll(const CloudEndpoints& endpoints, const AwsCredentials& credentials, const std::string& table,
+            const std::string& projection, int pageSize, const std::atomic<bool>* abort = nullptr);
 };
 
 // Lower-case hex SHA-256 of a text, as the signing and the object service's content header want.

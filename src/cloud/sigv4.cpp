@@ -22,8 +22,8 @@ constexpr const char* kUnsignedPayload = "UNSIGNED-PAYLOAD";
 std::string Hmac(const std::string& key, const std::string& data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-         data.size(), out, &length);
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &length);
     return std::string(reinterpret_cast<char*>(out), length);
 }
 
@@ -117,7 +117,8 @@ std::optional<SigV4Authorization> SigV4::ParseAuthorization(const std::string& h
         }
     }
     const std::vector<std::string> scope = Split(credential, '/');
-    if (scope.size() != 5 || scope[4] != "aws4_request" || auth.signedHeaders.empty() || auth.signature.empty()) {
+    if (scope.size() != 5 || scope[4] != "aws4_request" || auth.signedHeaders.empty() ||
+        auth.signature.empty()) {
         return std::nullopt;
     }
     auth.accessKeyId = scope[0];
@@ -148,17 +149,20 @@ std::string SigV4::Signature(const SignedRequest& request, const SigV4Authorizat
     std::string canonicalHeaders;
     for (const std::string& name : Split(auth.signedHeaders, ';')) {
         const auto it = request.headers.find(name);
-        canonicalHeaders += name + ":" + (it == request.headers.end() ? "" : CanonicalValue(it->second)) + "\n";
+        canonicalHeaders +=
+            name + ":" + (it == request.headers.end() ? "" : CanonicalValue(it->second)) + "\n";
     }
     std::string payloadHash = Sha256Hex(request.body);
     if (const auto it = request.headers.find("x-amz-content-sha256"); it != request.headers.end()) {
         // The object service signs the hash it is given; an unsigned payload says so itself.
         payloadHash = it->second == kUnsignedPayload ? it->second : payloadHash;
     }
-    const std::string canonical = request.method + "\n" + request.path + "\n" + CanonicalQuery(request.query) +
-                                  "\n" + canonicalHeaders + "\n" + auth.signedHeaders + "\n" + payloadHash;
+    const std::string canonical = request.method + "\n" + request.path + "\n" +
+                                  CanonicalQuery(request.query) + "\n" + canonicalHeaders + "\n" +
+                                  auth.signedHeaders + "\n" + payloadHash;
     const std::string scope = auth.date + "/" + auth.region + "/" + auth.service + "/aws4_request";
-    const std::string toSign = std::string(kAlgorithm) + "\n" + amzDate + "\n" + scope + "\n" + Sha256Hex(canonical);
+    const std::string toSign =
+        std::string(kAlgorithm) + "\n" + amzDate + "\n" + scope + "\n" + Sha256Hex(canonical);
     std::string key = Hmac("AWS4" + secretKey, auth.date);
     key = Hmac(key, auth.region);
     key = Hmac(key, auth.service);
@@ -168,8 +172,8 @@ std::string SigV4::Signature(const SignedRequest& request, const SigV4Authorizat
     return signature;
 }
 
-std::optional<std::string> SigV4::Verify(const SignedRequest& request, const std::string& secretKey, std::time_t now,
-                                         int maxSkewSeconds) {
+std::optional<std::string> SigV4::Verify(const SignedRequest& request, const std::string& secretKey,
+                                         std::time_t now, int maxSkewSeconds) {
     const auto header = request.headers.find("authorization");
     if (header == request.headers.end()) {
         return "the request is not signed";

@@ -12,8 +12,8 @@ namespace km {
 
 struct SignedRequest {
     std::string method;
-    std::string path;  // as sent, without the query
-    std::string query; // as sent, without "?"
+    std::string path;                           // as sent, without the query
+    std::string query;                          // as sent, without "?"
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
 };
@@ -21,7 +21,7 @@ struct SignedRequest {
 // The parts of an Authorization header "AWS4-HMAC-SHA256 Credential=..., SignedHeaders=..., Signature=...".
 struct SigV4Authorization {
     std::string accessKeyId;
-    std::string date;    // yyyymmdd of the scope
+    std::string date; // yyyymmdd of the scope
     std::string region;
     std::string service;
     std::string signedHeaders; // "a;b;c"

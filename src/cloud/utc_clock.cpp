@@ -39,8 +39,9 @@ std::optional<std::time_t> UtcClock::Parse(const std::string& text) {
     int month = 0;
     char z = 0;
     int used = 0;
-    if (text.size() != 20 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &year, &month, &tm.tm_mday,
-                                         &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &z, &used) != 7 ||
+    if (text.size() != 20 ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &year, &month, &tm.tm_mday, &tm.tm_hour,
+                    &tm.tm_min, &tm.tm_sec, &z, &used) != 7 ||
         z != 'Z' || used != 20) {
         return std::nullopt;
     }

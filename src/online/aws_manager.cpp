@@ -8,8 +8,8 @@
 #include "engine/core/settings.h"
 #include "engine/storage/atomic_file.h"
 #include "foundation/tq_storage.h"
-#include "progress/achievement_manager.h"
 #include "online/qm7_params.h"
+#include "progress/achievement_manager.h"
 #include "progress/player.h"
 
 #include <algorithm>
@@ -153,7 +153,8 @@ void AWSManager::Awake() {
 
 void AWSManager::Start() {
     if (Configured()) {
-        Scheduler::Invoke(this, "InitializeDownloadFromServer", 0.05f, [this] { InitializeDownloadFromServer(); });
+        Scheduler::Invoke(this, "InitializeDownloadFromServer", 0.05f,
+                          [this] { InitializeDownloadFromServer(); });
     }
 }
 
@@ -174,6 +175,14 @@ bool AWSManager::WaitForRequests(double seconds) {
     const bool idle = worker ? worker->WaitIdle(seconds) : true;
     if (pendingRestore) {
         ApplyPendingRestore();
+    }
+    return idle;
+}
+
+bool AWSManager::FinishRequests() {
+    const bool idle = WaitForRequests(CommandWaitSeconds());
+    if (!Player::IsReadOnly()) {
+        TQStorage::Save();
     }
     return idle;
 }
@@ -243,7 +252,8 @@ PayloadProfile AWSManager::CurrentPayloadProfile() const {
 }
 
 void AWSManager::CallFunction(const std::string& function, const std::string& payload,
-                              std::function<void(const std::string&)> onSuccess, std::function<void()> onEnd) {
+                              std::function<void(const std::string&)> onSuccess,
+                              std::function<void()> onEnd) {
     TQDebug::Log("Invoking " + function + " function in Lambda... ");
     if (!worker) {
         if (onEnd) {
@@ -314,8 +324,8 @@ void AWSManager::UploadPlayerInformation(long long deltaScore, int deltaStar) {
         TQDebug::Log("AWSManager: not uploading (no consent or no player id)");
         return;
     }
-    const std::string payload =
-        CloudPayloads::UpdateRecord(PlatformServices::Version(), CurrentPayloadProfile(), deltaScore, deltaStar);
+    const std::string payload = CloudPayloads::UpdateRecord(PlatformServices::Version(),
+                                                            CurrentPayloadProfile(), deltaScore, deltaStar);
     CallFunction("updateQM7Record", payload, [this, deltaScore, deltaStar](const std::string& answer) {
         TQStorage::SetString(kCloudLastUpload, UtcClock::Format(UtcClock::Now()));
         if (answer.find("WEEKLYSCORE") != std::string::npos) {
@@ -337,7 +347,8 @@ void AWSManager::CheckThisWeekInformation() {
         return;
     }
     CallFunction(
-        "QM7_CheckThisWeekLeaderboardRecord_v3", CloudPayloads::CheckWeek(PlatformServices::Version(), player.tqPlayerId),
+        "QM7_CheckThisWeekLeaderboardRecord_v3",
+        CloudPayloads::CheckWeek(PlatformServices::Version(), player.tqPlayerId),
         [this](const std::string& answer) {
             if (answer.find("WEEKLYSCORE") != std::string::npos) {
                 ApplyWeeklyAnswer(answer, false);
@@ -354,7 +365,8 @@ void AWSManager::CheckLastWeekInformation() {
         return;
     }
     CallFunction(
-        "QM7_CheckLastWeekLeaderboardRecord_v3", CloudPayloads::CheckWeek(PlatformServices::Version(), player.tqPlayerId),
+        "QM7_CheckLastWeekLeaderboardRecord_v3",
+        CloudPayloads::CheckWeek(PlatformServices::Version(), player.tqPlayerId),
         [this](const std::string& answer) {
             if (answer.find("LASTWEEKSCORE") != std::string::npos) {
                 ApplyWeeklyAnswer(answer, true);
@@ -375,11 +387,13 @@ void AWSManager::GeneralQM7SocialMediaLogin(int loginType) {
     }
     AWS_QM7LoginType = loginType;
     Player& player = *Player::Instance();
-    if ((loginType == 3 && !player.applePlayerId.empty()) || (loginType == 4 && !player.googlePlayerId.empty())) {
+    if ((loginType == 3 && !player.applePlayerId.empty()) ||
+        (loginType == 4 && !player.googlePlayerId.empty())) {
         isBusy = true;
         const std::string function = "QM7_SocialMediaLogin_v2";
         CallFunction(
-            function, CloudPayloads::SocialMediaLogin(PlatformServices::Version(), CurrentPayloadProfile(), loginType),
+            function,
+            CloudPayloads::SocialMediaLogin(PlatformServices::Version(), CurrentPayloadProfile(), loginType),
             [this, function](const std::string& answer) {
                 TQDebug::Log(function + " success");
                 isRestoredFromServer = false;
@@ -402,8 +416,8 @@ void AWSManager::GeneralQM7SocialMediaLogout(int logoutOption) {
     GeneralQM7SocialMediaLogout(ids[0], ids[1], ids[2], ids[3]);
 }
 
-void AWSManager::GeneralQM7SocialMediaLogout(const std::string& fb, const std::string& tw, const std::string& ap,
-                                             const std::string& go) {
+void AWSManager::GeneralQM7SocialMediaLogout(const std::string& fb, const std::string& tw,
+                                             const std::string& ap, const std::string& go) {
     isBusy = true;
     const std::string function = "QM7_SocialMediaLogout_v2";
     CallFunction(
@@ -414,7 +428,8 @@ void AWSManager::GeneralQM7SocialMediaLogout(const std::string& fb, const std::s
 }
 
 void AWSManager::GeneralQM7DeletePlayerRecord(const std::string& tqPlayerId, const std::string& fb,
-                                              const std::string& tw, const std::string& ap, const std::string& go) {
+                                              const std::string& tw, const std::string& ap,
+                                              const std::string& go) {
     isBusy = true;
     const std::string function = "QM7_DeletePlayerRecord_v1";
     CallFunction(
@@ -464,7 +479,8 @@ bool AWSManager::RestoreFromServer(const std::string& jsonstr) {
         ApplyPendingRestore();
         return true;
     }
-    TQDebug::Log("Local game score larger or equal to server, no need to restore. Wait for next time upload to server");
+    TQDebug::Log("Local game score larger or equal to server, no need to restore. Wait for next time upload "
+                 "to server");
     if (record->PlayerId != player.tqPlayerId) {
         TQDebug::Log("*** Replace my TQPlayerId to server one");
         player.tqPlayerId = record->PlayerId;
@@ -511,13 +527,15 @@ void AWSManager::FetchVIPPlayers() {
     if (!worker) {
         return;
     }
-    worker->Post([this, s = session, page = config.vipPageSize](const std::atomic<bool>& stopping) -> CloudWorker::Completion {
+    worker->Post([this, s = session,
+                  page = config.vipPageSize](const std::atomic<bool>& stopping) -> CloudWorker::Completion {
         std::string newIdentity;
         CloudResult<std::vector<nlohmann::json>> scan;
         if (auto error = s->Ensure(stopping, &newIdentity)) {
             scan.error = *error;
         } else {
-            scan = TableClient::ScanAll(s->endpoints, s->credentials, kVIPTable, "PlayerName", page, &stopping);
+            scan =
+                TableClient::ScanAll(s->endpoints, s->credentials, kVIPTable, "PlayerName", page, &stopping);
             s->Refused(scan.status);
         }
         return [this, scan, newIdentity] {
@@ -536,12 +554,14 @@ void AWSManager::FetchVIPPlayers() {
             Player& p = *Player::Instance();
             p.vipPlayerName.clear();
             for (const auto& item : scan.value) {
-                if (item.contains("PlayerName") && item["PlayerName"].is_object() && item["PlayerName"].contains("S") &&
-                    item["PlayerName"]["S"].is_string() && !item["PlayerName"]["S"].get<std::string>().empty()) {
+                if (item.contains("PlayerName") && item["PlayerName"].is_object() &&
+                    item["PlayerName"].contains("S") && item["PlayerName"]["S"].is_string() &&
+                    !item["PlayerName"]["S"].get<std::string>().empty()) {
                     p.vipPlayerName.push_back(item["PlayerName"]["S"].get<std::string>());
                 }
             }
-            p.isVIPPlayer = std::find(p.vipPlayerName.begin(), p.vipPlayerName.end(), p.tqPlayerId) != p.vipPlayerName.end();
+            p.isVIPPlayer = std::find(p.vipPlayerName.begin(), p.vipPlayerName.end(), p.tqPlayerId) !=
+                            p.vipPlayerName.end();
             TQStorage::SetString(klastDownloadVIPPlayersTimeStr, UtcClock::Format(UtcClock::Now()));
             p.dirtyFlag = true;
             p.SavePlayer();
@@ -592,11 +612,15 @@ const char* AWSManager::DownloadTimeKey(LB_SPAN span) {
 }
 
 bool& AWSManager::downloadingFlag(LB_SPAN span) {
-    return span == LB_SPAN::ALLTIME ? downloadingLB : span == LB_SPAN::THISWEEK ? downloadingLBThisWeek : downloadingLBLastWeek;
+    return span == LB_SPAN::ALLTIME    ? downloadingLB
+           : span == LB_SPAN::THISWEEK ? downloadingLBThisWeek
+                                       : downloadingLBLastWeek;
 }
 
 bool AWSManager::Downloading(LB_SPAN span) const {
-    return span == LB_SPAN::ALLTIME ? downloadingLB : span == LB_SPAN::THISWEEK ? downloadingLBThisWeek : downloadingLBLastWeek;
+    return span == LB_SPAN::ALLTIME    ? downloadingLB
+           : span == LB_SPAN::THISWEEK ? downloadingLBThisWeek
+                                       : downloadingLBLastWeek;
 }
 
 std::optional<std::time_t> AWSManager::StoredTime(const char* key, bool* empty) const {
@@ -632,7 +656,8 @@ bool AWSManager::NeedDownloadQM7AllTimeLeaderboard() {
     if (!Board(LB_SPAN::ALLTIME) || empty || !last) {
         return true;
     }
-    return UtcClock::Now() - *last > static_cast<std::time_t>(QM7_Params::Instance()->LB_REFRESH_MIN_ALLTIME) * 60;
+    return UtcClock::Now() - *last >
+           static_cast<std::time_t>(QM7_Params::Instance()->LB_REFRESH_MIN_ALLTIME) * 60;
 }
 
 bool AWSManager::NeedDownloadQM7ThisWeekLeaderboard() {
@@ -641,7 +666,8 @@ bool AWSManager::NeedDownloadQM7ThisWeekLeaderboard() {
     if (empty || !last) {
         return true;
     }
-    if (UtcClock::Now() - *last > static_cast<std::time_t>(QM7_Params::Instance()->LB_REFRESH_MIN_WEEKLY) * 60) {
+    if (UtcClock::Now() - *last >
+        static_cast<std::time_t>(QM7_Params::Instance()->LB_REFRESH_MIN_WEEKLY) * 60) {
         return true;
     }
     if (passLastWeekResetTime(*last)) {
@@ -688,8 +714,8 @@ void AWSManager::DownloadLeaderboard(LB_SPAN span, bool refreshFromLB) {
     static const std::array<const char*, 3> kDownloading = {"Downloading DownloadQM7Leaderboard_AllTime",
                                                             "Downloading QM7Leaderboard This Week",
                                                             "Downloading QM7Leaderboard Last Week"};
-    static const std::array<const char*, 3> kFail = {"Exception ", "DownloadQM7Leaderboard_ThisWeek fail: ",
-                                                     "DownloadQM7Leaderboard_LastWeek fail: "};
+    static const std::array<const char*, 3> kFail = {
+        "Exception ", "DownloadQM7Leaderboard_ThisWeek fail: ", "DownloadQM7Leaderboard_LastWeek fail: "};
     const int i = static_cast<int>(span);
     if (!worker || downloadingFlag(span) || !NeedDownload(span)) {
         TQDebug::Log(kNoNeed[i]);

@@ -62,6 +62,9 @@ public:
     void Pump();
     // Pumps until no request is in flight or `seconds` passed (commands). True when idle.
     bool WaitForRequests(double seconds);
+    // For a command about to end: waits CommandWaitSeconds for the requests in flight, then
+    // flushes the store so their bookkeeping (last upload, last error) is kept.
+    bool FinishRequests();
     int RequestsInFlight() const;
     // Requests that failed in this run (no answer, an error status or a function error).
     int Failures() const { return failures; }
@@ -77,9 +80,11 @@ public:
     void GeneralQM7SocialMediaLogin(int loginType);
     void GeneralQM7SocialMediaLogout(int logoutOption);
     void GeneralQM7SocialMediaLogout(const std::string& bkup_fbPlayerId, const std::string& bkup_twPlayerId,
-                                     const std::string& bkup_applePlayerId, const std::string& bkup_googlePlayerId);
+                                     const std::string& bkup_applePlayerId,
+                                     const std::string& bkup_googlePlayerId);
     void GeneralQM7DeletePlayerRecord(const std::string& tqPlayerId, const std::string& bkup_fbPlayerId,
-                                      const std::string& bkup_twPlayerId, const std::string& bkup_applePlayerId,
+                                      const std::string& bkup_twPlayerId,
+                                      const std::string& bkup_applePlayerId,
                                       const std::string& bkup_googlePlayerId);
     void RestoreFromServer();
     // Applies a restore answer: checked whole first, then applied all or nothing. True when the

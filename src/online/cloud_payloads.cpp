@@ -16,8 +16,8 @@ constexpr std::size_t kMaxPlayerIdLength = 64;
 
 } // namespace
 
-std::string CloudPayloads::UpdateRecord(const std::string& version, const PayloadProfile& p, long long deltaScore,
-                                        int deltaStar) {
+std::string CloudPayloads::UpdateRecord(const std::string& version, const PayloadProfile& p,
+                                        long long deltaScore, int deltaStar) {
     Ordered j;
     j["ClientVersion"] = version;
     j["PlayerId"] = p.PlayerId;
@@ -36,7 +36,8 @@ std::string CloudPayloads::UpdateRecord(const std::string& version, const Payloa
     return j.dump();
 }
 
-std::string CloudPayloads::SocialMediaLogin(const std::string& version, const PayloadProfile& p, int loginType) {
+std::string CloudPayloads::SocialMediaLogin(const std::string& version, const PayloadProfile& p,
+                                            int loginType) {
     Ordered j;
     j["ClientVersion"] = version;
     j["PlayerId"] = p.PlayerId;
@@ -75,8 +76,9 @@ std::string CloudPayloads::RestoreFromServer(const std::string& version, const P
     return j.dump();
 }
 
-std::string CloudPayloads::Unlink(const std::string& version, const std::string& playerId, const std::string& fb,
-                                  const std::string& tw, const std::string& go, const std::string& ap) {
+std::string CloudPayloads::Unlink(const std::string& version, const std::string& playerId,
+                                  const std::string& fb, const std::string& tw, const std::string& go,
+                                  const std::string& ap) {
     Ordered j;
     j["ClientVersion"] = version;
     j["PlayerId"] = playerId;

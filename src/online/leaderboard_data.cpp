@@ -75,7 +75,11 @@ std::string CleanBoardName(const std::string& name) {
     std::size_t characters = 0;
     for (std::size_t i = 0; i < plain.size() && characters < kMaxShownNameLength;) {
         const unsigned char lead = static_cast<unsigned char>(plain[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 1;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xe  ? 3
+                                   : (lead >> 3) == 0x1e ? 4
+                                                         : 1;
         if (lead >= 0x80 && length == 1) {
             ++i; // a stray continuation byte is dropped
             continue;
@@ -128,7 +132,8 @@ std::optional<LeaderboardData> LeaderboardData::Parse(const std::string& text, s
                 if (!value) {
                     continue;
                 }
-                board.top[list].push_back({CleanBoardName(e["N"].get<std::string>()), *value, e["ID"].get<std::string>()});
+                board.top[list].push_back(
+                    {CleanBoardName(e["N"].get<std::string>()), *value, e["ID"].get<std::string>()});
             }
         }
         if (json.contains(kRangeKeys[list])) {
@@ -140,7 +145,8 @@ std::optional<LeaderboardData> LeaderboardData::Parse(const std::string& text, s
                 return std::nullopt;
             }
             for (const auto& b : buckets) {
-                if (b.is_object() && b.contains("R") && b["R"].is_number() && b.contains("C") && b["C"].is_number()) {
+                if (b.is_object() && b.contains("R") && b["R"].is_number() && b.contains("C") &&
+                    b["C"].is_number()) {
                     board.range[list].push_back({b["R"].get<double>(), b["C"].get<double>()});
                 }
             }
@@ -210,7 +216,8 @@ int LeaderboardData::Position(LB_BY by, long long value, const std::string& play
     if (!std::isfinite(position) || position < 1) {
         return 1;
     }
-    return position > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(position);
+    return position > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                      : static_cast<int>(position);
 }
 
 } // namespace km

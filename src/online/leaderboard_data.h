@@ -15,7 +15,7 @@ namespace km {
 enum class LB_BY { SCORE = 0, STAR = 1, KUDOS = 2 };
 
 struct LeaderboardEntry {
-    std::string N;  // display name, cleaned
+    std::string N; // display name, cleaned
     long long V = 0;
     std::string ID;
 };
@@ -27,7 +27,7 @@ struct LeaderboardBucket {
 
 struct LeaderboardData {
     int TopPlayer = 0;
-    std::array<std::vector<LeaderboardEntry>, 3> top;   // by LB_BY
+    std::array<std::vector<LeaderboardEntry>, 3> top;    // by LB_BY
     std::array<std::vector<LeaderboardBucket>, 3> range; // by LB_BY, ascending R
     int memberCount = 0;
     // When the server built the board ("BuiltAt", optional, UTC).

@@ -114,10 +114,10 @@ void QM7_Params::InitQM7_Params() {
     if (QM7P_GLOBAL_OBJECT_ID.empty()) {
         return;
     }
-    LB_REFRESH_MIN_ALLTIME =
-        std::clamp(TQStorage::GetInt(kLB_REFRESH_MIN_ALLTIME, kDefaultRefreshAllTime), kMinRefresh, kMaxRefreshAllTime);
-    LB_REFRESH_MIN_WEEKLY =
-        std::clamp(TQStorage::GetInt(kLB_REFRESH_MIN_WEEKLY, kDefaultRefreshWeekly), kMinRefresh, kMaxRefreshWeekly);
+    LB_REFRESH_MIN_ALLTIME = std::clamp(TQStorage::GetInt(kLB_REFRESH_MIN_ALLTIME, kDefaultRefreshAllTime),
+                                        kMinRefresh, kMaxRefreshAllTime);
+    LB_REFRESH_MIN_WEEKLY = std::clamp(TQStorage::GetInt(kLB_REFRESH_MIN_WEEKLY, kDefaultRefreshWeekly),
+                                       kMinRefresh, kMaxRefreshWeekly);
     const auto desc = SplitBars(TQStorage::GetString(kRK_DESC));
     for (std::size_t i = 0; i < desc.size() && i < kBrackets; ++i) {
         if (!desc[i].empty()) {

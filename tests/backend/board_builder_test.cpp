@@ -44,13 +44,19 @@ TEST(BoardBuilder, TopListsAndStrictlyRisingBucketsTheGameReads) {
 TEST(BoardBuilder, PublishesTheThreeObjects) {
     MemoryTableStore tables;
     MemoryObjectStore objects;
-    tables.Put(kRecordsTable, {{"PlayerId", "TQ1"}, {"PlayerName", "Ann"}, {"TotalScore", 500}, {"TotalStar", 3},
-                               {"Week", "2026-01-05T00:00:00Z"}, {"WeeklyScore", 200}, {"WeeklyStar", 1}});
+    tables.Put(kRecordsTable, {{"PlayerId", "TQ1"},
+                               {"PlayerName", "Ann"},
+                               {"TotalScore", 500},
+                               {"TotalStar", 3},
+                               {"Week", "2026-01-05T00:00:00Z"},
+                               {"WeeklyScore", 200},
+                               {"WeeklyStar", 1}});
     const auto summary = BoardBuilder::Publish(tables, objects, "b", 1767960000 /* 2026-01-09 */, 100, 20);
     EXPECT_EQ(summary.allTime, 1u);
     EXPECT_EQ(summary.thisWeek, 1u);
     EXPECT_EQ(summary.lastWeek, 0u);
-    for (const char* key : {BoardBuilder::kAllTimeKey, BoardBuilder::kThisWeekKey, BoardBuilder::kLastWeekKey}) {
+    for (const char* key :
+         {BoardBuilder::kAllTimeKey, BoardBuilder::kThisWeekKey, BoardBuilder::kLastWeekKey}) {
         const auto text = objects.Object("b", key);
         ASSERT_TRUE(text) << key;
         EXPECT_TRUE(LeaderboardData::Parse(*text)) << key;

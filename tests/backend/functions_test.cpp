@@ -17,18 +17,28 @@ std::string Rooms(int firstStars = 0) {
     return text;
 }
 
-nlohmann::json Upload(const std::string& id, long long deltaScore, long long deltaStar, long long total = 100) {
-    return {{"ClientVersion", "0.1.0"}, {"PlayerId", id},         {"FBPlayerId", ""},          {"TWPlayerId", ""},
-            {"WeeklyScore", 0},         {"WeeklyStar", 0},       {"DeltaScore", deltaScore},  {"DeltaStar", deltaStar},
+nlohmann::json Upload(const std::string& id, long long deltaScore, long long deltaStar,
+                      long long total = 100) {
+    return {{"ClientVersion", "0.1.0"},
+            {"PlayerId", id},
+            {"FBPlayerId", ""},
+            {"TWPlayerId", ""},
+            {"WeeklyScore", 0},
+            {"WeeklyStar", 0},
+            {"DeltaScore", deltaScore},
+            {"DeltaStar", deltaStar},
             {"PlayerName", "<b>Ann</b>\u0007 with a name longer than allowed"},
-            {"CurrentStage", 1},        {"TotalScore", total},   {"StageLevelInfo", Rooms(1)}, {"AchievementInfo", ""},
+            {"CurrentStage", 1},
+            {"TotalScore", total},
+            {"StageLevelInfo", Rooms(1)},
+            {"AchievementInfo", ""},
             {"TotalStar", 1}};
 }
 
 class FunctionsTest : public ::testing::Test {
 protected:
-    FunctionOutcome Call(const std::string& function, const std::string& identity, const nlohmann::json& payload,
-                         const char* when = "2026-01-07T12:00:00Z") {
+    FunctionOutcome Call(const std::string& function, const std::string& identity,
+                         const nlohmann::json& payload, const char* when = "2026-01-07T12:00:00Z") {
         return functions.Invoke(function, identity, payload.dump(), *UtcClock::Parse(when));
     }
     MemoryTableStore tables;
@@ -39,13 +49,15 @@ TEST_F(FunctionsTest, ARecordBelongsToTheIdentityThatCreatedIt) {
     const auto first = Call("updateQM7Record", "id-1", Upload("TQ1", 100, 1));
     ASSERT_FALSE(first.failed) << first.body;
     EXPECT_EQ(first.body, R"("NEWRECORD,WEEKLYSCORE:100,WEEKLYSTAR:1")");
-    EXPECT_EQ(Call("updateQM7Record", "id-1", Upload("TQ1", 50, 0, 150)).body, R"("WEEKLYSCORE:150,WEEKLYSTAR:1")");
+    EXPECT_EQ(Call("updateQM7Record", "id-1", Upload("TQ1", 50, 0, 150)).body,
+              R"("WEEKLYSCORE:150,WEEKLYSTAR:1")");
     const auto record = tables.Get(kRecordsTable, "TQ1");
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)["PlayerName"], "Ann with a name longer th");
     EXPECT_EQ((*record)["TotalScore"], 150);
 
-    for (const char* function : {"updateQM7Record", "QM7_DeletePlayerRecord_v1", "QM7_CheckThisWeekLeaderboardRecord_v3"}) {
+    for (const char* function :
+         {"updateQM7Record", "QM7_DeletePlayerRecord_v1", "QM7_CheckThisWeekLeaderboardRecord_v3"}) {
         const auto other = Call(function, "id-2", Upload("TQ1", 10, 0));
         EXPECT_TRUE(other.failed) << function;
         EXPECT_NE(other.body.find("another player"), std::string::npos) << other.body;
@@ -60,8 +72,9 @@ TEST_F(FunctionsTest, ImplausibleUploadsAreRefused) {
     badStage["CurrentStage"] = 1001;
     nlohmann::json textNumber = Upload("TQ1", 1, 0);
     textNumber["DeltaScore"] = "1";
-    for (const nlohmann::json& payload : {Upload("TQ1", -1, 0), Upload("TQ1", 5000001, 0), Upload("TQ1", 1, 4),
-                                          Upload("bad id!", 1, 0), Upload("TQ1", 1, 0, -5), badTable, badStage, textNumber}) {
+    for (const nlohmann::json& payload :
+         {Upload("TQ1", -1, 0), Upload("TQ1", 5000001, 0), Upload("TQ1", 1, 4), Upload("bad id!", 1, 0),
+          Upload("TQ1", 1, 0, -5), badTable, badStage, textNumber}) {
         EXPECT_TRUE(Call("updateQM7Record", "id-1", payload).failed) << payload.dump();
     }
     EXPECT_FALSE(tables.Get(kRecordsTable, "TQ1"));
@@ -110,7 +123,7 @@ TEST_F(FunctionsTest, SignInLinksTheRecordForASecondDeviceThatCanThenRestoreAndD
     EXPECT_FALSE(Call("updateQM7Record", "laptop", Upload("TQ1", 5, 0, 905)).failed);
 
     const nlohmann::json remove = {{"ClientVersion", "0.1.0"}, {"PlayerId", "TQ1"}, {"FBPlayerId", ""},
-                                   {"TWPlayerId", ""}, {"GOPlayerId", ""}, {"APPlayerId", ""}};
+                                   {"TWPlayerId", ""},         {"GOPlayerId", ""},  {"APPlayerId", ""}};
     EXPECT_TRUE(Call("QM7_DeletePlayerRecord_v1", "stranger", remove).failed);
     EXPECT_EQ(Call("QM7_DeletePlayerRecord_v1", "laptop", remove).body, R"("DELETED:1")");
     EXPECT_FALSE(tables.Get(kRecordsTable, "TQ1"));

@@ -46,7 +46,8 @@ protected:
 TEST_F(ServerTest, InvocationsNeedTheIssuedSecretAndToken) {
     const AwsCredentials good = SignIn();
     EXPECT_EQ(good.accessKeyId, "ISSUED");
-    const auto answer = FunctionClient::Invoke(endpoints, good, "QM7_GetParams", R"({"ClientVersion":"0.1.0"})");
+    const auto answer =
+        FunctionClient::Invoke(endpoints, good, "QM7_GetParams", R"({"ClientVersion":"0.1.0"})");
     EXPECT_TRUE(answer.ok) << answer.error;
     EXPECT_EQ(answer.value.payload, "{}");
 

@@ -27,7 +27,8 @@ public:
             s.query = q == std::string::npos ? "" : req.target.substr(q + 1);
             for (const auto& [name, value] : req.headers) {
                 std::string lower = name;
-                std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
                 s.headers[lower] = value;
             }
             s.body = req.body;
@@ -70,7 +71,8 @@ TEST(SigV4, AcceptsWhatLibcurlSignsAndRefusesEveryTamperedForm) {
     CaptureServer server;
     CloudEndpoints endpoints;
     endpoints.functions = server.Url();
-    const auto answer = FunctionClient::Invoke(endpoints, Credentials(), "updateQM7Record", R"({"PlayerId":"TQ1"})");
+    const auto answer =
+        FunctionClient::Invoke(endpoints, Credentials(), "updateQM7Record", R"({"PlayerId":"TQ1"})");
     ASSERT_TRUE(answer.ok) << answer.error;
     const SignedRequest request = server.Last();
     const std::time_t now = std::time(nullptr);
@@ -122,10 +124,11 @@ TEST(HttpTransport, PlainHttpOnlyForThisMachine) {
         const char* url;
         bool allowed;
     };
-    for (const Case& c : {Case{"https://cloud.example.org/", true}, Case{"http://127.0.0.1:9/", true},
-                          Case{"http://localhost:9/x", true}, Case{"http://[::1]:9/", true},
-                          Case{"http://cloud.example.org/", false}, Case{"http://127.0.0.1.example.org/", false},
-                          Case{"ftp://127.0.0.1/", false}, Case{"file:///etc/passwd", false}}) {
+    for (const Case& c :
+         {Case{"https://cloud.example.org/", true}, Case{"http://127.0.0.1:9/", true},
+          Case{"http://localhost:9/x", true}, Case{"http://[::1]:9/", true},
+          Case{"http://cloud.example.org/", false}, Case{"http://127.0.0.1.example.org/", false},
+          Case{"ftp://127.0.0.1/", false}, Case{"file:///etc/passwd", false}}) {
         EXPECT_EQ(!HttpTransport::RefuseUrl(c.url).has_value(), c.allowed) << c.url;
     }
     HttpRequest request;

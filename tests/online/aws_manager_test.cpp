@@ -34,14 +34,16 @@ public:
             if (target.find("GetId") != std::string::npos) {
                 res.set_content(R"({"IdentityId":"us-east-1:fake"})", "application/json");
             } else if (target.find("GetCredentialsForIdentity") != std::string::npos) {
-                res.set_content(R"({"Credentials":{"AccessKeyId":"K","SecretKey":"S","SessionToken":"T","Expiration":4102444800}})",
-                                "application/json");
+                res.set_content(
+                    R"({"Credentials":{"AccessKeyId":"K","SecretKey":"S","SessionToken":"T","Expiration":4102444800}})",
+                    "application/json");
             } else if (target.find("Scan") != std::string::npos) {
                 // Pages of two: the continuation key names the next page.
                 const auto request = nlohmann::json::parse(req.body);
-                const int page = request.contains("ExclusiveStartKey")
-                                     ? std::stoi(request["ExclusiveStartKey"]["PlayerName"]["S"].get<std::string>())
-                                     : 0;
+                const int page =
+                    request.contains("ExclusiveStartKey")
+                        ? std::stoi(request["ExclusiveStartKey"]["PlayerName"]["S"].get<std::string>())
+                        : 0;
                 std::lock_guard lock(mutex);
                 nlohmann::json answer = {{"Items", nlohmann::json::array()}};
                 for (std::size_t i = page * 2; i < vip.size() && i < page * 2 + 2u; ++i) {
@@ -54,16 +56,17 @@ public:
                 res.set_content(answer.dump(), "application/json");
             }
         });
-        server.Post(R"(/2015-03-31/functions/([^/]+)/invocations)", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            const Canned c = functions[req.matches[1]];
-            calls.push_back(req.matches[1]);
-            res.status = c.status;
-            if (!c.functionError.empty()) {
-                res.set_header("X-Amz-Function-Error", c.functionError);
-            }
-            res.set_content(c.body, "application/json");
-        });
+        server.Post(R"(/2015-03-31/functions/([^/]+)/invocations)",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        std::lock_guard lock(mutex);
+                        const Canned c = functions[req.matches[1]];
+                        calls.push_back(req.matches[1]);
+                        res.status = c.status;
+                        if (!c.functionError.empty()) {
+                            res.set_header("X-Amz-Function-Error", c.functionError);
+                        }
+                        res.set_content(c.body, "application/json");
+                    });
         server.Get(R"(/bucket/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             const auto it = objects.find(req.matches[1]);
@@ -117,7 +120,8 @@ protected:
         Settings::Set("leaderboardBucket", "bucket");
         Settings::Set("vipScanPageSize", "2");
         Settings::Set("cloudTimeoutSeconds", "2");
-        for (const char* key : {"cloudIdentityEndpoint", "cloudFunctionsEndpoint", "cloudObjectsEndpoint", "cloudTableEndpoint"}) {
+        for (const char* key : {"cloudIdentityEndpoint", "cloudFunctionsEndpoint", "cloudObjectsEndpoint",
+                                "cloudTableEndpoint"}) {
             Settings::Set(key, url);
         }
     }
@@ -129,7 +133,8 @@ protected:
     std::filesystem::path clockFile;
 };
 
-constexpr const char* kBoard = R"({"TopPlayer":2,"TopKudosList":[{"N":"a","V":9,"ID":"a"}],"TopScoreList":[{"N":"a","V":900,"ID":"a"}]})";
+constexpr const char* kBoard =
+    R"({"TopPlayer":2,"TopKudosList":[{"N":"a","V":9,"ID":"a"}],"TopScoreList":[{"N":"a","V":900,"ID":"a"}]})";
 
 TEST_F(AWSManagerTest, UploadTakesTheServersWeeklyFiguresAndAFunctionErrorIsAFailure) {
     Player& player = *Player::Instance();
@@ -190,7 +195,8 @@ TEST_F(AWSManagerTest, ABoardIsReadBeforeItReplacesTheCacheAndOnlyASuccessStamps
         ASSERT_TRUE(Aws().Board(LB_SPAN::ALLTIME)) << c.what;
         EXPECT_EQ(Aws().Board(LB_SPAN::ALLTIME)->top[0].size(), 1u) << c.what;
         EXPECT_EQ(ReadText(file), kBoard) << c.what;
-        EXPECT_EQ(TQStorage::GetString(AWSManager::kLastDownloadLeaderBoardAllTimeStr).empty(), !c.stamps) << c.what;
+        EXPECT_EQ(TQStorage::GetString(AWSManager::kLastDownloadLeaderBoardAllTimeStr).empty(), !c.stamps)
+            << c.what;
         EXPECT_FALSE(Aws().Downloading(LB_SPAN::ALLTIME)) << c.what;
     }
 
@@ -266,8 +272,8 @@ TEST_F(AWSManagerTest, RestoreIsCheckedThenAppliedAllOrNothing) {
     std::string rooms = StageRoomTable::Empty();
     auto answer = [](const std::string& id, long long score, int stars, const std::string& table) {
         return R"({"Item":{"PlayerId":")" + id + R"(","PlayerName":"Server","CurrentStage":4,"TotalScore":)" +
-               std::to_string(score) + R"(,"TotalStar":)" + std::to_string(stars) + R"(,"StageLevelInfo":")" + table +
-               R"(","AchievementInfo":""}})";
+               std::to_string(score) + R"(,"TotalStar":)" + std::to_string(stars) + R"(,"StageLevelInfo":")" +
+               table + R"(","AchievementInfo":""}})";
     };
     std::string bad = rooms;
     bad[2] = '7';

@@ -26,15 +26,19 @@ TEST(LeaderboardData, PositionCases) {
     const Case cases[] = {
         {"empty top list", R"({"TopPlayer":3,"TopKudosList":[]})", 50, "me", 1},
         {"above everyone", R"({"TopPlayer":3,"TopKudosList":[{"N":"a","V":10,"ID":"a"}]})", 50, "me", 1},
-        {"short list, below all", R"({"TopPlayer":3,"TopKudosList":[{"N":"a","V":90,"ID":"a"},{"N":"b","V":80,"ID":"b"}]})", 5, "me", 3},
+        {"short list, below all",
+         R"({"TopPlayer":3,"TopKudosList":[{"N":"a","V":90,"ID":"a"},{"N":"b","V":80,"ID":"b"}]})", 5, "me",
+         3},
         // The player's own old entry is skipped once; a literal reading of the walk never ends here.
         {"own old entry not counted",
          R"({"TopPlayer":3,"TopKudosList":[{"N":"a","V":90,"ID":"a"},{"N":"me","V":70,"ID":"me"},{"N":"b","V":60,"ID":"b"}]})",
          65, "me", 2},
         {"equal to the last of a full list",
-         R"({"TopPlayer":2,"TopKudosList":[{"N":"a","V":90,"ID":"a"},{"N":"b","V":60,"ID":"b"}]})", 60, "me", 2},
+         R"({"TopPlayer":2,"TopKudosList":[{"N":"a","V":90,"ID":"a"},{"N":"b","V":60,"ID":"b"}]})", 60, "me",
+         2},
         {"listed but below the full list",
-         R"({"TopPlayer":2,"TopKudosList":[{"N":"a","V":90,"ID":"a"},{"N":"me","V":60,"ID":"me"}]})", 0, "me", 2},
+         R"({"TopPlayer":2,"TopKudosList":[{"N":"a","V":90,"ID":"a"},{"N":"me","V":60,"ID":"me"}]})", 0, "me",
+         2},
         {"estimated from the buckets",
          R"({"TopPlayer":2,"TopKudosList":[{"N":"a","V":90,"ID":"a"},{"N":"b","V":80,"ID":"b"}],
              "RangeKudosList":[{"R":10,"C":10},{"R":50,"C":20}]})",
@@ -71,9 +75,11 @@ TEST(LeaderboardData, NamesArePlainTextAndBadEntriesAreSkipped) {
 }
 
 TEST(LeaderboardData, ScoresAreSixtyFourBitAndTheShapeIsChecked) {
-    const LeaderboardData board = Board(R"({"TopPlayer":1,"TopScoreList":[{"N":"a","V":9000000000,"ID":"a"}]})");
+    const LeaderboardData board =
+        Board(R"({"TopPlayer":1,"TopScoreList":[{"N":"a","V":9000000000,"ID":"a"}]})");
     EXPECT_EQ(board.top[0].at(0).V, 9000000000LL);
-    for (const char* bad : {"", "not json", "[]", R"({"TopScoreList":{}})", R"({"TopPlayer":"x"})", R"({"RangeStarList":3})"}) {
+    for (const char* bad :
+         {"", "not json", "[]", R"({"TopScoreList":{}})", R"({"TopPlayer":"x"})", R"({"RangeStarList":3})"}) {
         EXPECT_FALSE(LeaderboardData::Parse(bad)) << bad;
     }
 }

@@ -15,7 +15,8 @@ TEST_F(QM7ParamsTest, DefaultsThenAPartialUpdateThatTheNextLaunchKeeps) {
     EXPECT_EQ(params->LB_REFRESH_MIN_ALLTIME, 240);
     EXPECT_EQ(params->LB_REFRESH_MIN_WEEKLY, 15);
     EXPECT_EQ(params->GetRankRewardListNum(), "(+5)\n(+4)\n(+3)\n(+2)\n(+1)\n(+0)\n(-1)\n(-2)\n");
-    EXPECT_EQ(params->GetRankRewardListDesc(), "Top 3\nTop 10\nTop 50\nTop 200\nTop 500\nTop 1000\nTop 2000\n2000+\n");
+    EXPECT_EQ(params->GetRankRewardListDesc(),
+              "Top 3\nTop 10\nTop 50\nTop 200\nTop 500\nTop 1000\nTop 2000\n2000+\n");
 
     params->UpdateFromServer(R"({"Item":{"GLOBAL_OBJECT_ID":"g1","RK_3_REWARD":7,"RK_2_DESC":"Reserved"}})");
     Restart();
@@ -24,12 +25,14 @@ TEST_F(QM7ParamsTest, DefaultsThenAPartialUpdateThatTheNextLaunchKeeps) {
     EXPECT_EQ(params->LB_REFRESH_MIN_ALLTIME, 240);
     EXPECT_EQ(params->RK_REWARD[2], 7);
     EXPECT_EQ(params->GetRankRewardListNum(), "(+5)\n(+7)\n(+2)\n(+1)\n(+0)\n(-1)\n(-2)\n");
-    EXPECT_EQ(params->GetRankRewardListDesc(), "Top 3\nTop 50\nTop 200\nTop 500\nTop 1000\nTop 2000\n2000+\n");
+    EXPECT_EQ(params->GetRankRewardListDesc(),
+              "Top 3\nTop 50\nTop 200\nTop 500\nTop 1000\nTop 2000\n2000+\n");
 }
 
 TEST_F(QM7ParamsTest, ServerValuesAreClampedAndMadePlain) {
     QM7_Params* params = QM7_Params::Instance();
-    params->UpdateFromServer(R"({"Item":{"GLOBAL_OBJECT_ID":"g","LB_REFRESH_MIN_ALLTIME":0,"LB_REFRESH_MIN_WEEKLY":999999,
+    params->UpdateFromServer(
+        R"({"Item":{"GLOBAL_OBJECT_ID":"g","LB_REFRESH_MIN_ALLTIME":0,"LB_REFRESH_MIN_WEEKLY":999999,
         "RK_1_DESC":"<b>Top|3</b>"}})");
     EXPECT_EQ(params->LB_REFRESH_MIN_ALLTIME, 1);
     EXPECT_EQ(params->LB_REFRESH_MIN_WEEKLY, 1440);
