@@ -44,8 +44,8 @@ void BM_BackendLoad(benchmark::State& state) {
     const int seconds = EnvInt("KEYMAZE_LOAD_SECONDS", 30);
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("keymaze-load-" + std::to_string(::getpid()));
-    const std::string stack = std::string("KEYMAZE_BUILD=") + KEYMAZE_BUILD_DIR + " bash " + KEYMAZE_SOURCE_DIR +
-                              "/scripts/local-stack";
+    const std::string stack = std::string("KEYMAZE_BUILD=") + KEYMAZE_BUILD_DIR + " bash " +
+                              KEYMAZE_SOURCE_DIR + "/scripts/local-stack";
     if (std::system((stack + " start --data-dir " + dir.string() + " >/dev/null").c_str()) != 0) {
         state.SkipWithError("the local stack did not start (scripts/install-deps, make build)");
         return;
@@ -66,8 +66,9 @@ void BM_BackendLoad(benchmark::State& state) {
         for (int p = 0; p < players; ++p) {
             threads.emplace_back([&, p] {
                 const auto id = IdentityClient::GetId(endpoints, pool);
-                const auto credentials =
-                    id.ok ? IdentityClient::GetCredentialsForIdentity(endpoints, id.value) : CloudResult<AwsCredentials>{};
+                const auto credentials = id.ok
+                                             ? IdentityClient::GetCredentialsForIdentity(endpoints, id.value)
+                                             : CloudResult<AwsCredentials>{};
                 if (!credentials.ok) {
                     ++failures;
                     return;
@@ -82,8 +83,11 @@ void BM_BackendLoad(benchmark::State& state) {
                     profile.StageLevelInfo = RoomTable(room, 1);
                     const std::string payload = CloudPayloads::UpdateRecord("load", profile, 1000, 1);
                     const auto start = std::chrono::steady_clock::now();
-                    const auto answer = FunctionClient::Invoke(endpoints, credentials.value, "updateQM7Record", payload);
-                    mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                    const auto answer =
+                        FunctionClient::Invoke(endpoints, credentials.value, "updateQM7Record", payload);
+                    mine.push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                            .count());
                     if (!answer.ok) {
                         ++failures;
                     }
@@ -103,7 +107,9 @@ void BM_BackendLoad(benchmark::State& state) {
         return;
     }
     std::sort(latencies.begin(), latencies.end());
-    const auto at = [&](double share) { return latencies[static_cast<std::size_t>(share * (latencies.size() - 1))]; };
+    const auto at = [&](double share) {
+        return latencies[static_cast<std::size_t>(share * (latencies.size() - 1))];
+    };
     state.counters["players"] = players;
     state.counters["uploads"] = static_cast<double>(latencies.size());
     state.counters["req_per_s"] = static_cast<double>(latencies.size()) / seconds;

@@ -296,6 +296,25 @@ TEST_F(AWSManagerTest, RestoreIsCheckedThenAppliedAllOrNothing) {
     EXPECT_EQ(player.tqPlayerName, "Local");
 }
 
+TEST_F(AWSManagerTest, ARestoreWaitsWhileABoardOfAnotherStageIsInPlay) {
+    Player& player = *Player::Instance();
+    bool inPlay = true;
+    Player::Hooks().boardInPlay = [&] { return inPlay; };
+    const std::string record =
+        R"({"Item":{"PlayerId":")" + player.tqPlayerId +
+        R"(","PlayerName":"S","CurrentStage":4,"TotalScore":5000,"TotalStar":3,"StageLevelInfo":")" +
+        StageRoomTable::Empty() + R"(","AchievementInfo":""}})";
+    EXPECT_TRUE(Aws().RestoreFromServer(record));
+    Aws().Pump();
+    EXPECT_EQ(player.currentStage, 1);
+    EXPECT_EQ(player.totalScore, 0);
+    inPlay = false;
+    Aws().Pump();
+    EXPECT_EQ(player.currentStage, 4);
+    EXPECT_EQ(player.totalScore, 5000);
+    Player::Hooks().boardInPlay = nullptr;
+}
+
 TEST_F(AWSManagerTest, WithoutAnAnswerTheGamePlaysOnAndSaysSoOnce) {
     Use("http://127.0.0.1:1"); // nothing listens there
     Player& player = *Player::Instance();
