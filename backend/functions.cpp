@@ -281,7 +281,19 @@ FunctionOutcome Functions::Invoke(const std::string& function, const std::string
         if (!p.is_object()) {
             throw Refusal("the payload is not a JSON object");
         }
-        std::lock_guard lock(mutex);
+        const bool onePlayer =
+            function == "updateQM7Record" || function == "QM7_CheckThisWeekLeaderboardRecord_v3" ||
+            function == "QM7_CheckLastWeekLeaderboardRecord_v3" || function == "QM7_GetParams";
+        std::shared_lock shared(accounts, std::defer_lock);
+        std::unique_lock exclusive(accounts, std::defer_lock);
+        std::unique_lock stripe(players[std::hash<std::string>{}(Text(p, "PlayerId")) % kStripes],
+                                std::defer_lock);
+        if (onePlayer) {
+            shared.lock();
+            stripe.lock();
+        } else {
+            exclusive.lock();
+        }
         if (function == "updateQM7Record") {
             return UpdateRecord(identity, p, now);
         }

@@ -7,8 +7,10 @@
 
 #include "backend/stores.h"
 
+#include <array>
 #include <ctime>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace km::backend {
@@ -49,7 +51,11 @@ private:
 
     TableStore& tables;
     long long maxRoomScore;
-    std::mutex mutex; // one change of the records at a time
+    // Uploads and weekly checks of different players run side by side (one lock per stripe of
+    // player ids); sign-in, sign-out and deletion, which touch links across records, run alone.
+    static constexpr std::size_t kStripes = 64;
+    std::shared_mutex accounts;
+    std::array<std::mutex, kStripes> players;
 };
 
 // A display name as stored: control characters and markup removed, at most 25 characters.

@@ -25,7 +25,7 @@ void CloudWorker::Post(Work work) {
         }
     }
     ++inFlight;
-    wake.notify_one();
+    wake.notify_all(); // the worker and a waiting main thread share the condition
 }
 
 void CloudWorker::Run() {
