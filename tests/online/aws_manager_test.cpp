@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -294,6 +295,22 @@ TEST_F(AWSManagerTest, RestoreIsCheckedThenAppliedAllOrNothing) {
     EXPECT_EQ(player.currentStage, 4);
     EXPECT_EQ(player.totalStar, 50);
     EXPECT_EQ(player.tqPlayerName, "Local");
+}
+
+TEST_F(AWSManagerTest, SignInsOnlyWithAnAppleOrGoogleIdAndAtMostTenAMinute) {
+    Player& player = *Player::Instance();
+    cloud.functions["QM7_SocialMediaLogin_v2"] = {200, "{}"};
+    Aws().GeneralQM7SocialMediaLogin(4); // no Google id yet: nothing is sent
+    Wait();
+    EXPECT_TRUE(cloud.calls.empty());
+    player.googlePlayerId = "g-1";
+    for (int i = 0; i < 11; ++i) {
+        Aws().GeneralQM7SocialMediaLogin(4);
+    }
+    Wait();
+    // The first attempt above counted too: nine more reach the server, the eleventh is refused.
+    EXPECT_EQ(std::count(cloud.calls.begin(), cloud.calls.end(), "QM7_SocialMediaLogin_v2"), 9);
+    EXPECT_FALSE(AWSManager::isBusy);
 }
 
 TEST_F(AWSManagerTest, ARestoreWaitsWhileABoardOfAnotherStageIsInPlay) {
