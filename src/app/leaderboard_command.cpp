@@ -15,6 +15,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 namespace km {
 namespace {
@@ -57,11 +58,32 @@ long long PlayerValue(const Player& p, LB_SPAN span, LB_BY by) {
     return by == LB_BY::SCORE ? score : by == LB_BY::STAR ? stars : Kudos(score, stars);
 }
 
+// The profile as the command may use it: opened for the run, or, while the game itself has the
+// data folder, only looked at (nothing is written there then).
+Player& OpenProfile(bool* lookOnly) {
+    try {
+        *lookOnly = false;
+        return PlayerSession::Open();
+    } catch (const std::runtime_error& e) {
+        std::cerr << "keymaze leaderboard: " << e.what() << "; showing the board without keeping it\n";
+        *lookOnly = true;
+        Player::SetReadOnly(true);
+        Player& player = *Player::Instance();
+        AWSManager::AttachToProfile();
+        return player;
+    }
+}
+
 int Run(const Options& o) {
-    Player& player = PlayerSession::Open();
+    bool lookOnly = false;
+    Player& player = OpenProfile(&lookOnly);
     AWSManager& aws = *AWSManager::Instance();
     const LB_SPAN span = SpanOf(o.span);
     const LB_BY by = ByOf(o.by);
+    if (lookOnly && AWSManager::Configured()) {
+        // The game keeps the download times; a look of our own always takes the latest board.
+        TQStorage::SetString(AWSManager::DownloadTimeKey(span), "");
+    }
     if (AWSManager::Configured()) {
         // (PlayerSession::Open has read the cached boards.) A board built before the player's last upload
         // would show an old row: it is due.

@@ -772,7 +772,8 @@ bool AWSManager::ProcessBoard(LB_SPAN span, const std::string& data, bool fromDo
         NoteFailure(std::string(FileName(span)) + ": the leaderboard does not read (" + error + ")", true);
         return false;
     }
-    if (fromDownload) {
+    // A program that only looks at another one's data folder writes nothing there.
+    if (fromDownload && !Player::IsReadOnly()) {
         WriteLBDataToFile(data, FileName(span));
     }
     TQDebug::Log(std::string("Loaded Leaderboard record ") + SpanName(span) +

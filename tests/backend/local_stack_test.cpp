@@ -2,6 +2,7 @@
 // keymaze-backend), started by each test on free ports in a folder of its own and stopped at
 // the end: the programs run as a player and a developer would run them.
 #include "cloud/utc_clock.h"
+#include "engine/storage/data_folder_lock.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -153,6 +154,18 @@ TEST_F(LocalStackTest, AFreshPlayerWinsRoomsAndAppearsOnTheBuiltBoards) {
     EXPECT_EQ(all["entries"][0]["V"], total);
     // The cached copy is what a second look shows, without the network.
     EXPECT_TRUE(fs::exists(dir / "p1" / "qm7leaderboard_alltime_v3.txt"));
+
+    // While the game has the folder, the board is still shown (and nothing is written there).
+    ASSERT_EQ(Autoplay("p1", "3").code, 0);
+    ASSERT_EQ(BuildBoards().code, 0);
+    const long long newTotal = Profile("p1")["totalScore"];
+    DataFolderLock::HoldForRun(dir / "p1");
+    const auto cachedBefore = ReadAll(dir / "p1" / "qm7leaderboard_alltime_v3.txt");
+    const nlohmann::json looked = Board("p1", "alltime");
+    DataFolderLock::ReleaseAllForTests();
+    ASSERT_FALSE(looked["entries"].empty()) << looked.dump();
+    EXPECT_EQ(looked["entries"][0]["V"], newTotal);
+    EXPECT_EQ(ReadAll(dir / "p1" / "qm7leaderboard_alltime_v3.txt"), cachedBefore);
 }
 
 TEST_F(LocalStackTest, ASecondDataFolderRestoresThePlayerAfterSignIn) {
