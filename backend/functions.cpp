@@ -281,6 +281,10 @@ FunctionOutcome Functions::Invoke(const std::string& function, const std::string
         if (!p.is_object()) {
             throw Refusal("the payload is not a JSON object");
         }
+        // Every record belongs to an identity: a caller without one can only read parameters.
+        if (identity.empty() && function != "QM7_GetParams") {
+            throw Refusal("the caller has no identity");
+        }
         const bool onePlayer =
             function == "updateQM7Record" || function == "QM7_CheckThisWeekLeaderboardRecord_v3" ||
             function == "QM7_CheckLastWeekLeaderboardRecord_v3" || function == "QM7_GetParams";

@@ -3,6 +3,7 @@
 // name.
 #include "backend/backend_config.h"
 #include "backend/board_builder.h"
+#include "backend/function_runtime.h"
 #include "backend/server.h"
 #include "backend/stores.h"
 #include "cloud/utc_clock.h"
@@ -10,7 +11,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
@@ -63,6 +66,38 @@ int Serve(int portOverride) {
     return 0;
 }
 
+// The custom-runtime loop of the hosted function service: the runtime interface's address and
+// the function's name come from the options or from the variables the service sets.
+int RunFunction(std::string api, std::string function) {
+    if (api.empty()) {
+        api = std::getenv("AWS_LAMBDA_RUNTIME_API") ? std::getenv("AWS_LAMBDA_RUNTIME_API") : "";
+    }
+    if (function.empty()) {
+        function = std::getenv("_HANDLER") ? std::getenv("_HANDLER") : "";
+    }
+    if (api.empty() || !Functions::Known(function)) {
+        std::cerr
+            << "keymaze-backend function-runtime: needs the runtime interface (--runtime-api) and one of "
+               "the eight function names (--function)\n";
+        return 2;
+    }
+    BackendConfig config = BackendConfig::FromSettings();
+    // On the service the function's own role signs the table calls.
+    if (const char* key = std::getenv("AWS_ACCESS_KEY_ID")) {
+        config.serviceCredentials.accessKeyId = key;
+        config.serviceCredentials.secretKey =
+            std::getenv("AWS_SECRET_ACCESS_KEY") ? std::getenv("AWS_SECRET_ACCESS_KEY") : "";
+        config.serviceCredentials.sessionToken =
+            std::getenv("AWS_SESSION_TOKEN") ? std::getenv("AWS_SESSION_TOKEN") : "";
+    }
+    ServiceTableStore tables(config.endpoints, config.serviceCredentials);
+    Functions functions(tables, config.maxRoomScore);
+    FunctionRuntime runtime(api, function, functions);
+    std::atomic<bool> stop{false};
+    runtime.Run(stop);
+    return 0;
+}
+
 int BuildBoards() {
     const BackendConfig config = BackendConfig::FromSettings();
     ServiceTableStore tables(config.endpoints, config.serviceCredentials);
@@ -104,6 +139,15 @@ int main(int argc, char** argv) {
     serve->fallthrough();
     CLI::App* build = app.add_subcommand("build-boards", "Build and publish the three leaderboards now");
     build->fallthrough();
+    std::string runtimeApi;
+    std::string function;
+    CLI::App* runtime = app.add_subcommand(
+        "function-runtime", "Serve one function through the hosted function service's runtime interface");
+    runtime->add_option("--runtime-api", runtimeApi,
+                        "host:port of the runtime interface (default: as the service sets it)");
+    runtime->add_option("--function", function,
+                        "The function to run (default: the service's handler setting)");
+    runtime->fallthrough();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -115,6 +159,9 @@ int main(int argc, char** argv) {
         }
         if (serve->parsed()) {
             return Serve(port);
+        }
+        if (runtime->parsed()) {
+            return RunFunction(runtimeApi, function);
         }
         return BuildBoards();
     } catch (const std::exception& e) {
