@@ -187,10 +187,6 @@ bool AWSManager::FinishRequests() {
     return idle;
 }
 
-int AWSManager::RequestsInFlight() const {
-    return worker ? worker->InFlight() : 0;
-}
-
 void AWSManager::InitializeDownloadFromServer() {
     Scheduler::Invoke(this, "DownloadQM7Leaderboard_AllTime", 1.0f, [this] {
         if (!Board(LB_SPAN::ALLTIME)) {

@@ -65,12 +65,10 @@ public:
     // For a command about to end: waits CommandWaitSeconds for the requests in flight, then
     // flushes the store so their bookkeeping (last upload, last error) is kept.
     bool FinishRequests();
-    int RequestsInFlight() const;
     // Requests that failed in this run (no answer, an error status or a function error).
     int Failures() const { return failures; }
     // How long a command waits for its requests: a few of the requests' own timeouts.
     double CommandWaitSeconds() const;
-    const Config& CurrentConfig() const { return config; }
 
     void InitializeDownloadFromServer();
     void UploadPlayerInformation(long long deltaScore, int deltaStar);
