@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -16,9 +17,15 @@ namespace km {
 
 namespace {
 
-// Another program's write of a few kilobytes ends well within this; a game holds on for good.
-constexpr auto kWriteWait = std::chrono::seconds(1);
-constexpr auto kWriteWaitStep = std::chrono::milliseconds(10);
+// A running game holds its folder for good: a write waits this long for it, in case it is just
+// closing, and is then refused.
+constexpr auto kGameWait = std::chrono::seconds(1);
+// Another program's write of a few kilobytes takes milliseconds, but one that writes again and
+// again (or a loaded machine) can keep the lock busy for a while; its writes are waited out.
+constexpr auto kWriteWait = std::chrono::seconds(30);
+// Short steps: the gap between two writes of a busy writer is short, and a long step would
+// rarely land in it.
+constexpr auto kWriteWaitStep = std::chrono::milliseconds(1);
 
 // Folder (as an absolute, normalised path) -> the lock file held for the run.
 std::map<std::string, int>& RunLocks() {
@@ -48,14 +55,31 @@ int OpenLockFile(const std::filesystem::path& folder, std::string& error) {
     return fd;
 }
 
-// "the data folder D is in use by another keymaze (process N)".
-std::string InUse(const std::filesystem::path& folder, int fd) {
+// The process id the folder's last run holder wrote, "" when none.
+std::string RecordedHolder(int fd) {
     char text[32] = {};
     const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
     std::string pid(text, n > 0 ? static_cast<std::size_t>(n) : 0);
     while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) {
         pid.pop_back();
     }
+    return pid;
+}
+
+// True when the recorded run holder is a process that still runs: then a game holds the folder,
+// not another program's brief write. (A recorded id of a process that ended is stale.)
+bool RecordedHolderRuns(int fd) {
+    const std::string pid = RecordedHolder(fd);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) {
+        return false;
+    }
+    const pid_t holder = static_cast<pid_t>(std::stol(pid));
+    return holder > 0 && holder != ::getpid() && (::kill(holder, 0) == 0 || errno == EPERM);
+}
+
+// "the data folder D is in use by another keymaze (process N)".
+std::string InUse(const std::filesystem::path& folder, int fd) {
+    const std::string pid = RecordedHolder(fd);
     return "the data folder " + folder.string() + " is in use by another keymaze" +
            (pid.empty() ? std::string() : " (process " + pid + ")") + "; close it first";
 }
@@ -111,10 +135,11 @@ DataFolderLock::WriteGuard::WriteGuard(const std::filesystem::path& folder) {
     if (fd < 0) {
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + kWriteWait;
+    const auto start = std::chrono::steady_clock::now();
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
-        if (code == EINTR || (code == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline)) {
+        const auto wait = RecordedHolderRuns(fd) ? kGameWait : kWriteWait;
+        if (code == EINTR || (code == EWOULDBLOCK && std::chrono::steady_clock::now() < start + wait)) {
             std::this_thread::sleep_for(kWriteWaitStep);
             continue;
         }

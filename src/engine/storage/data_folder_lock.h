@@ -25,8 +25,9 @@ public:
     static bool HeldForRun(const std::filesystem::path& folder);
 
     // While alive, this process may write the files of `folder`: the run's lock when it holds
-    // one, else a lock of its own, waited for briefly while another program writes. Held() is
-    // false (and Error() says why) only when another program holds the folder.
+    // one, else a lock of its own, waited for while another program writes (up to 30 s; a
+    // running game that holds the folder, up to 1 s). Held() is false (and Error() says why)
+    // only when another program holds the folder.
     class WriteGuard {
     public:
         explicit WriteGuard(const std::filesystem::path& folder);
