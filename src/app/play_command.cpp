@@ -1,7 +1,9 @@
-// `keymaze play`: the game in a window, showing one room (the "Game" scene) unless --scene
-// names another. Without a display it says how to run headless instead and exits 1. The player
-// profile of the data folder is remembered: the game starts at its room, books a won room and
-// goes on to the next, and saves on pause, focus loss and quit.
+// `keymaze play`: the game in a window. It starts at the loading screen and goes on to the main
+// menu; --scene starts at another of the director's scenes, --stage/--room straight in a room.
+// Without a display it says how to run headless instead and exits 1. The player profile of the
+// data folder is remembered: the game plays its room, books a won room and goes on to the next,
+// and saves on pause, focus loss and quit. The window's close button asks first, as Escape does.
+#include "app/command_names.h"
 #include "app/command_registry.h"
 #include "app/option_checks.h"
 #include "app/pixel_size.h"
@@ -12,13 +14,18 @@
 #include "engine/audio/mixer.h"
 #include "engine/core/application.h"
 #include "engine/core/paths.h"
+#include "engine/core/platform_services.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/render/camera.h"
 #include "engine/sdl/sdl_audio_device.h"
 #include "engine/sdl/sdl_platform.h"
 #include "engine/storage/data_folder_lock.h"
+#include "shell/loading.h"
+#include "shell/shell_scenes.h"
+#include "shell/tq_localization_manager.h"
 #include "shell/tq_music.h"
+#include "shell/view_director.h"
 
 #include <cstdint>
 #include <ctime>
@@ -34,7 +41,7 @@ namespace {
 constexpr int kNoDisplayExitCode = 1;
 constexpr int kMinSide = 100;
 constexpr int kMaxSide = 8192;
-constexpr const char* kDefaultScene = "Game";
+constexpr const char* kHeadlessExample = "MainMenu";
 
 std::optional<PixelSize> ParseSize(const std::string& text) {
     return ParsePixelSize(text, kMinSide, kMaxSide);
@@ -44,7 +51,9 @@ struct Options {
     std::optional<std::uint64_t> seed;
     bool fullscreen = false;
     std::string size = std::to_string(kDesignWidth * 3 / 4) + "x" + std::to_string(kDesignHeight * 3 / 4);
-    std::string scene = kDefaultScene;
+    // Empty: the loading screen, then the main menu.
+    std::string scene;
+    std::string lang;
     // The room the Game scene plays: stage from 1, room from 1 (default: the profile's).
     std::optional<int> stage;
     std::optional<int> room;
@@ -53,14 +62,14 @@ struct Options {
 int NoWindow(const std::string& why) {
     std::cerr << "keymaze play: " << why << "\n"
               << "To run without a window, render a scene headless instead, for example:\n"
-              << "  keymaze screenshot --scene " << kDefaultScene << " --out demo.png\n";
+              << "  keymaze screenshot --scene " << kHeadlessExample << " --out menu.png\n";
     return kNoDisplayExitCode;
 }
 
 // The profile's room, or the one the command line names: a room of the profile's stage is played
 // as the profile's (booked when won); a room of another stage is played without touching it.
 int StartRoom(const Options& options) {
-    Player& player = PlayerSession::Open();
+    Player& player = *Player::Instance();
     const int stage = options.stage.value_or(player.currentStage);
     if (options.room && *options.room > GameConstants::GetTotalRooms(stage)) {
         std::cerr << "keymaze play: stage " << stage << " has rooms 1-" << GameConstants::GetTotalRooms(stage)
@@ -85,6 +94,23 @@ int StartRoom(const Options& options) {
     return 0;
 }
 
+// How the run starts: a scene of its own (the engine demo, the bot's room), or a state of the
+// director (with the services up, as the loading screen would have left them).
+void StartScene(const Options& options) {
+    const std::string scene = CommandNames::Canonical(options.scene);
+    const bool intoRoom = options.stage || options.room;
+    if (!intoRoom && (scene.empty() || scene == ViewDirector::kLoadingScene)) {
+        SceneManager::LoadScene(ViewDirector::kLoadingScene);
+        return;
+    }
+    const std::string state = intoRoom ? ViewDirector::fsmGameScene : ViewDirector::StateForScene(scene);
+    if (state.empty()) {
+        SceneManager::LoadScene(scene);
+        return;
+    }
+    ViewDirector::Instance()->ChangeState(state);
+}
+
 int Run(const Options& options) {
     if (const std::string why = SdlPlatform::MissingDisplayReason(); !why.empty()) {
         return NoWindow(why);
@@ -94,6 +120,7 @@ int Run(const Options& options) {
     const PixelSize size = *ParseSize(options.size); // checked by the option's validator
     // A given seed replays the same game; without one every run differs.
     Random::InitState(options.seed.value_or(static_cast<std::uint64_t>(std::time(nullptr))));
+    TQLocalizationManager::SetLanguageOverride(options.lang);
 
     SdlWindowOptions window;
     window.width = size.width;
@@ -109,13 +136,24 @@ int Run(const Options& options) {
     SdlAudioDevice audio(Mixer::Shared());
     AudioClips::Prepare();
     TQMusic::Instance();
-    if (const int code = StartRoom(options); code != 0) {
-        return code;
+    CommandNames::RegisterScenes();
+    PlayerSession::InstallHooks();
+    PlayerSession::SetPlaysProfileRoom(true);
+    const bool intoRoom = options.stage || options.room;
+    const std::string state = ViewDirector::StateForScene(CommandNames::Canonical(options.scene));
+    if (intoRoom || (!state.empty() && state != ViewDirector::fsmLoadingScene)) {
+        Loading::BringUpServices();
+    }
+    if (intoRoom) {
+        if (const int code = StartRoom(options); code != 0) {
+            return code;
+        }
     }
     TQMusic::PrefetchBgMusicForLevel(TQMusic::musicTitle, GameScene::NextRoom().gameLevel);
-    PlayerSession::RegisterGameScene();
-    SceneManager::LoadScene(options.scene);
+    PlatformServices::SetCloseRequestHandler(ViewDirector::HandleCloseRequest);
+    StartScene(options);
     const int code = Application::Run(*platform);
+    PlatformServices::SetCloseRequestHandler(nullptr);
     SceneManager::Reset();
     return code;
 }
@@ -136,17 +174,24 @@ const CommandRegistrar kPlay{
                                                    std::to_string(kMaxSide) + ", got \"" + value + "\"";
                  },
                  "WxH"));
-         cmd.add_option("--scene", options->scene, "Scene to start with: " + SceneNames())
-             ->capture_default_str()
-             ->check(SceneCheck());
+         cmd.add_option("--scene", options->scene, "Scene to start with instead of the loading screen (see below)")
+             ->check(CommandNames::SceneCheck());
+         cmd.add_option("--lang", options->lang,
+                        "Language for this run: " + CommandNames::Joined(CommandNames::Languages()) +
+                            " (default: the profile's, on the first launch the system's)")
+             ->check(CommandNames::LanguageCheck());
          cmd.add_option("--stage", options->stage,
-                        "Stage the Game scene plays, from 1 (default: the profile's; another stage "
-                        "is played without booking it)")
+                        "Start in a room of this stage, from 1 (default: the profile's; another "
+                        "stage is played without booking it)")
              ->check(CLI::Range(1, 1000000));
          cmd.add_option("--room", options->room,
-                        "Room of the stage the Game scene plays, from 1 (default: the profile's)")
+                        "Start in this room of the stage, from 1 (default: the profile's)")
              ->check(CLI::Range(1, 70));
-         cmd.footer("The profile lives in the data folder (--data-dir, else $XDG_DATA_HOME/keymaze): "
+         cmd.footer("Scenes: " + CommandNames::Joined(CommandNames::Scenes()) +
+                    "\n(Game is the older name of GameScene; Demo shows the engine demo; GameAutoPlay the bot's "
+                    "room).\nKeys: Tab/Shift+Tab and the arrows move the focus, Enter presses, Escape goes "
+                    "back or asks to quit,\nF11 or Alt+Enter toggles fullscreen.\n"
+                    "The profile lives in the data folder (--data-dir, else $XDG_DATA_HOME/keymaze): "
                     "preferences.json\nand qm7save.dat. A won room is booked (best score and stars) "
                     "and the game goes on to the\nnext room of the maze's main path; the profile is "
                     "saved on pause, focus loss and quit.");

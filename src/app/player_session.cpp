@@ -11,7 +11,10 @@
 #include "online/aws_manager.h"
 #include "progress/achievement_manager.h"
 #include "progress/player_room_binding.h"
+#include "shell/shell_dialogs.h"
+#include "shell/shell_scenes.h"
 #include "shell/tq_music.h"
+#include "shell/view_director.h"
 
 #include <algorithm>
 #include <map>
@@ -146,9 +149,19 @@ int OnlyUnseenNeighbour(const Visibility& view, int number) {
 } // namespace
 
 Player& PlayerSession::Open() {
+    InstallHooks();
+    Player& player = *Player::Instance();
+    const PlayerHooks& hooks = Player::Hooks();
+    hooks.musicVolumeChanged(player.musicVolume());
+    hooks.sfxVolumeChanged(player.sfxVolume());
+    player.WriteOrRestoreSaveFile();
+    AWSManager::AttachToProfile(); // the upload after every booked room, the cached boards
+    return player;
+}
+
+void PlayerSession::InstallHooks() {
     // A second game on the same folder would overwrite this one's progress with its own.
     DataFolderLock::HoldForRun(Paths::DataFolder());
-    Player& player = *Player::Instance();
     PlayerHooks& hooks = Player::Hooks();
     // The board saves itself and the profile on pause, focus loss and quit.
     hooks.boardInPlay = [] { return GameLayer::Instance() != nullptr; };
@@ -164,11 +177,6 @@ Player& PlayerSession::Open() {
         }
     };
     hooks.pauseAudio = [](bool paused) { Mixer::Shared().SetMasterVolume(paused ? 0.0f : 1.0f); };
-    hooks.musicVolumeChanged(player.musicVolume());
-    hooks.sfxVolumeChanged(player.sfxVolume());
-    player.WriteOrRestoreSaveFile();
-    AWSManager::AttachToProfile(); // the upload after every booked room, the cached boards
-    return player;
 }
 
 int PlayerSession::NextRoomOnMainPath(const MazeManager& maze, int roomNumber) {
@@ -280,15 +288,32 @@ bool PlayerSession::PlaysProfileRoom() {
 
 GameLayer* PlayerSession::BuildGameScene(Scene& scene, bool visible) {
     if (!PlaysProfileRoom()) {
+        if (ViewDirector::ExistingInstance() && visible) {
+            ShellScenes::BuildGameScene(scene);
+            return GameLayer::Instance();
+        }
         return GameScene::Build(scene, visible);
     }
     // Filled afresh for every build: a restarted room or the next one starts from the profile.
     PlayerRoomLink& room = GameScene::NextRoom();
     PlayerRoomBinding::FillLink(*Player::Instance(), room);
     room.requestLevelCompleteDialog = [] {
-        // No completion screen yet: straight on to the next room.
-        MoveOnAfterWin(*Player::Instance());
-        SceneManager::LoadScene(GameScene::kSceneName);
+        Player& player = *Player::Instance();
+        // What the room-complete dialog shows, before the profile moves on to the next room.
+        CompletedRoomSummary summary;
+        summary.stage = player.currentStage;
+        summary.roomLabel =
+            player.gameLevelRoomNum.empty() ? std::to_string(player.gameLevel + 1) : player.gameLevelRoomNum;
+        summary.score = player.cachedStageScore[static_cast<std::size_t>(player.gameLevel)];
+        summary.stars = GameLayer::Instance() ? GameLayer::Instance()->player.levelStars
+                                              : player.cachedStageStar[static_cast<std::size_t>(player.gameLevel)];
+        LevelCompleteDialog::completedRoom = summary;
+        MoveOnAfterWin(player);
+        if (ViewDirector* director = ViewDirector::ExistingInstance()) {
+            director->ChangeState(ViewDirector::fsmLevelCompleteDialog);
+        } else {
+            SceneManager::LoadScene(GameScene::kSceneName);
+        }
     };
     GameLayer* layer = GameScene::Build(scene, visible);
     layer->player.requestNewGame = [] {
@@ -296,7 +321,11 @@ GameLayer* PlayerSession::BuildGameScene(Scene& scene, bool visible) {
         Player& player = *Player::Instance();
         player.ResetGameLevel();
         player.SavePlayer();
-        SceneManager::LoadScene(GameScene::kSceneName);
+        if (ViewDirector* director = ViewDirector::ExistingInstance()) {
+            director->ChangeState(ViewDirector::fsmNewGame);
+        } else {
+            SceneManager::LoadScene(GameScene::kSceneName);
+        }
     };
     return layer;
 }
@@ -305,7 +334,10 @@ void PlayerSession::RegisterGameScene() {
     // The title wall names the profile's room by its maze label; another stage's room by number.
     BreakingWall::SetRoomLabel(
         [] { return PlaysProfileRoom() ? Player::Instance()->gameLevelRoomNum : std::string(); });
-    SceneManager::RegisterScene(GameScene::kSceneName, [](Scene& scene) { BuildGameScene(scene, true); });
+    // "Game" is the older name of the director's "GameScene".
+    for (const char* name : {GameScene::kSceneName, ViewDirector::kGameScene}) {
+        SceneManager::RegisterScene(name, [](Scene& scene) { BuildGameScene(scene, true); });
+    }
 }
 
 } // namespace km

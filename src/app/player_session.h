@@ -20,6 +20,9 @@ public:
     // Loads the profile (with its upgrades), refreshes or restores qm7save.dat and installs the
     // profile's hooks. Returns the process's profile.
     static Player& Open();
+    // Only the hooks of Open, for a start-up that brings the profile up itself (the loading
+    // screen).
+    static void InstallHooks();
     // The room (number from 1) that follows `roomNumber` on the way from the entrance to the
     // exit; a room in a dead end is followed by the one after its branch. The maze's exit number
     // when the exit comes next; the first room when `roomNumber` is not in the maze.

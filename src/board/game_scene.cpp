@@ -2,19 +2,101 @@
 
 #include "board/board_prefabs.h"
 #include "board/breaking_wall.h"
+#include "board/game_constants.h"
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/render/camera.h"
+#include "engine/render/sorting_layers.h"
+#include "engine/render/sprite_atlas.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "tiles/effect_support.h"
 #include "tiles/tile_pool.h"
 #include "tiles/tile_prefabs.h"
+
+#include <array>
+#include <cmath>
 
 namespace km {
 
 namespace {
+
+ObjectRef<GameScene>& Current() {
+    static ObjectRef<GameScene> current;
+    return current;
+}
+
+constexpr int kBackgroundPictures = 3;
+constexpr int kBackgroundPixels = 256;
+// Tints of the first background picture.
+constexpr std::array<Color, 3> kFirstBackgroundTints{Color{1.0f, 0.35f, 1.0f, 1.0f}, Color{0.85f, 0.2f, 0.2f, 1.0f},
+                                                     Color{0.5f, 1.0f, 0.5f, 1.0f}};
+// The pictures sit far behind the board and stay dark, so the tiles keep their contrast.
+constexpr float kBackgroundShade = 0.32f;
+constexpr int kBackgroundOrder = -1000;
+constexpr int kEffects = 4;
+constexpr int kMinEffectsShown = 2;
+constexpr int kMaxEffectsShown = 3;
+constexpr float kEffectSize = 7.0f;
+constexpr float kEffectDriftSeconds = 7.0f;
+constexpr float kEffectDrift = 1.2f;
+constexpr float kEffectAlpha = 0.16f;
+
+std::string BackgroundName(int index) {
+    return "game_background_" + std::to_string(index);
+}
+
+// Three quiet patterns in white (tinted by the draw colour): diamonds, rings and stripes.
+void EnsureBackgroundSprites() {
+    SpriteAtlas& atlas = SpriteAtlas::Instance();
+    if (atlas.Contains(BackgroundName(0))) {
+        return;
+    }
+    atlas.Add(BackgroundName(0), kBackgroundPixels, kBackgroundPixels, [](cairo_t* cr, double w, double h) {
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgba(cr, 0.55, 0.55, 0.55, 1);
+        const double step = w / 4;
+        for (double y = 0; y <= h; y += step) {
+            for (double x = 0; x <= w; x += step) {
+                cairo_move_to(cr, x, y - step * 0.3);
+                cairo_line_to(cr, x + step * 0.3, y);
+                cairo_line_to(cr, x, y + step * 0.3);
+                cairo_line_to(cr, x - step * 0.3, y);
+                cairo_close_path(cr);
+            }
+        }
+        cairo_fill(cr);
+    });
+    atlas.Add(BackgroundName(1), kBackgroundPixels, kBackgroundPixels, [](cairo_t* cr, double w, double h) {
+        cairo_set_source_rgba(cr, 0.22, 0.3, 0.62, 1);
+        cairo_paint(cr);
+        cairo_set_line_width(cr, w / 64);
+        cairo_set_source_rgba(cr, 0.38, 0.46, 0.85, 1);
+        for (double r = w / 10; r < w; r += w / 8) {
+            cairo_arc(cr, w / 2, h / 2, r, 0, 2 * M_PI);
+            cairo_stroke(cr);
+        }
+    });
+    atlas.Add(BackgroundName(2), kBackgroundPixels, kBackgroundPixels, [](cairo_t* cr, double w, double h) {
+        cairo_set_source_rgba(cr, 0.12, 0.4, 0.42, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgba(cr, 0.2, 0.55, 0.5, 1);
+        for (double x = -h; x < w; x += w / 6) {
+            cairo_move_to(cr, x, h);
+            cairo_line_to(cr, x + h, 0);
+            cairo_line_to(cr, x + h + w / 14, 0);
+            cairo_line_to(cr, x + w / 14, h);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+    });
+}
 
 // The room title in the top bar, above the board (reference pixels of the design canvas).
 constexpr float kTitleFontSize = 32.0f;
@@ -37,6 +119,67 @@ void BuildTitleWall() {
 
 } // namespace
 
+GameScene* GameScene::Instance() {
+    return Current().Get();
+}
+
+void GameScene::Awake() {
+    Current() = this;
+    const bool autoPlay = GameConstants::DEBUG && GameConstants::DEBUG_AUTO_PLAY;
+    Time::SetTimeScale(autoPlay ? GameConstants::DEBUG_AUTO_PLAY_TIMESCALE : 1.0f);
+}
+
+void GameScene::OnDestroy() {
+    if (Current().Get() == this) {
+        Current() = nullptr;
+    }
+}
+
+void GameScene::Start() {
+    PickBackground();
+    PickEffects();
+}
+
+void GameScene::PickBackground() {
+    if (backgroundImages.empty() || !backgroundImage) {
+        return;
+    }
+    RandomGenerator& draws = EffectSupport::Draws();
+    backgroundIndex = draws.Range(0, static_cast<int>(backgroundImages.size()));
+    backgroundTint = Color::kWhite;
+    if (backgroundIndex == 0) {
+        backgroundTint = kFirstBackgroundTints[static_cast<std::size_t>(draws.Range(0, 3))];
+    }
+    backgroundImage->SetSprite(backgroundImages[static_cast<std::size_t>(backgroundIndex)]);
+    backgroundImage->color = Color{backgroundTint.r * kBackgroundShade, backgroundTint.g * kBackgroundShade,
+                                   backgroundTint.b * kBackgroundShade, 1.0f};
+}
+
+void GameScene::PickEffects() {
+    RandomGenerator& draws = EffectSupport::Draws();
+    // The list's shuffle: two passes, each position exchanged with a uniformly drawn one.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < gameSceneEffects.size(); ++i) {
+            const auto j = static_cast<std::size_t>(draws.Range(0, static_cast<int>(gameSceneEffects.size())));
+            if (j != i) {
+                std::swap(gameSceneEffects[i], gameSceneEffects[j]);
+            }
+        }
+    }
+    effectsShown = draws.Range(kMinEffectsShown, kMaxEffectsShown + 1);
+    for (std::size_t i = 0; i < gameSceneEffects.size(); ++i) {
+        if (GameObject* effect = gameSceneEffects[i].Get()) {
+            effect->SetActive(static_cast<int>(i) < effectsShown);
+        }
+    }
+}
+
+void GameScene::SaveGameScene() {
+    if (GameLayer* layer = GameLayer::Instance()) {
+        layer->SaveGameState();
+    }
+}
+
 PlayerRoomLink& GameScene::NextRoom() {
     static PlayerRoomLink room;
     return room;
@@ -45,6 +188,40 @@ PlayerRoomLink& GameScene::NextRoom() {
 void GameScene::SetRoom(int stage, int gameLevel) {
     NextRoom().currentStage = stage;
     NextRoom().gameLevel = gameLevel;
+}
+
+GameScene* GameScene::BuildRoot(Scene& scene) {
+    EnsureBackgroundSprites();
+    GameObject* object = GameObject::Create("GameScene", scene);
+    auto* root = object->AddComponent<GameScene>();
+    for (int i = 0; i < kBackgroundPictures; ++i) {
+        root->backgroundImages.push_back(BackgroundName(i));
+    }
+    GameObject* background = GameObject::Create("BackgroundImage", object);
+    auto* picture = background->AddComponent<SpriteRenderer>();
+    picture->SetSortingLayerName(SortingLayers::kBackground);
+    picture->sortingOrder = kBackgroundOrder;
+    // Fills the view around the board, also in a window wider than the design.
+    picture->size = {kViewWidth * 1.8f, kViewHeight * 1.8f};
+    root->backgroundImage = picture;
+    for (int i = 0; i < kEffects; ++i) {
+        GameObject* effect = GameObject::Create("AmbientEffect" + std::to_string(i + 1), object);
+        const float angle = static_cast<float>(i) * 1.7f;
+        const Vector3 at{std::cos(angle) * kViewWidth * 0.35f, std::sin(angle) * kViewHeight * 0.35f, 0.0f};
+        effect->transform()->SetPosition(at);
+        auto* glow = effect->AddComponent<SpriteRenderer>();
+        glow->SetSprite("glow");
+        glow->size = {kEffectSize, kEffectSize};
+        glow->color = Color{0.55f + 0.1f * static_cast<float>(i), 0.6f, 1.0f, kEffectAlpha};
+        glow->SetSortingLayerName(SortingLayers::kBackground);
+        glow->sortingOrder = kBackgroundOrder + 1;
+        Tweens::Move(*effect->transform(), at + Vector3{kEffectDrift, kEffectDrift * 0.6f, 0.0f}, kEffectDriftSeconds)
+            .SetEase(Ease::IN_OUT_SINE)
+            .SetLoops(-1, LoopType::YOYO)
+            .SetDelay(static_cast<float>(i));
+        root->gameSceneEffects.emplace_back(effect);
+    }
+    return root;
 }
 
 GameLayer* GameScene::Build(Scene& scene, bool visible) {
@@ -56,12 +233,17 @@ GameLayer* GameScene::Build(Scene& scene, bool visible) {
         // Headless rooms still need the tile templates; pictures are drawn only when shown.
         TilePrefabs::RegisterAll();
     }
+    GameScene* root = nullptr;
+    if (visible) {
+        root = BuildRoot(scene);
+    }
     GameObject* poolObject = GameObject::Create("TilePool", scene);
     poolObject->AddComponent<TilePool>();
     GameObject* board = GameObject::Create("GameLayer", scene);
     auto* layer = board->AddComponent<GameLayer>();
     if (visible) {
         BoardPrefabs::Assign(*layer);
+        root->subTypeColors = layer->subTypeColors;
         BuildTitleWall();
     }
     layer->player = NextRoom();

@@ -224,13 +224,21 @@ std::string Player::ValidLanguageCode(const std::string& code) {
 }
 
 std::string Player::LanguageCodeForDevice(const std::string& deviceLanguage) {
-    std::string lower = deviceLanguage.substr(0, 2);
+    std::string lower = deviceLanguage;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "zh") {
+    // "zh_TW.UTF-8", "zh-Hant", "zh_HK@stroke": the region or script says which Chinese.
+    lower = lower.substr(0, lower.find_first_of(".@"));
+    std::replace(lower.begin(), lower.end(), '-', '_');
+    if (lower.starts_with("zh")) {
+        for (const char* traditional : {"_hant", "_tw", "_hk", "_mo"}) {
+            if (lower.find(traditional) != std::string::npos) {
+                return "ZHT";
+            }
+        }
         return "ZHS";
     }
-    return ValidLanguageCode(lower);
+    return ValidLanguageCode(lower.substr(0, 2));
 }
 
 std::string Player::CutPlayerName(const std::string& name) {
@@ -271,7 +279,7 @@ void Player::LoadPlayer() {
     gameRated = TQStorage::GetBool(kGameRated);
     preferredLanguage = TQStorage::GetString(kPreferredLanguage);
     if (preferredLanguage.empty()) {
-        preferredLanguage = LanguageCodeForDevice(PlatformServices::DeviceLanguage());
+        preferredLanguage = LanguageCodeForDevice(PlatformServices::DeviceLocale());
     } else {
         const std::string valid = ValidLanguageCode(preferredLanguage);
         if (valid != preferredLanguage) {

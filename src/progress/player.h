@@ -180,7 +180,8 @@ public:
 
     // Language code of the language table for a text (any letter case); "EN" for anything else.
     static std::string ValidLanguageCode(const std::string& code);
-    // The language code for a two-letter device language.
+    // The language code for a device locale ("de", "pt_BR.UTF-8", "zh_TW", "zh-Hant"): Chinese
+    // goes to ZHT for Taiwan, Hong Kong, Macao and the Traditional script, else ZHS.
     static std::string LanguageCodeForDevice(const std::string& deviceLanguage);
     // A name cut to its first 25 characters (whole UTF-8 characters).
     static std::string CutPlayerName(const std::string& name);

@@ -2,7 +2,6 @@
 
 #include "board/breaking_wall.h"
 #include "board/game_params.h"
-#include "engine/audio/mixer.h"
 #include "engine/core/async_operation.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -21,6 +20,7 @@
 #include "shell/view_director.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace km {
@@ -37,6 +37,11 @@ constexpr Vector2 kNoteSize{600.0f, 120.0f};
 std::vector<std::string>& Started() {
     static std::vector<std::string> started;
     return started;
+}
+
+std::function<void()>& ServicesReady() {
+    static std::function<void()> ready;
+    return ready;
 }
 
 void Obtain(const char* name) {
@@ -67,6 +72,10 @@ void BuildLoadingScene(Scene&) {
     Slider* bar = Slider::Create(root, Loading::kProgressBarName, 0.0f, 1.0f, 0.0f);
     bar->interactable = false;
     bar->navigable = false;
+    // A progress bar, not a control: no knob.
+    if (Transform* knob = bar->transform()->Find("Handle")) {
+        knob->gameObject()->SetActive(false);
+    }
     RectTransform::Of(bar->gameObject())->Place({0.5f, 0.0f}, {0.0f, kBarTop}, kBarSize);
 
     Text* note = ShellUi::Label(root, "FirstTimeLoadingText", "LDFirstLaunch", ShellUi::kFontBody, ShellUi::kTextDim);
@@ -82,6 +91,10 @@ void BuildLoadingScene(Scene&) {
 
 const std::vector<std::string>& Loading::StartedServices() {
     return Started();
+}
+
+void Loading::SetServicesReadyHook(std::function<void()> ready) {
+    ServicesReady() = std::move(ready);
 }
 
 void Loading::ResetStartedServicesForTests() {
@@ -129,11 +142,13 @@ Routine Loading::LoadNextSceneInProgress() {
             bar->SetValueWithoutNotify(displayProgress);
         }
     };
-    while (load->progress() < kBackgroundLoadReady) {
+    // The engine reports its hold at 0.9 within float rounding.
+    constexpr float kRounding = 1e-4f;
+    while (load->progress() < kBackgroundLoadReady - kRounding) {
         toProgress = load->progress();
         while (displayProgress < toProgress) {
             advance();
-            co_await WaitForEndOfFrame();
+            co_await NextFrame();
         }
         co_await NextFrame();
     }
@@ -141,7 +156,7 @@ Routine Loading::LoadNextSceneInProgress() {
     toProgress = 1.0f;
     while (displayProgress < toProgress) {
         advance();
-        co_await WaitForEndOfFrame();
+        co_await NextFrame();
     }
     load->allowSceneActivation = true;
     ViewDirector::Instance()->ChangeState(ViewDirector::fsmMainMenu);
@@ -162,10 +177,18 @@ void Loading::BringUpServices() {
                 dialogs->PopAllDialogs();
             }
         };
-        Mixer::Shared().SetMusicVolume(player->musicVolume());
-        Mixer::Shared().SetEffectsVolume(player->sfxVolume());
+        const PlayerHooks& hooks = Player::Hooks();
+        if (hooks.musicVolumeChanged) {
+            hooks.musicVolumeChanged(player->musicVolume());
+        }
+        if (hooks.sfxVolumeChanged) {
+            hooks.sfxVolumeChanged(player->sfxVolume());
+        }
         CheckAppUpdate();
         Obtain("SaveFile");
+        if (ServicesReady()) {
+            ServicesReady()();
+        }
     }
     // The first launch has just chosen the language from the device's: read its table.
     TQLocalizationManager* texts = TQLocalizationManager::Instance();

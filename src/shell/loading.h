@@ -8,6 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     // file), for runs that show a scene without the loading screen. Running them again does
     // nothing more than the first time did.
     static void BringUpServices();
+    // Run once the services are up and the save file is done (the app picks the room to play on).
+    static void SetServicesReadyHook(std::function<void()> ready);
     // The services brought up so far in this process, in the order they came up.
     static const std::vector<std::string>& StartedServices();
     static void ResetStartedServicesForTests();

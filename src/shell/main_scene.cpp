@@ -23,10 +23,10 @@ namespace {
 
 constexpr float kTitleTop = 110.0f;
 constexpr float kTitleTileSize = 80.0f;
-constexpr float kTaglineTop = 210.0f;
-constexpr Vector2 kTaglineSize{640.0f, 44.0f};
-constexpr float kTotalsTop = 272.0f;
-constexpr Vector2 kTotalSize{200.0f, 118.0f};
+constexpr float kTaglineTop = 204.0f;
+constexpr Vector2 kTaglineSize{660.0f, 60.0f};
+constexpr float kTotalsTop = 276.0f;
+constexpr Vector2 kTotalSize{200.0f, 116.0f};
 constexpr float kTotalGap = 16.0f;
 constexpr float kButtonsTop = 430.0f;
 constexpr float kMenuButtonHeight = 88.0f;

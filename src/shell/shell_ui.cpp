@@ -123,9 +123,11 @@ GameObject* TitleArt(GameObject* parent, float top, float tileSize) {
             .SetEase(Ease::OUT_BACK)
             .SetDelay(static_cast<float>(i) * kTitleDropStagger)
             .SetUpdate(UpdateType::REAL_TIME);
+        // Dark letters on the light tiles (white, yellow), light ones on the others.
+        const bool lightTile = colour == 1 || colour == 3;
         Text* letter = PlainLabel(tile->gameObject(), "Letter", std::string(1, letters[i]), tileSize * 0.5f,
-                                  Color::kWhite, true);
-        letter->shadowColor = Color::FromBytes(0, 0, 0, 200);
+                                  lightTile ? kBackdrop : Color::kWhite, true);
+        letter->shadowColor = lightTile ? Color::FromBytes(255, 255, 255, 160) : Color::FromBytes(0, 0, 0, 200);
         RectTransform::Of(letter->gameObject())->Stretch();
     }
     return row;

@@ -119,9 +119,10 @@ TEST_F(CommandLineTest, HelpScenesAndSizesReadAsTheyShould) {
         }
         const Outcome unknown = Run(args);
         EXPECT_EQ(unknown.code, kUsageExitCode);
-        EXPECT_NE(unknown.err.find("--scene: unknown scene \"Nope\"; known scenes: Demo, Game, GameAutoPlay"),
+        EXPECT_NE(unknown.err.find("--scene: unknown scene \"Nope\"; known scenes: Loading, MainMenu, "),
                   std::string::npos)
             << unknown.err;
+        EXPECT_NE(unknown.err.find("Demo, Game, GameAutoPlay"), std::string::npos) << unknown.err;
         const Outcome listed = Run({command, "--help"});
         EXPECT_EQ(listed.code, 0);
         EXPECT_NE(listed.out.find("Demo, Game, GameAutoPlay"), std::string::npos) << listed.out;

@@ -16,6 +16,11 @@ namespace {
 
 std::atomic<bool> quitRequested{false};
 
+std::function<bool()>& CloseRequestHandler() {
+    static std::function<bool()> handler;
+    return handler;
+}
+
 } // namespace
 
 std::string PlatformServices::Version() { return KEYMAZE_VERSION; }
@@ -51,6 +56,32 @@ bool PlatformServices::OpenURL(std::string_view url) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string PlatformServices::DeviceLocale() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+        const char* value = std::getenv(var);
+        if (value == nullptr || value[0] == '\0') {
+            continue;
+        }
+        std::string locale(value);
+        // LANGUAGE is a list of preferences; the first one counts.
+        locale = locale.substr(0, locale.find(':'));
+        if (locale.empty() || locale == "C" || locale == "POSIX" || locale.starts_with("C.")) {
+            continue;
+        }
+        return locale;
+    }
+    return "en";
+}
+
+void PlatformServices::SetCloseRequestHandler(std::function<bool()> handler) {
+    CloseRequestHandler() = std::move(handler);
+}
+
+bool PlatformServices::HandleCloseRequest() {
+    const auto& handler = CloseRequestHandler();
+    return handler && handler();
 }
 
 void PlatformServices::Quit() { quitRequested = true; }

@@ -23,6 +23,7 @@ struct Request {
     LoadSceneMode mode = LoadSceneMode::SINGLE;
     std::shared_ptr<AsyncOperation> op; // null for LoadScene
     int framesLoading = 0;
+    int handle = 0; // UNLOAD of one particular load; 0: the first scene of that name
 };
 
 struct SceneState {
@@ -41,6 +42,15 @@ struct SceneState {
 SceneState& State() {
     static SceneState s;
     return s;
+}
+
+Scene* SceneByHandle(int handle) {
+    for (const auto& scene : State().loaded) {
+        if (scene->handle() == handle) {
+            return scene.get();
+        }
+    }
+    return nullptr;
 }
 
 template <class F> void Guarded(const char* what, F&& call) {
@@ -194,6 +204,16 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view 
     return op;
 }
 
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const Scene& scene) {
+    if (sceneCount() <= 1) {
+        TQDebug::LogProblem("SceneManager: cannot unload \"" + scene.name() + "\": it is the only loaded scene");
+        return nullptr;
+    }
+    auto op = std::make_shared<AsyncOperation>(scene.name());
+    State().queue.push_back({Request::Kind::UNLOAD, scene.name(), LoadSceneMode::ADDITIVE, op, 0, scene.handle()});
+    return op;
+}
+
 Scene* SceneManager::GetActiveScene() {
     return State().active;
 }
@@ -330,7 +350,8 @@ void SceneManager::ProcessSceneChanges() {
         --budget;
         if (request.kind == Request::Kind::LOAD) {
             Build(request.name, request.mode);
-        } else if (Scene* scene = GetSceneByName(request.name); scene && sceneCount() > 1) {
+        } else if (Scene* scene = request.handle != 0 ? SceneByHandle(request.handle) : GetSceneByName(request.name);
+                   scene && sceneCount() > 1) {
             TearDownScene(scene);
         } else if (scene) {
             TQDebug::LogProblem("SceneManager: cannot unload \"" + request.name +

@@ -43,6 +43,9 @@ public:
     // Unloads the first loaded scene of that name at the end of the frame. Null (one log
     // line) when no such scene is loaded or it is the only loaded scene.
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);
+    // The same for one particular load of a scene (Scene::handle), for scenes that may be
+    // loaded more than once at a time (dialogs).
+    static std::shared_ptr<AsyncOperation> UnloadSceneAsync(const Scene& scene);
 
     // The scene new root objects go to. A single load makes the new scene active; when the
     // active scene is unloaded, the first remaining one becomes active.

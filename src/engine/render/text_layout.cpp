@@ -103,6 +103,23 @@ void TextMeasurer::Install(TextMeasurer* measurer) {
     installed = measurer;
 }
 
+namespace {
+
+bool& PreferCjk() {
+    static bool prefer = false;
+    return prefer;
+}
+
+} // namespace
+
+void TextMeasurer::SetPreferCjkFont(bool prefer) {
+    PreferCjk() = prefer;
+}
+
+bool TextMeasurer::PreferCjkFont() {
+    return PreferCjk();
+}
+
 float EstimatedTextMeasurer::TextWidth(std::string_view utf8, float sizePixels, bool bold) {
     float width = 0.0f;
     for (std::size_t i = 0; i < utf8.size();) {

@@ -37,6 +37,11 @@ public:
     // Installs a backend's measurer (nullptr: back to the estimate). Not owned; the backend
     // removes it before it goes away.
     static void Install(TextMeasurer* measurer);
+
+    // Set while the game speaks a CJK language: the backend then draws every character its CJK
+    // font has with that font, so Latin letters and digits match the text around them.
+    static void SetPreferCjkFont(bool prefer);
+    static bool PreferCjkFont();
 };
 
 // A measurer without fonts: every character is a fixed share of the size wide.

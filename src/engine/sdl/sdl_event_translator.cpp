@@ -103,6 +103,7 @@ void SdlEventTranslator::Translate(const SDL_Event& event, WindowSignals& signal
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
             signals.quit = true;
+            signals.closeButton = true;
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:

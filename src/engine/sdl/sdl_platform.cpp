@@ -122,6 +122,10 @@ bool SdlPlatform::PumpEvents() {
             SDL_StopTextInput();
         }
     }
+    // The close button may ask first (the exit dialog); the game goes on while it asks.
+    if (signals.quit && signals.closeButton && PlatformServices::HandleCloseRequest()) {
+        signals.quit = false;
+    }
     // Keep the camera in step with the picture even if a resize event went missing.
     Camera::Main().SetScreenSize(ScreenWidth(), ScreenHeight());
     return !signals.quit && !PlatformServices::QuitRequested();

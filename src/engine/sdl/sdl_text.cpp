@@ -95,12 +95,13 @@ std::vector<FontSegment> SdlText::Segment(std::string_view utf8, bool bold) {
     const int main = bold ? kBold : kRegular;
     TTF_Font* probe = Font(main, kProbeSize);
     TTF_Font* fallbackProbe = hasFallback ? Font(kFallback, kProbeSize) : nullptr;
+    const bool preferCjk = TextMeasurer::PreferCjkFont();
     for (std::size_t i = 0; i < utf8.size();) {
         const std::size_t length =
             std::min(SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
         const std::uint32_t cp = Decode(utf8, i, length);
         int font = main;
-        if (cp >= 0x80 && fallbackProbe != nullptr && !TTF_GlyphIsProvided32(probe, cp) &&
+        if (fallbackProbe != nullptr && (preferCjk || (cp >= 0x80 && !TTF_GlyphIsProvided32(probe, cp))) &&
             TTF_GlyphIsProvided32(fallbackProbe, cp)) {
             font = kFallback;
         }

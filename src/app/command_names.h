@@ -1,0 +1,112 @@
+// The names the command line takes for scenes, dialogs and languages: the director's scenes
+// by their own names, the older "Game" for "GameScene", the engine demo and the bot's room,
+// the shell's dialogs and the eleven language codes (any letter case). CLI11 puts the flag's
+// name before a check's message, so the messages never repeat it.
+#pragma once
+
+#include "app/player_session.h"
+#include "board/game_scene.h"
+#include "progress/player.h"
+#include "shell/loading.h"
+#include "shell/shell_dialogs.h"
+#include "shell/shell_scenes.h"
+#include "shell/view_director.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace km::CommandNames {
+
+inline constexpr const char* kOlderGameName = "Game";
+inline constexpr const char* kDemo = "Demo";
+inline constexpr const char* kAutoPlay = "GameAutoPlay";
+
+inline std::string Canonical(std::string_view name) {
+    return name == kOlderGameName ? std::string(ViewDirector::kGameScene) : std::string(name);
+}
+
+// The director's scenes, then the ones of the app.
+inline std::vector<std::string> Scenes() {
+    std::vector<std::string> names = ViewDirector::SceneNames();
+    names.insert(names.end(), {kDemo, kOlderGameName, kAutoPlay});
+    return names;
+}
+
+inline std::vector<std::string> Dialogs() {
+    return {std::begin(ShellDialogs::kDialogNames), std::end(ShellDialogs::kDialogNames)};
+}
+
+inline std::vector<std::string> Languages() {
+    return {Player::kLanguageCodes.begin(), Player::kLanguageCodes.end()};
+}
+
+inline std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += text.empty() ? name : ", " + name;
+    }
+    return text;
+}
+
+inline bool IsLanguage(std::string value) {
+    for (char& c : value) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const std::vector<std::string> codes = Languages();
+    return std::find(codes.begin(), codes.end(), value) != codes.end();
+}
+
+// --lang: one of the eleven codes, in any letter case.
+inline CLI::Validator LanguageCheck() {
+    return CLI::Validator(
+        [](const std::string& value) {
+            return IsLanguage(value) ? std::string()
+                                     : "wants one of " + Joined(Languages()) + ", got \"" + value + "\"";
+        },
+        "CODE");
+}
+
+// --scene: one of Scenes().
+inline CLI::Validator SceneCheck() {
+    return CLI::Validator(
+        [](const std::string& value) {
+            const std::vector<std::string> names = Scenes();
+            return std::find(names.begin(), names.end(), value) != names.end()
+                       ? std::string()
+                       : "unknown scene \"" + value + "\"; known scenes: " + Joined(names);
+        },
+        "NAME");
+}
+
+// --dialog: one of Dialogs().
+inline CLI::Validator DialogCheck() {
+    return CLI::Validator(
+        [](const std::string& value) {
+            const std::vector<std::string> names = Dialogs();
+            return std::find(names.begin(), names.end(), value) != names.end()
+                       ? std::string()
+                       : "unknown dialog \"" + value + "\"; known dialogs: " + Joined(names);
+        },
+        "NAME");
+}
+
+// Every scene the commands show: the shell's, and the game scene that plays the profile's room.
+// Once the profile is up, the room to play on is the maze's starting room for it (a won room
+// goes on to the next one).
+inline void RegisterScenes() {
+    ShellScenes::RegisterAll();
+    PlayerSession::RegisterGameScene();
+    Loading::SetServicesReadyHook([] {
+        Player& player = *Player::Instance();
+        PlayerSession::EnterStartingRoom(player);
+        player.SavePlayer();
+        GameScene::SetRoom(player.currentStage, player.gameLevel);
+    });
+}
+
+} // namespace km::CommandNames
