@@ -17,6 +17,7 @@
 #include "shell/shell_ui.h"
 #include "shell/tq_dialog_manager.h"
 #include "shell/tq_localization_manager.h"
+#include "shell/tq_music.h"
 #include "shell/view_director.h"
 
 #include <algorithm>
@@ -108,6 +109,10 @@ void Loading::Awake() {
 
 void Loading::Start() {
     InstallLocalizers();
+    // The title tune is made while the bar runs, so the menu starts with it.
+    if (TQMusic::ExistingInstance()) {
+        TQMusic::PrefetchBgMusicForLevel(TQMusic::musicTheme, 0);
+    }
     // No advertising service yet: nothing to initialise before the first frame.
     if (TQStorage::GetString(Player::kAppVersion).empty()) {
         if (Text* note = firstTimeLoadingText.Get()) {

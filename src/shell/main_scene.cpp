@@ -15,6 +15,7 @@
 #include "shell/shell_ui.h"
 #include "shell/tq_localization_manager.h"
 #include "shell/tq_localized_text.h"
+#include "shell/tq_music.h"
 #include "shell/view_director.h"
 
 namespace km {
@@ -114,6 +115,15 @@ ViewDirector* Director() {
     return ViewDirector::Instance();
 }
 
+// The title tune fades out over two seconds when a button leaves the menu.
+constexpr float kMusicFadeSeconds = 2.0f;
+
+void StopTitleMusic() {
+    if (TQMusic* music = TQMusic::ExistingInstance()) {
+        music->StopMusic(kMusicFadeSeconds);
+    }
+}
+
 } // namespace
 
 void MainScene::Awake() {
@@ -121,6 +131,10 @@ void MainScene::Awake() {
 }
 
 void MainScene::Start() {
+    // Only where sound is wanted: headless runs have no player.
+    if (TQMusic* music = TQMusic::ExistingInstance()) {
+        music->PlayMusic(TQMusic::musicTheme, true);
+    }
     Player* player = Player::Instance();
     if (GameObject* debug = debugTextObj.Get()) {
         debug->SetActive(GameConstants::DEBUG);
@@ -156,18 +170,37 @@ void MainScene::Update() {
     }
 }
 
-void MainScene::BtnPlayClicked() { Director()->ChangeState(ViewDirector::fsmLevelScene); }
-void MainScene::BtnHelpClicked() { Director()->ChangeState(ViewDirector::fsmHelpScene); }
+void MainScene::BtnPlayClicked() {
+    StopTitleMusic();
+    Director()->ChangeState(ViewDirector::fsmLevelScene);
+}
+
+void MainScene::BtnHelpClicked() {
+    StopTitleMusic();
+    Director()->ChangeState(ViewDirector::fsmHelpScene);
+}
+
+// The settings keep the title tune playing.
 void MainScene::BtnSettingClicked() { Director()->ChangeState(ViewDirector::fsmSettingsScene); }
-void MainScene::BtnAchievementClicked() { Director()->ChangeState(ViewDirector::fsmAchievementScene); }
-void MainScene::BtnLeaderBoardClicked() { Director()->ChangeState(ViewDirector::fsmLeaderBoardScene); }
+
+void MainScene::BtnAchievementClicked() {
+    StopTitleMusic();
+    Director()->ChangeState(ViewDirector::fsmAchievementScene);
+}
+
+void MainScene::BtnLeaderBoardClicked() {
+    StopTitleMusic();
+    Director()->ChangeState(ViewDirector::fsmLeaderBoardScene);
+}
 
 void MainScene::BtnShowRoomClicked() {
+    StopTitleMusic();
     ShellScreenFlags::onlyShowRoom = true;
     Director()->ChangeState(ViewDirector::fsmStageCompletedScene);
 }
 
 void MainScene::BtnContinueClicked() {
+    StopTitleMusic();
     ShellScenes::PlayRoomInProgress();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/shell_ui.h"
 
+#include "engine/audio/audio_clips.h"
 #include "engine/core/game_object.h"
 #include "engine/render/sprite_atlas.h"
 #include "engine/tween/tweens.h"
@@ -9,6 +10,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "shell/tq_localized_text.h"
+#include "shell/tq_music.h"
+#include "shell/tq_play_sfx.h"
 
 #include <algorithm>
 
@@ -70,6 +73,11 @@ Button* MenuButton(GameObject* parent, const std::string& name, const std::strin
     Text* label = Label(button->gameObject(), "Label", key, kFontButton, primary ? kAccentText : kText, true);
     RectTransform::Of(label->gameObject())->Stretch(kLabelMargin);
     FitText(label, kButtonSize - Vector2{2 * kLabelMargin, 2 * kLabelMargin});
+    // The click is heard only where sound is wanted.
+    if (TQMusic::ExistingInstance()) {
+        button->gameObject()->AddComponent<TQPlaySfx>()->clip =
+            AudioClips::Load(std::string(TQMusic::kSoundsFolder) + TQMusic::sfxBtnClick.front());
+    }
     Transform* face = button->transform();
     button->onClick.AddListener([face, onClick = std::move(onClick)] {
         Tweens::Kill(face);
