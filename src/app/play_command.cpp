@@ -174,7 +174,8 @@ const CommandRegistrar kPlay{
                                                    std::to_string(kMaxSide) + ", got \"" + value + "\"";
                  },
                  "WxH"));
-         cmd.add_option("--scene", options->scene, "Scene to start with instead of the loading screen (see below)")
+         cmd.add_option("--scene", options->scene,
+                        "Scene to start with instead of the loading screen (see below)")
              ->check(CommandNames::SceneCheck());
          cmd.add_option("--lang", options->lang,
                         "Language for this run: " + CommandNames::Joined(CommandNames::Languages()) +
@@ -187,14 +188,15 @@ const CommandRegistrar kPlay{
          cmd.add_option("--room", options->room,
                         "Start in this room of the stage, from 1 (default: the profile's)")
              ->check(CLI::Range(1, 70));
-         cmd.footer("Scenes: " + CommandNames::Joined(CommandNames::Scenes()) +
-                    "\n(Game is the older name of GameScene; Demo shows the engine demo; GameAutoPlay the bot's "
-                    "room).\nKeys: Tab/Shift+Tab and the arrows move the focus, Enter presses, Escape goes "
-                    "back or asks to quit,\nF11 or Alt+Enter toggles fullscreen.\n"
-                    "The profile lives in the data folder (--data-dir, else $XDG_DATA_HOME/keymaze): "
-                    "preferences.json\nand qm7save.dat. A won room is booked (best score and stars) "
-                    "and the game goes on to the\nnext room of the maze's main path; the profile is "
-                    "saved on pause, focus loss and quit.");
+         cmd.footer(
+             "Scenes: " + CommandNames::Joined(CommandNames::Scenes()) +
+             "\n(Game is the older name of GameScene; Demo shows the engine demo; GameAutoPlay the bot's "
+             "room).\nKeys: Tab/Shift+Tab and the arrows move the focus, Enter presses, Escape goes "
+             "back or asks to quit,\nF11 or Alt+Enter toggles fullscreen.\n"
+             "The profile lives in the data folder (--data-dir, else $XDG_DATA_HOME/keymaze): "
+             "preferences.json\nand qm7save.dat. A won room is booked (best score and stars) "
+             "and the game goes on to the\nnext room of the maze's main path; the profile is "
+             "saved on pause, focus loss and quit.");
          return [options] { return Run(*options); };
      }}};
 

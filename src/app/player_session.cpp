@@ -305,8 +305,9 @@ GameLayer* PlayerSession::BuildGameScene(Scene& scene, bool visible) {
         summary.roomLabel =
             player.gameLevelRoomNum.empty() ? std::to_string(player.gameLevel + 1) : player.gameLevelRoomNum;
         summary.score = player.cachedStageScore[static_cast<std::size_t>(player.gameLevel)];
-        summary.stars = GameLayer::Instance() ? GameLayer::Instance()->player.levelStars
-                                              : player.cachedStageStar[static_cast<std::size_t>(player.gameLevel)];
+        summary.stars = GameLayer::Instance()
+                            ? GameLayer::Instance()->player.levelStars
+                            : player.cachedStageStar[static_cast<std::size_t>(player.gameLevel)];
         LevelCompleteDialog::completedRoom = summary;
         MoveOnAfterWin(player);
         if (ViewDirector* director = ViewDirector::ExistingInstance()) {

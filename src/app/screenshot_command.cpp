@@ -2,11 +2,11 @@
 // scenes are shown as the game shows them (the services up, the cut-scene fade over), then
 // --frames more are run; --dialog opens a dialog over the scene first. Without --data-dir the
 // run uses a fresh, empty profile of its own, so a picture never touches the player's.
+#include "app/command_names.h"
 #include "app/command_registry.h"
 #include "app/option_checks.h"
 #include "app/pixel_size.h"
 #include "app/player_session.h"
-#include "app/command_names.h"
 #include "engine/core/application.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
@@ -22,8 +22,8 @@
 #include "shell/tq_localization_manager.h"
 #include "shell/view_director.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -105,8 +105,9 @@ bool ShowState(HeadlessPlatform& platform, const std::string& state) {
 bool OpenDialog(HeadlessPlatform& platform, const std::string& dialog) {
     if (dialog == ViewDirector::kLevelCompleteDialogScene) {
         const Player* player = Player::Instance();
-        LevelCompleteDialog::completedRoom = {player->currentStage, std::to_string(player->gameLevel + 1), kSampleScore,
-                                              kSampleStars};
+        const std::string room = player->gameLevelRoomNum.empty() ? std::to_string(player->gameLevel + 1)
+                                                                  : player->gameLevelRoomNum;
+        LevelCompleteDialog::completedRoom = {player->currentStage, room, kSampleScore, kSampleStars};
         if (ViewDirector::Instance()->GetCurrentStateName() != ViewDirector::fsmGameScene &&
             !ShowState(platform, ViewDirector::fsmGameScene)) {
             return false;
@@ -158,7 +159,7 @@ int Run(const Options& options, bool ownDataFolder) {
         PlayerSession::SetPlaysProfileRoom(true);
         Loading::BringUpServices();
         shown = state == ViewDirector::fsmLevelCompleteDialog ? OpenDialog(platform, state.substr(3))
-                                                               : ShowState(platform, state);
+                                                              : ShowState(platform, state);
         if (shown && !options.dialog.empty()) {
             shown = OpenDialog(platform, options.dialog);
         }
@@ -199,17 +200,20 @@ const CommandRegistrar kScreenshot{
                                                    std::to_string(kMaxSide) + ", got \"" + value + "\"";
                  },
                  "WxH"));
-         cmd.add_option("--frames", options->frames,
-                        "Frames to run before the picture is taken (1/60 s each), after the scene has come up")
+         cmd.add_option(
+                "--frames", options->frames,
+                "Frames to run before the picture is taken (1/60 s each), after the scene has come up")
              ->capture_default_str()
              ->check(CLI::Range(1, kMaxFrames));
          cmd.add_option("--seed", options->seed, "Seed of the random numbers, 0 to 2^64-1")
              ->capture_default_str()
              ->check(SeedCheck());
-         cmd.footer("Scenes: " + CommandNames::Joined(CommandNames::Scenes()) +
-                    "\n(Game is the older name of GameScene.)\nDialogs: " + CommandNames::Joined(CommandNames::Dialogs()) +
-                    "\nWithout --data-dir the picture shows a new player's profile, made for the run and removed "
-                    "after it.");
+         cmd.footer(
+             "Scenes: " + CommandNames::Joined(CommandNames::Scenes()) +
+             "\n(Game is the older name of GameScene.)\nDialogs: " +
+             CommandNames::Joined(CommandNames::Dialogs()) +
+             "\nWithout --data-dir the picture shows a new player's profile, made for the run and removed "
+             "after it.");
          return [options, &global] { return Run(*options, !global.dataDir.empty()); };
      }}};
 

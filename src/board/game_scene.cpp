@@ -34,8 +34,8 @@ ObjectRef<GameScene>& Current() {
 constexpr int kBackgroundPictures = 3;
 constexpr int kBackgroundPixels = 256;
 // Tints of the first background picture.
-constexpr std::array<Color, 3> kFirstBackgroundTints{Color{1.0f, 0.35f, 1.0f, 1.0f}, Color{0.85f, 0.2f, 0.2f, 1.0f},
-                                                     Color{0.5f, 1.0f, 0.5f, 1.0f}};
+constexpr std::array<Color, 3> kFirstBackgroundTints{
+    Color{1.0f, 0.35f, 1.0f, 1.0f}, Color{0.85f, 0.2f, 0.2f, 1.0f}, Color{0.5f, 1.0f, 0.5f, 1.0f}};
 // The pictures sit far behind the board and stay dark, so the tiles keep their contrast.
 constexpr float kBackgroundShade = 0.32f;
 constexpr int kBackgroundOrder = -1000;
@@ -160,7 +160,8 @@ void GameScene::PickEffects() {
     // The list's shuffle: two passes, each position exchanged with a uniformly drawn one.
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < gameSceneEffects.size(); ++i) {
-            const auto j = static_cast<std::size_t>(draws.Range(0, static_cast<int>(gameSceneEffects.size())));
+            const auto j =
+                static_cast<std::size_t>(draws.Range(0, static_cast<int>(gameSceneEffects.size())));
             if (j != i) {
                 std::swap(gameSceneEffects[i], gameSceneEffects[j]);
             }
@@ -215,7 +216,8 @@ GameScene* GameScene::BuildRoot(Scene& scene) {
         glow->color = Color{0.55f + 0.1f * static_cast<float>(i), 0.6f, 1.0f, kEffectAlpha};
         glow->SetSortingLayerName(SortingLayers::kBackground);
         glow->sortingOrder = kBackgroundOrder + 1;
-        Tweens::Move(*effect->transform(), at + Vector3{kEffectDrift, kEffectDrift * 0.6f, 0.0f}, kEffectDriftSeconds)
+        Tweens::Move(*effect->transform(), at + Vector3{kEffectDrift, kEffectDrift * 0.6f, 0.0f},
+                     kEffectDriftSeconds)
             .SetEase(Ease::IN_OUT_SINE)
             .SetLoops(-1, LoopType::YOYO)
             .SetDelay(static_cast<float>(i));

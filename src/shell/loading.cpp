@@ -79,7 +79,8 @@ void BuildLoadingScene(Scene&) {
     }
     RectTransform::Of(bar->gameObject())->Place({0.5f, 0.0f}, {0.0f, kBarTop}, kBarSize);
 
-    Text* note = ShellUi::Label(root, "FirstTimeLoadingText", "LDFirstLaunch", ShellUi::kFontBody, ShellUi::kTextDim);
+    Text* note =
+        ShellUi::Label(root, "FirstTimeLoadingText", "LDFirstLaunch", ShellUi::kFontBody, ShellUi::kTextDim);
     RectTransform::Of(note->gameObject())->Place({0.5f, 0.0f}, {0.0f, kNoteTop}, kNoteSize);
     note->gameObject()->SetActive(false);
 

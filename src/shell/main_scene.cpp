@@ -42,7 +42,8 @@ Text* TotalBox(GameObject* parent, const char* name, int index) {
     box->raycastTarget = false;
     const float x = (static_cast<float>(index) - 1.0f) * (kTotalSize.x + kTotalGap);
     RectTransform::Of(box->gameObject())->Place({0.5f, 0.0f}, {x, kTotalsTop}, kTotalSize);
-    Text* label = ShellUi::PlainLabel(box->gameObject(), "Value", {}, ShellUi::kFontBody, ShellUi::kText, true);
+    Text* label =
+        ShellUi::PlainLabel(box->gameObject(), "Value", {}, ShellUi::kFontBody, ShellUi::kText, true);
     RectTransform::Of(label->gameObject())->Stretch(8.0f);
     return label;
 }
@@ -71,8 +72,10 @@ void BuildMainMenu(Scene&) {
     std::vector<Button*> buttons{
         ShellUi::MenuButton(root, "BtnContinue", "MMBtnContinue", ButtonStyle::PRIMARY,
                             [menu] { menu->BtnContinueClicked(); }),
-        ShellUi::MenuButton(root, "BtnPlay", "MMBtnPlay", ButtonStyle::SECONDARY, [menu] { menu->BtnPlayClicked(); }),
-        ShellUi::MenuButton(root, "BtnHelp", "MMBtnHelp", ButtonStyle::SECONDARY, [menu] { menu->BtnHelpClicked(); }),
+        ShellUi::MenuButton(root, "BtnPlay", "MMBtnPlay", ButtonStyle::SECONDARY,
+                            [menu] { menu->BtnPlayClicked(); }),
+        ShellUi::MenuButton(root, "BtnHelp", "MMBtnHelp", ButtonStyle::SECONDARY,
+                            [menu] { menu->BtnHelpClicked(); }),
         ShellUi::MenuButton(root, "BtnSetting", "MMBtnSettings", ButtonStyle::SECONDARY,
                             [menu] { menu->BtnSettingClicked(); }),
         ShellUi::MenuButton(root, "BtnAchievement", "MMBtnAchievements", ButtonStyle::SECONDARY,
@@ -89,21 +92,22 @@ void BuildMainMenu(Scene&) {
     // The room in progress, on the first button.
     if (Text* label = buttons.front()->label()) {
         const Player* player = Player::Instance();
-        const std::string room =
-            player->gameLevelRoomNum.empty() ? std::to_string(player->gameLevel + 1) : player->gameLevelRoomNum;
+        const std::string room = player->gameLevelRoomNum.empty() ? std::to_string(player->gameLevel + 1)
+                                                                  : player->gameLevelRoomNum;
         if (auto* localized = label->GetComponent<TQLocalizedText>()) {
             localized->arguments = {std::to_string(player->currentStage), room};
             localized->Apply();
         }
     }
 
-    Text* version = ShellUi::PlainLabel(root, "Version",
-                                        TQLocalizationManager::Format("MMVersion", {PlatformServices::Version()}),
-                                        ShellUi::kFontSmall, ShellUi::kTextDim);
+    Text* version = ShellUi::PlainLabel(
+        root, "Version", TQLocalizationManager::Format("MMVersion", {PlatformServices::Version()}),
+        ShellUi::kFontSmall, ShellUi::kTextDim);
     RectTransform* vt = RectTransform::Of(version->gameObject());
     vt->Place({0.5f, 1.0f}, {0.0f, -kVersionBottomGap}, kVersionSize);
 
-    Text* debugText = ShellUi::Label(root, "DebugText", "MMDebugBuild", ShellUi::kFontSmall, ShellUi::kAccent);
+    Text* debugText =
+        ShellUi::Label(root, "DebugText", "MMDebugBuild", ShellUi::kFontSmall, ShellUi::kAccent);
     RectTransform::Of(debugText->gameObject())->Place({0.0f, 0.0f}, {16.0f, 16.0f}, kBadgeSize);
     menu->debugTextObj = debugText->gameObject();
     Text* vip = ShellUi::Label(root, "VipLogo", "MMVip", ShellUi::kFontSmall, ShellUi::kAccent, true);
@@ -181,7 +185,9 @@ void MainScene::BtnHelpClicked() {
 }
 
 // The settings keep the title tune playing.
-void MainScene::BtnSettingClicked() { Director()->ChangeState(ViewDirector::fsmSettingsScene); }
+void MainScene::BtnSettingClicked() {
+    Director()->ChangeState(ViewDirector::fsmSettingsScene);
+}
 
 void MainScene::BtnAchievementClicked() {
     StopTitleMusic();

@@ -94,7 +94,8 @@ void ExitDialog::OnDestroy() {
 
 // ---- message ----
 
-void MessageDialog::ShowDialogWithMessage(const std::string& aTitle, const std::string& aMsg, bool showOKBtn) {
+void MessageDialog::ShowDialogWithMessage(const std::string& aTitle, const std::string& aMsg,
+                                          bool showOKBtn) {
     msgDialogTitle = aTitle;
     msgDialogMessage = aMsg;
     showOkButton = showOKBtn;
@@ -142,9 +143,10 @@ void LevelCompleteDialog::Awake() {
     Image* dim = Image::Create(gameObject(), "Dim", ShellUi::kDim);
     RectTransform::Of(dim->gameObject())->Stretch();
     const CompletedRoomSummary& room = completedRoom;
-    const std::string body = "<size=56><color=#FFB040>" + Stars(room.stars) + "</color></size>\n" +
-                             TQLocalizationManager::Format("LCBody", {std::to_string(room.stage), room.roomLabel,
-                                                                      TQLocalizationManager::Number(room.score)});
+    const std::string body =
+        "<size=56><color=#FFB040>" + Stars(room.stars) + "</color></size>\n" +
+        TQLocalizationManager::Format("LCBody", {std::to_string(room.stage), room.roomLabel,
+                                                 TQLocalizationManager::Number(room.score)});
     BuildCard(T("LCTitle"), body,
               {{"LCBtnNext", [this] { BtnNextClicked(); }},
                {"LCBtnLevelSelect", [this] { BtnLevelSelectClicked(); }},
@@ -155,9 +157,15 @@ void LevelCompleteDialog::Start() {
     OpenDialogEffect();
 }
 
-void LevelCompleteDialog::BtnNextClicked() { ViewDirector::Instance()->ChangeState(ViewDirector::fsmNewGame); }
-void LevelCompleteDialog::BtnLevelSelectClicked() { ViewDirector::Instance()->ChangeState(ViewDirector::fsmLevelScene); }
-void LevelCompleteDialog::BtnMainMenuClicked() { ViewDirector::Instance()->ChangeState(ViewDirector::fsmMainMenu); }
+void LevelCompleteDialog::BtnNextClicked() {
+    ViewDirector::Instance()->ChangeState(ViewDirector::fsmNewGame);
+}
+void LevelCompleteDialog::BtnLevelSelectClicked() {
+    ViewDirector::Instance()->ChangeState(ViewDirector::fsmLevelScene);
+}
+void LevelCompleteDialog::BtnMainMenuClicked() {
+    ViewDirector::Instance()->ChangeState(ViewDirector::fsmMainMenu);
+}
 
 void ShellDialogs::Register() {
     SceneManager::RegisterScene(TQDialogManager::strDialogBgName, BuildBackground);

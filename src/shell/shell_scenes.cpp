@@ -67,7 +67,8 @@ void BuildInfoScreen(const InfoScreen& screen) {
     Canvas* canvas = ShellUi::CreateCanvas(std::string(screen.scene) + "UI");
     GameObject* root = canvas->gameObject();
     ShellUi::Backdrop(root);
-    Text* heading = ShellUi::Label(root, "Title", screen.titleKey, ShellUi::kFontTitle, ShellUi::kAccent, true);
+    Text* heading =
+        ShellUi::Label(root, "Title", screen.titleKey, ShellUi::kFontTitle, ShellUi::kAccent, true);
     RectTransform::Of(heading->gameObject())->Place({0.5f, 0.0f}, {0.0f, kHeadingTop}, kHeadingSize);
     ShellUi::FitText(heading, kHeadingSize);
     Text* line = ShellUi::Label(root, "Line", screen.lineKey, ShellUi::kFontBody, ShellUi::kTextDim);
@@ -82,8 +83,8 @@ void BuildInfoScreen(const InfoScreen& screen) {
     std::vector<Button*> column;
     if (screen.extras) {
         for (const ExtraButton& extra : screen.extras()) {
-            Button* button =
-                ShellUi::MenuButton(root, std::string("Btn") + extra.key, extra.key, ShellUi::ButtonStyle::PRIMARY, extra.onClick);
+            Button* button = ShellUi::MenuButton(root, std::string("Btn") + extra.key, extra.key,
+                                                 ShellUi::ButtonStyle::PRIMARY, extra.onClick);
             if (!extra.arguments.empty()) {
                 auto* localized = button->label()->GetComponent<TQLocalizedText>();
                 localized->arguments = extra.arguments;
@@ -96,7 +97,8 @@ void BuildInfoScreen(const InfoScreen& screen) {
 
     auto backState = screen.backState;
     auto back = [backState] { Director()->ChangeState(backState()); };
-    Button* backButton = ShellUi::MenuButton(root, "BtnBack", "CMBtnBack", ShellUi::ButtonStyle::SECONDARY, back);
+    Button* backButton =
+        ShellUi::MenuButton(root, "BtnBack", "CMBtnBack", ShellUi::ButtonStyle::SECONDARY, back);
     RectTransform* rt = RectTransform::Of(backButton->gameObject());
     rt->Place({0.5f, 1.0f}, {0.0f, -kBackBottom}, ShellUi::kButtonSize);
     rt->pivot = {0.5f, 0.5f};
@@ -109,44 +111,65 @@ std::string ToMainMenu() {
 
 std::vector<InfoScreen> Screens() {
     return {
-        {ViewDirector::kLevelScene, "LSTitle", "LSComingSoon", ToMainMenu,
+        {ViewDirector::kLevelScene,
+         "LSTitle",
+         "LSComingSoon",
+         ToMainMenu,
          [] {
              const Player* player = Player::Instance();
-             return std::vector<ExtraButton>{{"LSBtnPlay", [] { ShellScenes::PlayRoomInProgress(); },
+             return std::vector<ExtraButton>{{"LSBtnPlay",
+                                              [] { ShellScenes::PlayRoomInProgress(); },
                                               {std::to_string(player->currentStage), RoomOfPlayer(*player)}}};
          },
          {}},
-        {ViewDirector::kLeaderBoardScene, "LBTitle", "LBComingSoon", ToMainMenu,
+        {ViewDirector::kLeaderBoardScene,
+         "LBTitle",
+         "LBComingSoon",
+         ToMainMenu,
          [] {
              return std::vector<ExtraButton>{
                  {"LBBtnRanking", [] { Director()->ChangeState(ViewDirector::fsmRankingScene); }, {}}};
          },
          {}},
-        {ViewDirector::kRankingScene, "RKTitle", "RKComingSoon",
-         [] { return std::string(ViewDirector::fsmLeaderBoardScene); }, {}, {}},
-        {ViewDirector::kStageCompletedScene, "SCTitle", "SCComingSoon",
+        {ViewDirector::kRankingScene,
+         "RKTitle",
+         "RKComingSoon",
+         [] { return std::string(ViewDirector::fsmLeaderBoardScene); },
+         {},
+         {}},
+        {ViewDirector::kStageCompletedScene,
+         "SCTitle",
+         "SCComingSoon",
          [] {
              // Opened from the menu to look at the rooms: back there; after a stage: on to the maze.
              const bool fromMenu = std::exchange(ShellScreenFlags::onlyShowRoom, false);
              return std::string(fromMenu ? ViewDirector::fsmMainMenu : ViewDirector::fsmLevelScene);
          },
-         {}, {}},
+         {},
+         {}},
         {ViewDirector::kSettingsScene, "STTitle", "STComingSoon", ToMainMenu, {}, {}},
-        {ViewDirector::kAchievementScene, "ACTitle", "ACComingSoon", ToMainMenu, {},
+        {ViewDirector::kAchievementScene,
+         "ACTitle",
+         "ACComingSoon",
+         ToMainMenu,
+         {},
          [] {
              const AchievementManager& achievements = AchievementManager::Instance();
-             const auto unlocked =
-                 std::count(achievements.achievementUnlocked.begin(), achievements.achievementUnlocked.end(), true);
+             const auto unlocked = std::count(achievements.achievementUnlocked.begin(),
+                                              achievements.achievementUnlocked.end(), true);
              return std::vector<std::string>{TQLocalizationManager::Number(unlocked),
                                              TQLocalizationManager::Number(AC_TOTAL)};
          }},
-        {ViewDirector::kHelpScene, "HPTitle", "HPComingSoon",
+        {ViewDirector::kHelpScene,
+         "HPTitle",
+         "HPComingSoon",
          [] {
              // A tutorial page shown before a room leads on into it.
              const bool beforeRoom = std::exchange(ShellScreenFlags::showPage, 0) != 0;
              return std::string(beforeRoom ? ViewDirector::fsmGameScene : ViewDirector::fsmMainMenu);
          },
-         {}, {}},
+         {},
+         {}},
         {ViewDirector::kLevelGeneratorScene, "GNTitle", "GNComingSoon", ToMainMenu, {}, {}},
     };
 }

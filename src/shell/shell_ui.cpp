@@ -121,7 +121,8 @@ GameObject* TitleArt(GameObject* parent, float top, float tileSize) {
     RectTransform::Of(row)->Place({0.5f, 0.0f}, {0.0f, top}, {width, tileSize});
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const int colour = static_cast<int>(i % 6) + 1;
-        Image* tile = Image::Create(row, std::string("Tile") + letters[i], Color::kWhite, SpriteAtlas::FindTile(colour));
+        Image* tile = Image::Create(row, std::string("Tile") + letters[i], Color::kWhite,
+                                    SpriteAtlas::FindTile(colour));
         tile->raycastTarget = false;
         RectTransform* rt = RectTransform::Of(tile->gameObject());
         const float x = static_cast<float>(i) * (tileSize + kTitleTileGap) + tileSize / 2.0f - width / 2.0f;
@@ -135,7 +136,8 @@ GameObject* TitleArt(GameObject* parent, float top, float tileSize) {
         const bool lightTile = colour == 1 || colour == 3;
         Text* letter = PlainLabel(tile->gameObject(), "Letter", std::string(1, letters[i]), tileSize * 0.5f,
                                   lightTile ? kBackdrop : Color::kWhite, true);
-        letter->shadowColor = lightTile ? Color::FromBytes(255, 255, 255, 160) : Color::FromBytes(0, 0, 0, 200);
+        letter->shadowColor =
+            lightTile ? Color::FromBytes(255, 255, 255, 160) : Color::FromBytes(0, 0, 0, 200);
         RectTransform::Of(letter->gameObject())->Stretch();
     }
     return row;

@@ -107,8 +107,10 @@ Routine TQCutScene::FadeOutCutScene() {
 }
 
 void TQCutScene::Register() {
-    SceneManager::RegisterScene(ViewDirector::kCutSceneBlack, [](Scene&) { BuildCover(ViewDirector::kCutSceneBlack, false); });
-    SceneManager::RegisterScene(ViewDirector::kCutSceneLogo, [](Scene&) { BuildCover(ViewDirector::kCutSceneLogo, true); });
+    SceneManager::RegisterScene(ViewDirector::kCutSceneBlack,
+                                [](Scene&) { BuildCover(ViewDirector::kCutSceneBlack, false); });
+    SceneManager::RegisterScene(ViewDirector::kCutSceneLogo,
+                                [](Scene&) { BuildCover(ViewDirector::kCutSceneLogo, true); });
 }
 
 } // namespace km

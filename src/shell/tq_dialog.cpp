@@ -39,7 +39,8 @@ void TQDialog::OpenDialogEffect() {
     Image* panel = DialogBaseImage.Get();
     canvasGroup = panel ? panel->GetComponent<CanvasGroup>() : nullptr;
     if (!canvasGroup) {
-        TQDebug::LogProblem(detail::TypeDisplayName(typeid(*this)) + ": the dialog's panel has no CanvasGroup");
+        TQDebug::LogProblem(detail::TypeDisplayName(typeid(*this)) +
+                            ": the dialog's panel has no CanvasGroup");
         return;
     }
     StopAllCoroutines();
@@ -133,7 +134,8 @@ void TQDialog::OnDestroy() {
     }
 }
 
-void TQDialog::BuildCard(const std::string& titleText, const std::string& body, const std::vector<CardButton>& buttons) {
+void TQDialog::BuildCard(const std::string& titleText, const std::string& body,
+                         const std::vector<CardButton>& buttons) {
     GameObject* root = gameObject();
     Image* card = Image::Create(root, "DialogBaseImage", ShellUi::kSurface);
     card->cornerRadius = ShellUi::kCornerRadius;
@@ -142,8 +144,8 @@ void TQDialog::BuildCard(const std::string& titleText, const std::string& body, 
     DialogBaseImage = card;
 
     const float inner = kCardWidth - 2 * kCardPadding;
-    Text* heading =
-        ShellUi::PlainLabel(card->gameObject(), "Title", titleText, ShellUi::kFontHeading, ShellUi::kAccent, true);
+    Text* heading = ShellUi::PlainLabel(card->gameObject(), "Title", titleText, ShellUi::kFontHeading,
+                                        ShellUi::kAccent, true);
     ShellUi::FitText(heading, {inner, kTitleHeight});
     title = heading;
     Text* message = ShellUi::PlainLabel(card->gameObject(), "Body", body, ShellUi::kFontBody, ShellUi::kText);
@@ -158,9 +160,9 @@ void TQDialog::BuildCard(const std::string& titleText, const std::string& body, 
     y += bodyHeight + (body.empty() ? 0.0f : kSectionGap);
     bool first = true;
     for (const CardButton& spec : buttons) {
-        Button* button = ShellUi::MenuButton(card->gameObject(), "Btn" + spec.key, spec.key,
-                                             first ? ShellUi::ButtonStyle::PRIMARY : ShellUi::ButtonStyle::SECONDARY,
-                                             spec.onClick);
+        Button* button = ShellUi::MenuButton(
+            card->gameObject(), "Btn" + spec.key, spec.key,
+            first ? ShellUi::ButtonStyle::PRIMARY : ShellUi::ButtonStyle::SECONDARY, spec.onClick);
         RectTransform* rt = RectTransform::Of(button->gameObject());
         rt->Place({0.5f, 0.0f}, {0.0f, y + kCardButtonSize.y / 2}, kCardButtonSize);
         rt->pivot = {0.5f, 0.5f};

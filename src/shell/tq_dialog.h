@@ -53,7 +53,8 @@ public:
     // Builds the card on the dialog's root (which must carry a Canvas): the title and body
     // texts (already localized), buttons top to bottom by their keys. Sets DialogBaseImage and
     // defaultButton.
-    void BuildCard(const std::string& titleText, const std::string& body, const std::vector<CardButton>& buttons);
+    void BuildCard(const std::string& titleText, const std::string& body,
+                   const std::vector<CardButton>& buttons);
     // The title and body labels made by BuildCard.
     Text* titleLabel() const { return title.Get(); }
     Text* bodyLabel() const { return bodyText.Get(); }

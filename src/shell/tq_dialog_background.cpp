@@ -1,8 +1,8 @@
 #include "shell/tq_dialog_background.h"
 
-#include "engine/core/time.h"
-#include "engine/core/scene_manager.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/ui/image.h"
 #include "shell/tq_dialog_manager.h"
 
@@ -26,7 +26,8 @@ Routine TQDialogBackground::FadeInDialogBg() {
     Interactable = false;
     for (float t = 0.0f; t < kFadeInSeconds; t += Time::unscaledDeltaTime()) {
         if (Image* image = BackgroundImage.Get()) {
-            image->color = Color::Lerp(ImageFadeOutColor, ImageOriginalColor, std::clamp(t / kFadeInSeconds, 0.0f, 1.0f));
+            image->color = Color::Lerp(ImageFadeOutColor, ImageOriginalColor,
+                                       std::clamp(t / kFadeInSeconds, 0.0f, 1.0f));
         }
         co_await NextFrame();
     }

@@ -123,7 +123,8 @@ void TQDialogManager::LoadBackgroundScene() {
 void TQDialogManager::RegisterBackground(TQDialogBackground* background) {
     backgroundLoading = false;
     if (dialogBackgroundObject && dialogBackgroundObject.Get() != background) {
-        TQDebug::LogProblem("TQDialogBackground re-assign, previous background not destroyed properly, please fix!");
+        TQDebug::LogProblem(
+            "TQDialogBackground re-assign, previous background not destroyed properly, please fix!");
     }
     if (dialogScenes.empty()) {
         // Every dialog was closed while the background loaded.
@@ -272,8 +273,9 @@ void TQDialogManager::RemoveDialogEntryByObjectRef(TQDialog* dialog) {
         return;
     }
     for (std::size_t i = manager->dialogObjects.size(); i-- > 0;) {
-        if (manager->dialogObjects[i].Get() == dialog || (dialog && manager->dialogScenes[i].handle != 0 &&
-                                                          manager->dialogScenes[i].handle == dialog->sceneHandle)) {
+        if (manager->dialogObjects[i].Get() == dialog ||
+            (dialog && manager->dialogScenes[i].handle != 0 &&
+             manager->dialogScenes[i].handle == dialog->sceneHandle)) {
             manager->dialogObjects.erase(manager->dialogObjects.begin() + static_cast<std::ptrdiff_t>(i));
             manager->dialogScenes.erase(manager->dialogScenes.begin() + static_cast<std::ptrdiff_t>(i));
         }

@@ -97,8 +97,8 @@ TQLocalizationManager::ParseLanguageFile(std::string_view text, std::string& err
     std::map<std::string, std::string, std::less<>> table;
     std::size_t index = 0;
     for (const nlohmann::json& item : file["items"]) {
-        if (!item.is_object() || !item.contains("key") || !item["key"].is_string() || !item.contains("value") ||
-            !item["value"].is_string()) {
+        if (!item.is_object() || !item.contains("key") || !item["key"].is_string() ||
+            !item.contains("value") || !item["value"].is_string()) {
             error = "items[" + std::to_string(index) + "] wants string members \"key\" and \"value\"";
             return std::nullopt;
         }

@@ -55,8 +55,8 @@ public:
     static std::string MissingText(std::string_view key);
     static bool IsMissing(std::string_view text);
     // Parses a language file; nothing (and `error` says what and where) when it is not one.
-    static std::optional<std::map<std::string, std::string, std::less<>>> ParseLanguageFile(std::string_view text,
-                                                                                         std::string& error);
+    static std::optional<std::map<std::string, std::string, std::less<>>>
+    ParseLanguageFile(std::string_view text, std::string& error);
     // JA, KO, ZHS and ZHT are drawn with the CJK font.
     static bool UsesCjkFont(std::string_view code);
 

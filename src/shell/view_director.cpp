@@ -173,16 +173,36 @@ void ViewDirector::fsmMainMenuOnEnter() {
     }
 }
 
-void ViewDirector::fsmLevelSceneOnEnter() { fsmLoadScene(kLevelScene, CUTSCENE::BLACK); }
-void ViewDirector::fsmLeaderBoardSceneOnEnter() { fsmLoadScene(kLeaderBoardScene, CUTSCENE::BLACK); }
-void ViewDirector::fsmRankingSceneOnEnter() { fsmLoadScene(kRankingScene, CUTSCENE::BLACK); }
-void ViewDirector::fsmStageCompletedSceneOnEnter() { fsmLoadScene(kStageCompletedScene, CUTSCENE::BLACK); }
-void ViewDirector::fsmSettingsSceneOnEnter() { fsmLoadScene(kSettingsScene, CUTSCENE::BLACK); }
-void ViewDirector::fsmAchievementSceneOnEnter() { fsmLoadScene(kAchievementScene, CUTSCENE::BLACK); }
-void ViewDirector::fsmHelpSceneOnEnter() { fsmLoadScene(kHelpScene, CUTSCENE::BLACK); }
-void ViewDirector::fsmGameLoadingOnEnter() { fsmLoadScene(kGameLoadingScene, CUTSCENE::NONE); }
-void ViewDirector::fsmGameSceneOnEnter() { fsmLoadScene(kGameScene, CUTSCENE::BLACK); }
-void ViewDirector::fsmLevelGeneratorSceneOnEnter() { fsmLoadScene(kLevelGeneratorScene, CUTSCENE::BLACK); }
+void ViewDirector::fsmLevelSceneOnEnter() {
+    fsmLoadScene(kLevelScene, CUTSCENE::BLACK);
+}
+void ViewDirector::fsmLeaderBoardSceneOnEnter() {
+    fsmLoadScene(kLeaderBoardScene, CUTSCENE::BLACK);
+}
+void ViewDirector::fsmRankingSceneOnEnter() {
+    fsmLoadScene(kRankingScene, CUTSCENE::BLACK);
+}
+void ViewDirector::fsmStageCompletedSceneOnEnter() {
+    fsmLoadScene(kStageCompletedScene, CUTSCENE::BLACK);
+}
+void ViewDirector::fsmSettingsSceneOnEnter() {
+    fsmLoadScene(kSettingsScene, CUTSCENE::BLACK);
+}
+void ViewDirector::fsmAchievementSceneOnEnter() {
+    fsmLoadScene(kAchievementScene, CUTSCENE::BLACK);
+}
+void ViewDirector::fsmHelpSceneOnEnter() {
+    fsmLoadScene(kHelpScene, CUTSCENE::BLACK);
+}
+void ViewDirector::fsmGameLoadingOnEnter() {
+    fsmLoadScene(kGameLoadingScene, CUTSCENE::NONE);
+}
+void ViewDirector::fsmGameSceneOnEnter() {
+    fsmLoadScene(kGameScene, CUTSCENE::BLACK);
+}
+void ViewDirector::fsmLevelGeneratorSceneOnEnter() {
+    fsmLoadScene(kLevelGeneratorScene, CUTSCENE::BLACK);
+}
 
 void ViewDirector::fsmGameSceneOnExit() {
     // The banner belongs to the room; there is no advertising yet, so nothing to hide.
@@ -227,8 +247,8 @@ void ViewDirector::AndroidBackKeyPressed() {
     if (fsm.GetCurrentStateName() != fsmLevelCompleteDialog) {
         for (Scene* scene : SceneManager::AllScenes()) {
             for (GameObject* root : scene->GetRootGameObjects()) {
-                if (auto* target = root->GetComponent<BackKeyTarget>(); target && target->onBack &&
-                                                                        root->activeInHierarchy()) {
+                if (auto* target = root->GetComponent<BackKeyTarget>();
+                    target && target->onBack && root->activeInHierarchy()) {
                     target->onBack();
                     return;
                 }

@@ -36,14 +36,16 @@ std::string WithoutComments(const std::string& code) {
 
 // The shape of a text key: a screen's prefix and an UpperCamel name.
 const std::regex& KeyLiteral() {
-    static const std::regex literal(R"re("((?:Txt|MM|LS|LB|RK|SC|ST|AC|HP|GN|LD|DL|LC|CM)[A-Z][A-Za-z0-9]*)")re");
+    static const std::regex literal(
+        R"re("((?:Txt|MM|LS|LB|RK|SC|ST|AC|HP|GN|LD|DL|LC|CM)[A-Z][A-Za-z0-9]*)")re");
     return literal;
 }
 
 std::set<std::string> UsedKeys() {
     std::set<std::string> keys;
     auto collect = [&keys](const std::string& text) {
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), KeyLiteral()); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), KeyLiteral());
+             it != std::sregex_iterator(); ++it) {
             keys.insert((*it)[1].str());
         }
     };
@@ -109,7 +111,9 @@ TEST_P(LanguageTable, HoldsExactlyTheKeysTheGameUses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, LanguageTable, ::testing::ValuesIn(Player::kLanguageCodes),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace
 } // namespace km

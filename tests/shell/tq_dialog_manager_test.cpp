@@ -20,8 +20,12 @@ std::vector<std::string>& Events() {
     static std::vector<std::string> events;
     return events;
 }
-void OnPopAll() { Events().push_back("all"); }
-void OnPopOne() { Events().push_back("one"); }
+void OnPopAll() {
+    Events().push_back("all");
+}
+void OnPopOne() {
+    Events().push_back("one");
+}
 
 std::vector<std::string>& Closings() {
     static std::vector<std::string> closings;
@@ -48,8 +52,10 @@ protected:
                 dialog->BuildCard(name, {}, {{"DLBtnOk", [dialog] { dialog->PopDialog(); }}});
             });
         }
-        TQEventManager::StartListening(TQEventManager::eventPopAllDialogs, TQEventManager::Listener::Of(&OnPopAll));
-        TQEventManager::StartListening(TQEventManager::eventPopOneDialog, TQEventManager::Listener::Of(&OnPopOne));
+        TQEventManager::StartListening(TQEventManager::eventPopAllDialogs,
+                                       TQEventManager::Listener::Of(&OnPopAll));
+        TQEventManager::StartListening(TQEventManager::eventPopOneDialog,
+                                       TQEventManager::Listener::Of(&OnPopOne));
         manager = TQDialogManager::Instance();
     }
     void TearDown() override {
@@ -106,7 +112,8 @@ TEST_F(TQDialogManagerTest, OnlyTheTopDialogShowsAndTheBackgroundStaysUnderTheSt
     EXPECT_EQ(LoadedDialogScenes(), 1) << "the popped dialog's scene is gone";
 
     manager->PopDialog();
-    EXPECT_EQ(Events(), (std::vector<std::string>{"one", "all", "one"})) << "the last pop clears the background first";
+    EXPECT_EQ(Events(), (std::vector<std::string>{"one", "all", "one"}))
+        << "the last pop clears the background first";
     EXPECT_EQ(Closings(), (std::vector<std::string>{"DialogB", "DialogA"}));
     EXPECT_TRUE(FramesUntil([] { return Background() == nullptr && LoadedDialogScenes() == 0; }, 30));
 }

@@ -53,7 +53,8 @@ using TQLocalizationManagerTest = ShellFixture;
 TEST(LanguageFile, IsReadTrimmedAndRefusedWhenBroken) {
     std::string error;
     const auto table = TQLocalizationManager::ParseLanguageFile(
-        R"({"items": [{"key": " MMStage ", "value": "  Stage \n"}, {"key": "CMBtnBack", "value": "Back"}]})", error);
+        R"({"items": [{"key": " MMStage ", "value": "  Stage \n"}, {"key": "CMBtnBack", "value": "Back"}]})",
+        error);
     ASSERT_TRUE(table.has_value()) << error;
     EXPECT_EQ(table->size(), 2u);
     EXPECT_EQ(table->at("MMStage"), "Stage");
@@ -123,10 +124,22 @@ TEST_F(TQLocalizationManagerTest, TheLanguageComesFromTheRunTheProfileTheStoreOr
 TEST(DeviceLanguage, PicksTheCodeFromTheLocaleWithBothChineseScripts) {
     LocaleEnvironment environment;
     const std::pair<const char*, const char*> cases[] = {
-        {"zh_TW.UTF-8", "ZHT"}, {"zh_HK", "ZHT"},       {"zh_MO.UTF-8", "ZHT"}, {"zh-Hant", "ZHT"},
-        {"zh_CN.UTF-8", "ZHS"}, {"zh_SG", "ZHS"},       {"zh", "ZHS"},          {"it_IT.UTF-8", "EN"},
-        {"pt_BR.UTF-8", "PT"},  {"ja_JP.UTF-8", "JA"},  {"ko_KR", "KO"},        {"pl_PL", "PL"},
-        {"C", "EN"},            {"POSIX", "EN"},        {"C.UTF-8", "EN"},      {"fr_CA@euro", "FR"},
+        {"zh_TW.UTF-8", "ZHT"},
+        {"zh_HK", "ZHT"},
+        {"zh_MO.UTF-8", "ZHT"},
+        {"zh-Hant", "ZHT"},
+        {"zh_CN.UTF-8", "ZHS"},
+        {"zh_SG", "ZHS"},
+        {"zh", "ZHS"},
+        {"it_IT.UTF-8", "EN"},
+        {"pt_BR.UTF-8", "PT"},
+        {"ja_JP.UTF-8", "JA"},
+        {"ko_KR", "KO"},
+        {"pl_PL", "PL"},
+        {"C", "EN"},
+        {"POSIX", "EN"},
+        {"C.UTF-8", "EN"},
+        {"fr_CA@euro", "FR"},
     };
     for (const auto& [locale, code] : cases) {
         environment.Clear();
@@ -136,15 +149,16 @@ TEST(DeviceLanguage, PicksTheCodeFromTheLocaleWithBothChineseScripts) {
     environment.Clear();
     environment.Set("LANG", "ru_RU.UTF-8");
     environment.Set("LC_MESSAGES", "es_ES.UTF-8");
-    EXPECT_EQ(TQLocalizationManager::Get2LetterISOCodeFromSystemLanguage(), "ES") << "LC_MESSAGES before LANG";
+    EXPECT_EQ(TQLocalizationManager::Get2LetterISOCodeFromSystemLanguage(), "ES")
+        << "LC_MESSAGES before LANG";
     environment.Set("LC_ALL", "ko_KR.UTF-8");
     EXPECT_EQ(TQLocalizationManager::Get2LetterISOCodeFromSystemLanguage(), "KO") << "LC_ALL before both";
 }
 
 TEST_F(TQLocalizationManagerTest, NumbersTakeTheLanguagesSeparators) {
     const std::pair<const char*, const char*> cases[] = {
-        {"EN", "1,250,000"}, {"DE", "1.250.000"}, {"RU", "1\u00a0250\u00a0000"}, {"JA", "1,250,000"},
-        {"FR", "1\u00a0250\u00a0000"}, {"PT", "1.250.000"},
+        {"EN", "1,250,000"}, {"DE", "1.250.000"},           {"RU", "1\u00a0250\u00a0000"},
+        {"JA", "1,250,000"}, {"FR", "1\u00a0250\u00a0000"}, {"PT", "1.250.000"},
     };
     for (const auto& [code, text] : cases) {
         TQLocalizationManager::SetLanguageOverride(code);

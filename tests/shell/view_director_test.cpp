@@ -38,8 +38,9 @@ protected:
     // Asks for a state and runs until its scene change (and fade) is over.
     void Show(const std::string& state) {
         director->ChangeState(state);
-        ASSERT_TRUE(FramesUntil([&] { return !director->IsBusy() && director->GetCurrentStateName() == state; }))
-            << state;
+        ASSERT_TRUE(FramesUntil([&] {
+            return !director->IsBusy() && director->GetCurrentStateName() == state;
+        })) << state;
     }
 
     ViewDirector* director = nullptr;
@@ -52,9 +53,11 @@ TEST_F(ViewDirectorTest, RequestsWaitForTheEndOfTheFrameAndRunInOrder) {
     EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmInit);
     director->ChangeState(ViewDirector::fsmHelpScene);
     director->ChangeState(ViewDirector::fsmSettingsScene);
-    EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmInit) << "nothing changes inside the caller's step";
+    EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmInit)
+        << "nothing changes inside the caller's step";
     Frames(1);
-    EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmSettingsScene) << "the second request decides";
+    EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmSettingsScene)
+        << "the second request decides";
     ASSERT_TRUE(FramesUntil([&] { return !director->IsBusy(); }));
     EXPECT_TRUE(IsLoaded(ViewDirector::kSettingsScene));
     EXPECT_EQ(std::count(loaded.begin(), loaded.end(), std::string(ViewDirector::kHelpScene)), 0)

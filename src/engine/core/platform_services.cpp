@@ -23,14 +23,17 @@ std::function<bool()>& CloseRequestHandler() {
 
 } // namespace
 
-std::string PlatformServices::Version() { return KEYMAZE_VERSION; }
+std::string PlatformServices::Version() {
+    return KEYMAZE_VERSION;
+}
 
 std::string PlatformServices::DeviceLanguage() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
         const char* value = std::getenv(var);
         if (value && std::isalpha(static_cast<unsigned char>(value[0])) &&
             std::isalpha(static_cast<unsigned char>(value[1]))) {
-            std::string code{static_cast<char>(std::tolower(value[0])), static_cast<char>(std::tolower(value[1]))};
+            std::string code{static_cast<char>(std::tolower(value[0])),
+                             static_cast<char>(std::tolower(value[1]))};
             if (code != "c" && std::string_view(value) != "POSIX") {
                 return code;
             }
@@ -84,8 +87,14 @@ bool PlatformServices::HandleCloseRequest() {
     return handler && handler();
 }
 
-void PlatformServices::Quit() { quitRequested = true; }
-bool PlatformServices::QuitRequested() { return quitRequested; }
-void PlatformServices::ClearQuitRequest() { quitRequested = false; }
+void PlatformServices::Quit() {
+    quitRequested = true;
+}
+bool PlatformServices::QuitRequested() {
+    return quitRequested;
+}
+void PlatformServices::ClearQuitRequest() {
+    quitRequested = false;
+}
 
 } // namespace km

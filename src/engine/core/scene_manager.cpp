@@ -206,11 +206,13 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view 
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const Scene& scene) {
     if (sceneCount() <= 1) {
-        TQDebug::LogProblem("SceneManager: cannot unload \"" + scene.name() + "\": it is the only loaded scene");
+        TQDebug::LogProblem("SceneManager: cannot unload \"" + scene.name() +
+                            "\": it is the only loaded scene");
         return nullptr;
     }
     auto op = std::make_shared<AsyncOperation>(scene.name());
-    State().queue.push_back({Request::Kind::UNLOAD, scene.name(), LoadSceneMode::ADDITIVE, op, 0, scene.handle()});
+    State().queue.push_back(
+        {Request::Kind::UNLOAD, scene.name(), LoadSceneMode::ADDITIVE, op, 0, scene.handle()});
     return op;
 }
 
@@ -350,7 +352,8 @@ void SceneManager::ProcessSceneChanges() {
         --budget;
         if (request.kind == Request::Kind::LOAD) {
             Build(request.name, request.mode);
-        } else if (Scene* scene = request.handle != 0 ? SceneByHandle(request.handle) : GetSceneByName(request.name);
+        } else if (Scene* scene =
+                       request.handle != 0 ? SceneByHandle(request.handle) : GetSceneByName(request.name);
                    scene && sceneCount() > 1) {
             TearDownScene(scene);
         } else if (scene) {

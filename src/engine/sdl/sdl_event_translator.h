@@ -12,7 +12,7 @@ namespace km {
 
 struct WindowSignals {
     bool quit = false;
-    bool closeButton = false; // the window's close button (a quit from a signal is not)
+    bool closeButton = false;      // the window's close button (a quit from a signal is not)
     bool toggleFullscreen = false; // F11 or Alt+Enter
     bool resized = false;
     std::optional<bool> focus;     // gained (true) or lost (false), last one wins
