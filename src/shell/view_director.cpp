@@ -209,10 +209,26 @@ void ViewDirector::fsmGameSceneOnExit() {
 }
 
 void ViewDirector::fsmLevelCompleteDialogOnEnter() {
-    if (GameLayer* layer = GameLayer::Instance()) {
-        layer->Paused(true);
+    if (transitions == 0) {
+        if (GameLayer* layer = GameLayer::Instance()) {
+            layer->Paused(true);
+        }
+        SceneManager::LoadScene(kLevelCompleteDialogScene, LoadSceneMode::ADDITIVE);
+        return;
     }
-    SceneManager::LoadScene(kLevelCompleteDialogScene, LoadSceneMode::ADDITIVE);
+    // Entered together with its parent (straight from another scene): the room's scene is still
+    // on its way behind the cover, and would replace a dialog added now.
+    ++pendingRequests;
+    StartCoroutine([](ViewDirector* self) -> Routine {
+        co_await WaitUntil([self] { return self->transitions == 0; });
+        --self->pendingRequests;
+        if (self->fsm.GetCurrentStateName() == fsmLevelCompleteDialog) {
+            if (GameLayer* layer = GameLayer::Instance()) {
+                layer->Paused(true);
+            }
+            SceneManager::LoadScene(kLevelCompleteDialogScene, LoadSceneMode::ADDITIVE);
+        }
+    }(this));
 }
 
 void ViewDirector::fsmLevelCompleteDialogOnExit() {

@@ -137,6 +137,13 @@ TEST_F(ViewDirectorTest, TheRoomCompleteDialogIsAChildOfTheGameScene) {
     ASSERT_TRUE(FramesUntil([&] { return IsLoaded(ViewDirector::kMainMenuScene); }));
     EXPECT_FALSE(IsLoaded(ViewDirector::kLevelCompleteDialogScene));
     EXPECT_FALSE(IsLoaded(ViewDirector::kGameScene));
+
+    // Straight from the menu into the child: the dialog waits for the room behind the cover.
+    Show(ViewDirector::fsmLevelCompleteDialog);
+    EXPECT_TRUE(IsLoaded(ViewDirector::kGameScene));
+    EXPECT_TRUE(IsLoaded(ViewDirector::kLevelCompleteDialogScene));
+    ASSERT_NE(GameLayer::Instance(), nullptr);
+    EXPECT_FALSE(GameLayer::Instance()->fsm.IsRunning());
 }
 
 TEST_F(ViewDirectorTest, ARestartRebuildsTheGameSceneThroughGameLoading) {
