@@ -89,6 +89,7 @@ void BuildMainMenu(Scene&) {
         RectTransform::Of(button->gameObject())->sizeDelta.y = kMenuButtonHeight;
     }
     ShellUi::Column(buttons, kButtonsTop);
+    root->AddComponent<FocusOnStart>()->target = buttons.front();
     // The room in progress, on the first button.
     if (Text* label = buttons.front()->label()) {
         const Player* player = Player::Instance();

@@ -103,6 +103,7 @@ void BuildInfoScreen(const InfoScreen& screen) {
     rt->Place({0.5f, 1.0f}, {0.0f, -kBackBottom}, ShellUi::kButtonSize);
     rt->pivot = {0.5f, 0.5f};
     root->AddComponent<BackKeyTarget>()->onBack = back;
+    root->AddComponent<FocusOnStart>()->target = column.empty() ? backButton : column.front();
 }
 
 std::string ToMainMenu() {

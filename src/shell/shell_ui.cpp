@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_clips.h"
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "engine/render/sprite_atlas.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
@@ -144,3 +145,13 @@ GameObject* TitleArt(GameObject* parent, float top, float tileSize) {
 }
 
 } // namespace km::ShellUi
+
+namespace km {
+
+void FocusOnStart::Start() {
+    if (Button* button = target.Get()) {
+        Input::SetFocus(button);
+    }
+}
+
+} // namespace km

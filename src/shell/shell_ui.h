@@ -5,6 +5,8 @@
 #pragma once
 
 #include "engine/core/color.h"
+#include "engine/core/component.h"
+#include "engine/core/object_ref.h"
 #include "engine/core/vector.h"
 
 #include <functional>
@@ -73,4 +75,15 @@ void FitText(Text* label, Vector2 box);
 GameObject* TitleArt(GameObject* parent, float top, float tileSize);
 
 } // namespace ShellUi
+
+// Gives a screen's default button the keyboard focus when the screen starts, so Enter presses
+// it at once; the focus ring shows once the keys move the focus.
+class FocusOnStart : public Component {
+public:
+    ObjectRef<Button> target;
+
+protected:
+    void Start() override;
+};
+
 } // namespace km
