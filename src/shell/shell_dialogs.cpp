@@ -5,6 +5,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -157,14 +158,26 @@ void LevelCompleteDialog::Start() {
     OpenDialogEffect();
 }
 
+// One choice per card: a second click while the card goes asks for nothing more.
+void LevelCompleteDialog::Leave(const char* state) {
+    CanvasGroup* group = canvasGroup.Get();
+    if (group && !group->interactable) {
+        return;
+    }
+    if (group) {
+        group->interactable = false;
+    }
+    ViewDirector::Instance()->ChangeState(state);
+}
+
 void LevelCompleteDialog::BtnNextClicked() {
-    ViewDirector::Instance()->ChangeState(ViewDirector::fsmNewGame);
+    Leave(ViewDirector::fsmNewGame);
 }
 void LevelCompleteDialog::BtnLevelSelectClicked() {
-    ViewDirector::Instance()->ChangeState(ViewDirector::fsmLevelScene);
+    Leave(ViewDirector::fsmLevelScene);
 }
 void LevelCompleteDialog::BtnMainMenuClicked() {
-    ViewDirector::Instance()->ChangeState(ViewDirector::fsmMainMenu);
+    Leave(ViewDirector::fsmMainMenu);
 }
 
 void ShellDialogs::Register() {

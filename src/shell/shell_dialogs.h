@@ -67,6 +67,9 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+
+private:
+    void Leave(const char* state);
 };
 
 class ShellDialogs {

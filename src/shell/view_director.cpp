@@ -249,6 +249,11 @@ void ViewDirector::AndroidBackKeyPressed() {
     if (!Input::backKeyPressed() || IsBusy()) {
         return;
     }
+    // The loading screen holds every scene load until the menu is ready: nothing to open yet.
+    const std::string state = fsm.GetCurrentStateName();
+    if (state == fsmInit || state == fsmLoadingScene) {
+        return;
+    }
     TQDialogManager* dialogs = TQDialogManager::Instance();
     if (!dialogs->IsEmpty()) {
         // Escape backs out of the open dialog, as a tap beside it would.
@@ -260,7 +265,7 @@ void ViewDirector::AndroidBackKeyPressed() {
     if (ExitDialog::showing) {
         return;
     }
-    if (fsm.GetCurrentStateName() != fsmLevelCompleteDialog) {
+    if (state != fsmLevelCompleteDialog) {
         for (Scene* scene : SceneManager::AllScenes()) {
             for (GameObject* root : scene->GetRootGameObjects()) {
                 if (auto* target = root->GetComponent<BackKeyTarget>();
