@@ -6,8 +6,11 @@
 
 #include "app/player_session.h"
 #include "board/game_scene.h"
+#include "online/aws_manager.h"
+#include "online/qm7_params.h"
 #include "progress/player.h"
 #include "shell/loading.h"
+#include "shell/main_scene.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_scenes.h"
 #include "shell/view_director.h"
@@ -96,17 +99,25 @@ inline CLI::Validator DialogCheck() {
 }
 
 // Every scene the commands show: the shell's, and the game scene that plays the profile's room.
-// Once the profile is up, the room to play on is the maze's starting room for it (a won room
-// goes on to the next one).
+// The layers beside the shell join start-up through the loading scene's hooks: the server
+// parameters come up with the other services; once the profile is up, the cloud client is
+// attached to it and the room to play on is the maze's starting room (a won room goes on to the
+// next one). The menu shows that the cloud is busy.
 inline void RegisterScenes() {
     ShellScenes::RegisterAll();
     PlayerSession::RegisterGameScene();
+    Loading::SetMoreServicesHook([] {
+        QM7_Params::Instance();
+        return std::vector<std::string>{"QM7_Params"};
+    });
     Loading::SetServicesReadyHook([] {
+        AWSManager::AttachToProfile(); // the upload after every booked room, the cached boards
         Player& player = *Player::Instance();
         PlayerSession::EnterStartingRoom(player);
         player.SavePlayer();
         GameScene::SetRoom(player.currentStage, player.gameLevel);
     });
+    MainScene::SetCloudBusy([] { return AWSManager::isBusy; });
 }
 
 } // namespace km::CommandNames

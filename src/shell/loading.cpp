@@ -45,6 +45,11 @@ std::function<void()>& ServicesReady() {
     return ready;
 }
 
+std::function<std::vector<std::string>()>& MoreServices() {
+    static std::function<std::vector<std::string>()> more;
+    return more;
+}
+
 void Obtain(const char* name) {
     auto& started = Started();
     if (std::find(started.begin(), started.end(), name) == started.end()) {
@@ -93,6 +98,10 @@ void BuildLoadingScene(Scene&) {
 
 const std::vector<std::string>& Loading::StartedServices() {
     return Started();
+}
+
+void Loading::SetMoreServicesHook(std::function<std::vector<std::string>()> more) {
+    MoreServices() = std::move(more);
 }
 
 void Loading::SetServicesReadyHook(std::function<void()> ready) {
@@ -175,8 +184,13 @@ void Loading::BringUpServices() {
     Obtain("Player");
     GameParams::Instance();
     Obtain("GameParams");
-    // The sign-in managers, the server parameters and the cloud client come with the online
-    // services; until then there is nothing more to bring up and no cloud restore to ask for.
+    // The server parameters come from the layer beside the shell; the social sign-in managers
+    // have no code yet, so there is no start-up restore to ask for either.
+    if (firstTime && MoreServices()) {
+        for (const std::string& name : MoreServices()()) {
+            Obtain(name.c_str());
+        }
+    }
     if (firstTime) {
         Player::Hooks().closeAllDialogs = [] {
             if (TQDialogManager* dialogs = TQDialogManager::ExistingInstance()) {

@@ -37,7 +37,12 @@ public:
     // file), for runs that show a scene without the loading screen. Running them again does
     // nothing more than the first time did.
     static void BringUpServices();
-    // Run once the services are up and the save file is done (the app picks the room to play on).
+    // Services of the layers beside the shell (the server parameters), brought up after the
+    // shell's own and before the save file; the hook returns their names, in the order they
+    // came up.
+    static void SetMoreServicesHook(std::function<std::vector<std::string>()> more);
+    // Run once the services are up and the save file is done (the app attaches the cloud client
+    // and picks the room to play on).
     static void SetServicesReadyHook(std::function<void()> ready);
     // The services brought up so far in this process, in the order they came up.
     static const std::vector<std::string>& StartedServices();

@@ -116,6 +116,11 @@ void BuildMainMenu(Scene&) {
     menu->vipLogo = vip->gameObject();
 }
 
+std::function<bool()>& CloudBusy() {
+    static std::function<bool()> busy;
+    return busy;
+}
+
 ViewDirector* Director() {
     return ViewDirector::Instance();
 }
@@ -159,16 +164,23 @@ void MainScene::Start() {
     }
 }
 
+void MainScene::SetCloudBusy(std::function<bool()> busy) {
+    CloudBusy() = std::move(busy);
+}
+
 void MainScene::Update() {
     const Player* player = Player::ExistingInstance();
     if (!player) {
         return;
     }
+    const bool refreshing = CloudBusy() && CloudBusy()();
     if (Text* label = totalScore.Get()) {
-        label->text = TwoLines("MMTotalScore", player->totalScore);
+        label->text = refreshing ? TQLocalizationManager::Text("LBTxtRefreshing")
+                                 : TwoLines("MMTotalScore", player->totalScore);
     }
     if (Text* label = totalStar.Get()) {
-        label->text = TwoLines("MMTotalStar", player->totalStar);
+        label->text = refreshing ? TQLocalizationManager::Text("LBTxtRefreshing")
+                                 : TwoLines("MMTotalStar", player->totalStar);
     }
     if (Text* label = stageLabel.Get()) {
         label->text = TwoLines("MMStage", player->currentStage);

@@ -6,6 +6,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+#include <functional>
+
 namespace km {
 
 class GameObject;
@@ -29,6 +31,9 @@ public:
 
     // Registers the scene "MainMenu".
     static void Register();
+    // True while the cloud client has a request in flight (sign-in, restore): both totals then
+    // say that they are being refreshed. Installed by the app; none: never busy.
+    static void SetCloudBusy(std::function<bool()> busy);
 
 protected:
     void Awake() override;

@@ -81,6 +81,17 @@ TEST_F(StartUpTest, AnEmptyDataFolderStartsANewPlayerThroughTheLoadingScreen) {
     EXPECT_NE(run.scoreText.find(">0<"), std::string::npos) << run.scoreText;
     EXPECT_TRUE(SetAside().empty());
 
+    // While the cloud client is busy both totals say that they are being refreshed.
+    MainScene::SetCloudBusy([] { return true; });
+    Frames(1);
+    MainScene* menu = FindObjectOfType<MainScene>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->totalScore->text, "Refreshing…");
+    EXPECT_EQ(menu->totalStar->text, "Refreshing…");
+    MainScene::SetCloudBusy(nullptr);
+    Frames(1);
+    EXPECT_NE(menu->totalScore->text.find("Score"), std::string::npos);
+
     // The next launch is not the first.
     Restart();
     EXPECT_FALSE(StartGame().firstLaunchNote);
