@@ -102,16 +102,18 @@ inline CLI::Validator DialogCheck() {
 // The layers beside the shell join start-up through the loading scene's hooks: the server
 // parameters come up with the other services; once the profile is up, the cloud client is
 // attached to it and the room to play on is the maze's starting room (a won room goes on to the
-// next one). The menu shows that the cloud is busy.
-inline void RegisterScenes() {
+// next one). The menu shows that the cloud is busy. Pictures (`withCloud` false) stay offline.
+inline void RegisterScenes(bool withCloud = true) {
     ShellScenes::RegisterAll();
     PlayerSession::RegisterGameScene();
     Loading::SetMoreServicesHook([] {
         QM7_Params::Instance();
         return std::vector<std::string>{"QM7_Params"};
     });
-    Loading::SetServicesReadyHook([] {
-        AWSManager::AttachToProfile(); // the upload after every booked room, the cached boards
+    Loading::SetServicesReadyHook([withCloud] {
+        if (withCloud) {
+            AWSManager::AttachToProfile(); // the upload after every booked room, the cached boards
+        }
         Player& player = *Player::Instance();
         PlayerSession::EnterStartingRoom(player);
         player.SavePlayer();

@@ -127,7 +127,7 @@ bool OpenDialog(HeadlessPlatform& platform, const std::string& dialog) {
 }
 
 int Run(const Options& options, bool ownDataFolder) {
-    CommandNames::RegisterScenes();
+    CommandNames::RegisterScenes(false);
     const std::string scene = CommandNames::Canonical(options.scene);
     const std::string state = ViewDirector::StateForScene(scene);
     if (!options.dialog.empty()) {

@@ -4,17 +4,20 @@
 #include "engine/core/platform_services.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "foundation/tq_event_manager.h"
+#include "progress/achievement_manager.h"
 #include "progress/player.h"
 #include "shell/shell_ui.h"
 #include "shell/tq_dialog_background.h"
 #include "shell/tq_dialog_manager.h"
 #include "shell/tq_localization_manager.h"
+#include "shell/tq_localized_text.h"
 #include "shell/view_director.h"
 
 namespace km {
@@ -53,7 +56,8 @@ std::string Stars(int stars) {
 
 } // namespace
 
-const char* const ShellDialogs::kDialogNames[4] = {"ExitDialog", "MessageDialog", "ContinueDialog",
+const char* const ShellDialogs::kDialogNames[5] = {"ExitDialog", "MessageDialog", "ContinueDialog",
+                                                   "SettingsLanguageDialog",
                                                    ViewDirector::kLevelCompleteDialogScene};
 
 // ---- exit ----
@@ -136,6 +140,89 @@ void ContinueDialog::BtnNoClicked() {
     ViewDirector::Instance()->ChangeState(ViewDirector::fsmGameScene);
 }
 
+// ---- language ----
+
+namespace {
+
+constexpr float kLanguageCardWidth = 600.0f;
+constexpr Vector2 kLanguageButtonSize{250.0f, 76.0f};
+constexpr float kLanguageGap = 16.0f;
+constexpr float kLanguageTitleHeight = 64.0f;
+constexpr float kLanguagePadding = 36.0f;
+constexpr const char* kTick = "\u2713 ";
+
+} // namespace
+
+void SettingsLanguageDialog::Awake() {
+    Time::SetTimeScale(1.0f);
+    Image* card = Image::Create(gameObject(), "DialogBaseImage", ShellUi::kSurface);
+    card->cornerRadius = ShellUi::kCornerRadius;
+    card->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.0f;
+    DialogBaseImage = card;
+    Text* heading = ShellUi::Label(card->gameObject(), "Title", "STLanguage", ShellUi::kFontHeading,
+                                   ShellUi::kAccent, true);
+    RectTransform::Of(heading->gameObject())
+        ->Place({0.5f, 0.0f}, {0.0f, kLanguagePadding},
+                {kLanguageCardWidth - 2 * kLanguagePadding, kLanguageTitleHeight});
+
+    // The language the game speaks now (the run's, when one was given).
+    const std::string current = TQLocalizationManager::Instance()->languageCode();
+    const float top = kLanguagePadding + kLanguageTitleHeight + kLanguageGap;
+    const int count = static_cast<int>(Player::kLanguageCodes.size());
+    for (int i = 0; i < count; ++i) {
+        const bool ticked = current == Player::kLanguageCodes[static_cast<std::size_t>(i)];
+        Button* button = Button::Create(
+            card->gameObject(), std::string("Btn") + Player::kLanguageCodes[static_cast<std::size_t>(i)], {},
+            ticked ? ShellUi::kAccent : ShellUi::kSurfaceRaised);
+        if (Image* face = button->GetComponent<Image>()) {
+            face->cornerRadius = ShellUi::kCornerRadius;
+        }
+        Text* label = ShellUi::PlainLabel(
+            button->gameObject(), "Label",
+            (ticked ? kTick : "") + std::string(availableLangsName[static_cast<std::size_t>(i)]),
+            ShellUi::kFontButton - 4.0f, ticked ? ShellUi::kAccentText : ShellUi::kText, true);
+        RectTransform::Of(label->gameObject())->Stretch(8.0f);
+        const int column = i % 2;
+        const int row = i / 2;
+        RectTransform* rt = RectTransform::Of(button->gameObject());
+        const float x = (column == 0 ? -1.0f : 1.0f) * (kLanguageButtonSize.x + kLanguageGap) / 2.0f;
+        const float y = top + static_cast<float>(row) * (kLanguageButtonSize.y + kLanguageGap);
+        rt->Place({0.5f, 0.0f}, {x, y + kLanguageButtonSize.y / 2.0f}, kLanguageButtonSize);
+        rt->pivot = {0.5f, 0.5f};
+        button->onClick.AddListener([this, i] { BtnLanguageSelected(i); });
+        if (ticked) {
+            defaultButton = button;
+        }
+    }
+    const int rows = (count + 1) / 2;
+    const float height = top + static_cast<float>(rows) * (kLanguageButtonSize.y + kLanguageGap) -
+                         kLanguageGap + kLanguagePadding;
+    RectTransform::Of(card->gameObject())->Place({0.5f, 0.5f}, {0.0f, 0.0f}, {kLanguageCardWidth, height});
+}
+
+void SettingsLanguageDialog::BtnLanguageSelected(int index) {
+    if (index < 0 || index >= static_cast<int>(Player::kLanguageCodes.size())) {
+        return;
+    }
+    Player* player = Player::Instance();
+    const std::string code = Player::kLanguageCodes[static_cast<std::size_t>(index)];
+    if (TQLocalizationManager::Instance()->languageCode() == code) {
+        PopDialog();
+        return;
+    }
+    player->preferredLanguage = code;
+    player->dirtyFlag = true;
+    player->SavePlayer();
+    // A choice made in the game outlasts a language given for the run.
+    TQLocalizationManager::SetLanguageOverride({});
+    TQLocalizationManager::Instance()->LoadLocalizedText();
+    AchievementManager::Instance().ReadLocalizedString();
+    PopAllDialogs();
+    for (TQLocalizedText* label : FindObjectsOfType<TQLocalizedText>(true)) {
+        label->Apply();
+    }
+}
+
 // ---- room complete ----
 
 void LevelCompleteDialog::Awake() {
@@ -185,6 +272,7 @@ void ShellDialogs::Register() {
     RegisterDialog<ExitDialog>("ExitDialog");
     RegisterDialog<MessageDialog>("MessageDialog");
     RegisterDialog<ContinueDialog>("ContinueDialog");
+    RegisterDialog<SettingsLanguageDialog>("SettingsLanguageDialog");
     RegisterDialog<LevelCompleteDialog>(ViewDirector::kLevelCompleteDialogScene);
 }
 

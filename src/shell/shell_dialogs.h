@@ -5,6 +5,7 @@
 
 #include "shell/tq_dialog.h"
 
+#include <array>
 #include <string>
 
 namespace km {
@@ -46,6 +47,22 @@ protected:
     void Awake() override;
 };
 
+// The language dialog: one button per language, named in its own language, the current one
+// ticked. Choosing the current one closes the dialog; another is stored as the profile's
+// language, its table is read, and every dialog closes so that what opens next speaks it
+// (the labels already on screen take it at once).
+class SettingsLanguageDialog : public TQDialog {
+public:
+    static constexpr std::array<const char*, 11> availableLangsName = {
+        "English", "Deutsch", "Español", "Français", "Polski",  "Português",
+        "Русский", "日本語",  "한국어",  "简体中文", "繁體中文"};
+
+    void BtnLanguageSelected(int index);
+
+protected:
+    void Awake() override;
+};
+
 // What the room-complete dialog shows, filled by whoever books the room before the dialog
 // is asked for.
 struct CompletedRoomSummary {
@@ -78,7 +95,7 @@ public:
     // room-complete dialog's scene.
     static void Register();
     // Dialog names for the command line.
-    static const char* const kDialogNames[4];
+    static const char* const kDialogNames[5];
 };
 
 } // namespace km

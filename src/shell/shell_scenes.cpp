@@ -148,7 +148,17 @@ std::vector<InfoScreen> Screens() {
          },
          {},
          {}},
-        {ViewDirector::kSettingsScene, "STTitle", "STComingSoon", ToMainMenu, {}, {}},
+        {ViewDirector::kSettingsScene,
+         "STTitle",
+         "STComingSoon",
+         ToMainMenu,
+         [] {
+             return std::vector<ExtraButton>{
+                 {"STLanguage",
+                  [] { TQDialogManager::Instance()->PushDialog("SettingsLanguageDialog"); },
+                  {}}};
+         },
+         {}},
         {ViewDirector::kAchievementScene,
          "ACTitle",
          "ACComingSoon",

@@ -2,12 +2,15 @@
 // on the bus, and the slips it must survive (a fast second push, a double tap, PopAllDialogs
 // while dialogs are still loading).
 #include "engine/core/game_object.h"
+#include "engine/ui/text.h"
 #include "foundation/log_capture.h"
 #include "foundation/tq_event_manager.h"
+#include "progress/player.h"
 #include "shell/shell_dialogs.h"
 #include "shell/tq_dialog.h"
 #include "shell/tq_dialog_background.h"
 #include "shell/tq_dialog_manager.h"
+#include "shell/tq_localized_text.h"
 #include "shell_fixture.h"
 
 #include <string>
@@ -216,6 +219,43 @@ TEST_F(TQDialogManagerTest, ABackgroundTapClosesTheTopDialogOnlyWhenItMay) {
     Frames(16);
     Background()->clickBackground();
     EXPECT_FALSE(ExitDialog::showing);
+}
+
+TEST_F(TQDialogManagerTest, TheLanguageDialogClosesOnTheCurrentLanguageAndSwitchesToAnother) {
+    TQLocalizationManager::SetLanguageOverride({});
+    Player::Instance()->preferredLanguage = "EN";
+    GameObject* holder = GameObject::Create("Labels");
+    Text* label = Text::Create(holder, "Back", "", 20.0f);
+    TQLocalizedText::Attach(label, "CMBtnBack");
+    ASSERT_EQ(label->text, "Back");
+
+    manager->PushDialog("SettingsLanguageDialog");
+    ASSERT_TRUE(TopOpens());
+    auto* dialog = dynamic_cast<SettingsLanguageDialog*>(manager->TopDialog());
+    ASSERT_NE(dialog, nullptr);
+    dialog->BtnLanguageSelected(0);
+    EXPECT_TRUE(manager->IsEmpty());
+    EXPECT_EQ(Events(), (std::vector<std::string>{"all", "one"})) << "a plain pop";
+    EXPECT_EQ(TQLocalizationManager::Instance()->languageCode(), "EN");
+
+    Frames(20);
+    Events().clear();
+    manager->PushDialog("SettingsLanguageDialog");
+    manager->PushDialog("MessageDialog");
+    ASSERT_TRUE(TopOpens());
+    manager->PopDialog();
+    ASSERT_TRUE(TopOpens());
+    dialog = dynamic_cast<SettingsLanguageDialog*>(manager->TopDialog());
+    ASSERT_NE(dialog, nullptr);
+    Events().clear();
+    dialog->BtnLanguageSelected(7); // JA
+    EXPECT_TRUE(manager->IsEmpty());
+    EXPECT_EQ(Events(), std::vector<std::string>{"all"}) << "every dialog closes";
+    EXPECT_EQ(Player::Instance()->preferredLanguage, "JA");
+    EXPECT_EQ(TQStorage::GetString(Player::kPreferredLanguage), "JA") << "kept for the next launch";
+    EXPECT_EQ(TQLocalizationManager::Instance()->languageCode(), "JA");
+    EXPECT_EQ(label->text, TQLocalizationManager::Text("CMBtnBack"));
+    EXPECT_NE(label->text, "Back") << "the labels on screen take the new language";
 }
 
 TEST_F(TQDialogManagerTest, ADialogUnloadedBehindTheManagersBackLeavesTheStack) {
