@@ -4,6 +4,7 @@
 //   preview --stage S --room R --out FILE.png                  draw one room's layers
 //   stats --stages A-B                                         tile kinds per stage, CSV
 #include "app/command_registry.h"
+#include "app/levels_tools_command.h"
 #include "app/option_checks.h"
 #include "board/game_constants.h"
 #include "engine/core/resources.h"
@@ -293,6 +294,7 @@ const CommandRegistrar kLevels{
                  return RunStats(first, last, s->dir);
              };
          });
+         AddLevelToolSubcommands(cmd, [state](std::function<int()> body) { state->body = std::move(body); });
          return [state] { return state->body ? state->body() : 2; };
      }}};
 

@@ -1,0 +1,55 @@
+// The designer's batch jobs: each writes whole level files (generated from the profiles, copied
+// from the shipped stages, or combined with river rooms) into a folder, reporting progress per
+// stage and a log line per notable room. Every file is written to a temporary file and renamed
+// over the old one, so a job stopped part-way leaves the previous file, never half of one. A
+// file holds GetTotalRooms(stage) rooms (fewer than 70 below stage 21).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace km {
+
+struct LevelJobContext {
+    std::filesystem::path outDir;
+    std::optional<std::uint64_t> seed; // the jobs' draws; the profiles' own seeds when absent
+    std::optional<int> stage;          // ExportJSONToTile's stage
+    std::function<void(const std::string&)> log;
+    std::function<void(int done, int total)> progress;
+};
+
+struct LevelExportJob {
+    const char* name;
+    const char* description;
+    // False with `error` set when the job could not finish.
+    bool (*run)(const LevelJobContext& context, std::string& error);
+};
+
+class LevelExportJobs {
+public:
+    static constexpr const char* kRiverTemplate = "Levels/LevelRiverTemplate";
+    static constexpr const char* kRiverFilePrefix = "Levels/prefix_Level";
+    static constexpr int kRiverTries = 100;
+    static constexpr int kFirstRiverStage = 1001;
+    static constexpr int kLastRiverStage = 1050;
+
+    static const std::vector<LevelExportJob>& All();
+    static const LevelExportJob* Find(const std::string& name);
+    static bool Run(const LevelExportJob& job, const LevelJobContext& context, std::string& error);
+
+    // One log line per value of the room's layers that is longer than 4 characters, above 70
+    // or negative ("Level 12-3 with abnormal value  71"); changes nothing.
+    static std::vector<std::string> VerifyOutRangeValue(int stage, int room,
+                                                        const std::vector<std::string>& layers);
+    // Layer 0 with every non-zero value of the template's layer 0 laid over it ("n, n, ...");
+    // unchanged when the two differ in length.
+    static std::string OverlayLayer(const std::string& generated, const std::string& overlay);
+    // Blocks (31..33) removed from layers 1..4 wherever layer 0 holds a path code (51..55).
+    static void RemoveBlocksOnPaths(std::vector<std::string>& layers);
+};
+
+} // namespace km

@@ -1,0 +1,103 @@
+// The batch jobs: whole files of GetTotalRooms rooms, replaced atomically (an old file survives a
+// job that cannot write), the odd-value report and the river overlay.
+#include "levels/tools/level_export_jobs.h"
+
+#include "board/game_constants.h"
+#include "engine/core/resources.h"
+#include "levels/game_layout.h"
+#include "levels/level_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace km {
+namespace {
+
+class LevelExportJobsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("km_jobs_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        context.outDir = dir;
+        context.log = [this](const std::string& line) { log.push_back(line); };
+        context.progress = [this](int done, int total) { progress.emplace_back(done, total); };
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    bool Run(const char* name) {
+        const LevelExportJob* job = LevelExportJobs::Find(name);
+        EXPECT_NE(job, nullptr) << name;
+        return job && LevelExportJobs::Run(*job, context, error);
+    }
+    std::filesystem::path dir;
+    LevelJobContext context;
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> progress;
+    std::string error;
+};
+
+TEST_F(LevelExportJobsTest, ExportJsonReplacesTheFileWholeWithThirtyRooms) {
+    const std::filesystem::path file = dir / "levelGen100.json";
+    std::ofstream(file) << "the old file";
+    ASSERT_TRUE(Run("ExportJSON")) << error;
+    const std::string text = ReadFileText(file).value_or("");
+    const LevelFileContent content = LevelFile::Read(text, file.string());
+    EXPECT_TRUE(content.Ok());
+    EXPECT_EQ(content.levelEntries.size(), 30u);
+    EXPECT_EQ(content.layerCount, 150);
+    EXPECT_NE(text.find("        }],\n \"nextobjectid\""), std::string::npos)
+        << "the last layer closes the list";
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    EXPECT_EQ(log.front(), "File is here: " + file.string());
+    EXPECT_EQ(progress.back(), std::make_pair(1, 1));
+
+    // A job that cannot write its file leaves the one before it, whole.
+    std::filesystem::create_directories(file.string() + ".tmp");
+    EXPECT_FALSE(Run("ExportJSON"));
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_EQ(ReadFileText(file).value_or(""), text);
+}
+
+TEST_F(LevelExportJobsTest, AStageBelowTwentyOneGetsItsOwnRoomCount) {
+    EXPECT_FALSE(Run("ExportJSONToTile")) << "needs a stage";
+    EXPECT_NE(error.find("--stage"), std::string::npos);
+    context.stage = 5;
+    ASSERT_TRUE(Run("ExportJSONToTile")) << error;
+    const LevelFileContent content =
+        LevelFile::Read(ReadFileText(dir / "Level5.json").value_or(""), "Level5.json");
+    EXPECT_EQ(static_cast<int>(content.levelEntries.size()), GameConstants::GetTotalRooms(5));
+    EXPECT_LT(GameConstants::GetTotalRooms(5), GameConstants::kMaxRoomPerLevel);
+    EXPECT_EQ(LevelExportJobs::Find("NoSuchJob"), nullptr);
+}
+
+TEST(LevelExportJobs, OddValuesAreReportedAndNothingChanges) {
+    const std::vector<std::string> layers = {"0, 70, 71", "12345, -1, 0"};
+    EXPECT_EQ(
+        LevelExportJobs::VerifyOutRangeValue(3, 9, layers),
+        (std::vector<std::string>{"Level 3-9 with abnormal value  71", "Level 3-9 with abnormal value 12345",
+                                  "Level 3-9 with abnormal value  -1"}));
+    EXPECT_TRUE(LevelExportJobs::VerifyOutRangeValue(1, 1, {"0, 70"}).empty());
+}
+
+TEST(LevelExportJobs, RiverOverlayKeepsTheRoomAndClearsBlocksOnThePath) {
+    EXPECT_EQ(LevelExportJobs::OverlayLayer("12, 13,12 , 0", "0, 54, 51, 51"), "12, 54, 51, 51");
+    EXPECT_EQ(LevelExportJobs::OverlayLayer("12, 13", "0, 54, 51"), "12, 13") << "lengths differ";
+    std::vector<std::string> layers = {"12, 54, 51", "31, 32, 27", "0, 33, 0"};
+    LevelExportJobs::RemoveBlocksOnPaths(layers);
+    EXPECT_EQ(layers, (std::vector<std::string>{"12, 54, 51", "31, 0, 27", "0, 0, 0"}));
+}
+
+TEST(LevelExportJobs, TheRiverTemplateAndFilesShipWithPaths) {
+    for (const char* name : {LevelExportJobs::kRiverTemplate, "Levels/prefix_Level1"}) {
+        const auto text = Resources::LoadText(name);
+        ASSERT_TRUE(text) << name;
+        const LevelFileContent content = LevelFile::Read(*text, name);
+        EXPECT_TRUE(content.Ok()) << name;
+        ASSERT_FALSE(content.levelEntries.empty());
+        EXPECT_TRUE(GameLayout(content.levelEntries[0].levelStrArray).pathData.HasPaths()) << name;
+    }
+}
+
+} // namespace
+} // namespace km
