@@ -204,6 +204,15 @@ TEST(FLDataMgr, RatedLayoutsBecomeATableTheEngineReadsBack) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(FLDataMgr, AppendDataFindsTheShippedRoom) {
+    FLDataMgr collector;
+    EXPECT_TRUE(collector.AppendData(1, 0, 3));
+    ASSERT_NE(FindFLMembership(collector.memberships, "CatA"), nullptr);
+    const std::string text = collector.FLDataText();
+    EXPECT_NE(text.find("\nCatA,Neutral,"), std::string::npos) << text;
+    EXPECT_FALSE(collector.AppendData(1, 500, 3)) << "stage 1 has no room 501";
+}
+
 TEST(FLEngine, TheShippedTableLoadsWithoutProblems) {
     FLEngine engine;
     ASSERT_TRUE(engine.Initialize()) << engine.error;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -13,7 +14,10 @@ namespace {
 
 constexpr double kLeft = 70;
 constexpr double kRight = 30;
-constexpr double kTop = 70;
+constexpr double kTop = 104;
+// Rows of chapter names above the plot, so that short chapters side by side stay readable.
+constexpr int kChapterRows = 3;
+constexpr double kChapterRowHeight = 13;
 constexpr double kBottom = 60;
 constexpr double kDot = 2.2;
 
@@ -90,22 +94,25 @@ std::string DifficultyCurve::WritePng(const DifficultyCurveData& data, const std
     Set(cr, kText);
     Text(cr, kLeft, 30, "Difficulty by stage " + std::to_string(first) + "-" + std::to_string(last), 20,
          true);
+    const double legendX = kLeft + 430;
     Set(cr, kSimulated);
     cairo_set_line_width(cr, 3);
-    cairo_move_to(cr, kLeft + 520, 24);
-    cairo_line_to(cr, kLeft + 560, 24);
+    cairo_move_to(cr, legendX, 24);
+    cairo_line_to(cr, legendX + 40, 24);
     cairo_stroke(cr);
     Set(cr, kText);
-    Text(cr, kLeft + 568, 30, "simulated rating (mean of the stage's rated rooms)", 14);
+    Text(cr, legendX + 48, 30, "simulated rating (mean of the stage's rated rooms)", 14);
     Set(cr, kFuzzy);
     const double dash[] = {8, 5};
     cairo_set_dash(cr, dash, 2, 0);
-    cairo_move_to(cr, kLeft + 520, 48);
-    cairo_line_to(cr, kLeft + 560, 48);
+    cairo_move_to(cr, legendX + 470, 24);
+    cairo_line_to(cr, legendX + 510, 24);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     Set(cr, kText);
-    Text(cr, kLeft + 568, 54, "fuzzy score x 6 (mean of the stage's rooms)", 14);
+    Text(cr, legendX + 518, 30, "fuzzy score x 6 (mean of the stage's rooms)", 14);
+    Text(cr, kLeft, 52, "dots: one stage; lines: smoothed over " + std::to_string(kSmoothStages) + " stages",
+         12);
 
     // Levels 1..5.
     static const char* kLevelNames[5] = {"1 very easy", "2 easy", "3 neutral", "4 hard", "5 very hard"};
@@ -134,18 +141,33 @@ std::string DifficultyCurve::WritePng(const DifficultyCurveData& data, const std
     }
     Text(cr, kLeft + plotW / 2, kHeight - 14, "stage", 13, true, 0.5);
 
-    // Chapters: a dotted line at each start, the name beside it.
-    for (std::size_t i = 0; i < data.chapters.size(); ++i) {
-        const DifficultyCurveChapter& c = data.chapters[i];
+    // Chapters: a dotted line at each start, the name beside it in the first row where it fits.
+    std::array<double, kChapterRows> rowEnd{};
+    rowEnd.fill(-1.0);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 11);
+    for (const DifficultyCurveChapter& c : data.chapters) {
         const double x = X(c.firstStage);
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, c.name.c_str(), &e);
+        int row = 0;
+        while (row < kChapterRows && rowEnd[static_cast<std::size_t>(row)] > x) {
+            ++row;
+        }
+        if (row == kChapterRows) {
+            row = 0; // nowhere free: the name is drawn over the first row's
+        }
+        rowEnd[static_cast<std::size_t>(row)] = x + 3 + e.x_advance + 6;
+        const double y = kTop - 8 - (kChapterRows - 1 - row) * kChapterRowHeight;
         Set(cr, kChapter, 0.8);
         const double dots[] = {2, 4};
         cairo_set_dash(cr, dots, 2, 0);
-        cairo_move_to(cr, x, kTop - 8);
+        cairo_move_to(cr, x, y - 10);
         cairo_line_to(cr, x, kTop + plotH);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
-        Text(cr, x + 3, kTop - 10 + (i % 2 == 0 ? 0 : 12), c.name, 11);
+        Set(cr, kChapter);
+        Text(cr, x + 3, y, c.name, 11);
     }
 
     std::vector<std::optional<double>> simulated;
