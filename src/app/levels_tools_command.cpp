@@ -1,6 +1,7 @@
 #include "app/levels_tools_command.h"
 
 #include "app/fork_pool.h"
+#include "app/option_checks.h"
 #include "board/game_constants.h"
 #include "engine/core/paths.h"
 #include "engine/core/resources.h"
@@ -489,7 +490,8 @@ void AddLevelToolSubcommands(CLI::App& levels, const std::function<void(std::fun
         ->capture_default_str();
     rateCmd->add_option("--out", rate->out, "CSV file to write (default: standard output)");
     rateCmd->add_option("--seed", rate->seed, "Seed of the run (each play draws its own from it)")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(SeedCheck());
     rateCmd->add_option("--max-moves", rate->maxMoves, "Moves after which a bot gives a room up")
         ->check(CLI::Range(1, 100000))
         ->capture_default_str();
@@ -541,7 +543,7 @@ void AddLevelToolSubcommands(CLI::App& levels, const std::function<void(std::fun
     CLI::App* jobCmd = levels.add_subcommand("job", "Run a batch job that writes level files");
     jobCmd->add_option("name", job->name, "The job (see below)")->required();
     jobCmd->add_option("--out", job->out, "Folder for the files (default: the data folder)");
-    job->seedOption = jobCmd->add_option("--seed", job->seed, "Seed of the job's draws");
+    job->seedOption = jobCmd->add_option("--seed", job->seed, "Seed of the job's draws")->check(SeedCheck());
     jobCmd->add_option("--stage", job->stage, "The stage of ExportJSONToTile")->check(CLI::Range(1, 1000));
     std::string jobList = "Jobs:\n";
     for (const LevelExportJob& j : LevelExportJobs::All()) {

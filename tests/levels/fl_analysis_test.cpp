@@ -186,7 +186,9 @@ TEST(FLDataMgr, RatedLayoutsBecomeATableTheEngineReadsBack) {
     std::string error;
     ASSERT_TRUE(collector.OutputFLData(file, &error)) << error;
     EXPECT_EQ(ReadFileText(file).value_or(""), text);
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
     // A folder where the table should go: nothing can replace it.
     std::filesystem::create_directories(std::filesystem::path(dir) / "x.csv" / "inside");
     EXPECT_FALSE(collector.OutputFLData(std::filesystem::path(dir) / "x.csv", &error));

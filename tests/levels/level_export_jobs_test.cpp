@@ -48,14 +48,19 @@ TEST_F(LevelExportJobsTest, ExportJsonReplacesTheFileWholeWithThirtyRooms) {
     EXPECT_EQ(content.layerCount, 150);
     EXPECT_NE(text.find("        }],\n \"nextobjectid\""), std::string::npos)
         << "the last layer closes the list";
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
     EXPECT_EQ(log.front(), "File is here: " + file.string());
     EXPECT_EQ(progress.back(), std::make_pair(1, 1));
 
-    // A job that cannot write its file leaves the one before it, whole.
-    std::filesystem::create_directories(file.string() + ".tmp");
+    // A job that cannot replace what stands there fails, names it and loses nothing of it.
+    const std::filesystem::path blocked = dir / "blocked";
+    std::filesystem::create_directories(blocked / "levelGen100.json" / "kept");
+    context.outDir = blocked;
     EXPECT_FALSE(Run("ExportJSON"));
-    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find((blocked / "levelGen100.json").string()), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(blocked / "levelGen100.json" / "kept"));
     EXPECT_EQ(ReadFileText(file).value_or(""), text);
 }
 

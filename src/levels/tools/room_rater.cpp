@@ -34,7 +34,12 @@ int Effort(const std::vector<RoomPlay>& plays, int moveLimit) {
 std::uint64_t RoomRater::PlaySeed(std::uint64_t runSeed, RATING_BOT bot, int stage, int roomIndex, int play) {
     const std::uint64_t mixed =
         runSeed * 0x100000001B3ull + static_cast<std::uint64_t>(play) * 2u + static_cast<std::uint64_t>(bot);
-    return AutoPlayRoom::RoomSeed(mixed, stage, roomIndex);
+    // splitmix64 of the run, the stage and the room, so neighbouring plays get unrelated streams.
+    std::uint64_t z = mixed + 0x9E3779B97F4A7C15ull * (static_cast<std::uint64_t>(stage) * 131u +
+                                                       static_cast<std::uint64_t>(roomIndex) + 1u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
 RoomPlay RoomRater::PlayOnce(RATING_BOT bot, int stage, int roomIndex, std::uint64_t seed, int moveLimit) {
