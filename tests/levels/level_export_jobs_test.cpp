@@ -3,6 +3,7 @@
 #include "levels/tools/level_export_jobs.h"
 
 #include "board/game_constants.h"
+#include "engine/core/paths.h"
 #include "engine/core/resources.h"
 #include "levels/game_layout.h"
 #include "levels/level_file.h"
@@ -74,6 +75,37 @@ TEST_F(LevelExportJobsTest, AStageBelowTwentyOneGetsItsOwnRoomCount) {
     EXPECT_EQ(static_cast<int>(content.levelEntries.size()), GameConstants::GetTotalRooms(5));
     EXPECT_LT(GameConstants::GetTotalRooms(5), GameConstants::kMaxRoomPerLevel);
     EXPECT_EQ(LevelExportJobs::Find("NoSuchJob"), nullptr);
+}
+
+TEST_F(LevelExportJobsTest, RegenerateLevelsRemakesOnlyTheListedRooms) {
+    // A content root of our own in front, holding the problem list.
+    const std::vector<std::filesystem::path> roots = Paths::ContentRoots();
+    std::filesystem::create_directories(dir / "root" / "LG_Profiles");
+    std::ofstream(dir / "root" / "LG_Profiles" / "problem_rooms.csv") << "stage,room\n3,4\n3,9\n";
+    std::vector<std::filesystem::path> ours = roots;
+    ours.insert(ours.begin(), dir / "root");
+    Paths::SetContentRoots(ours);
+    const bool ran = Run("RegenerateLevels");
+    Paths::SetContentRoots(roots);
+    ASSERT_TRUE(ran) << error;
+    const LevelFileContent shipped =
+        LevelFile::Read(Resources::LoadText("Levels/Level3").value_or(""), "Level3");
+    const LevelFileContent written =
+        LevelFile::Read(ReadFileText(dir / "Level3.json").value_or(""), "Level3.json");
+    ASSERT_EQ(static_cast<int>(written.levelEntries.size()), GameConstants::GetTotalRooms(3));
+    for (std::size_t r = 0; r < written.levelEntries.size(); ++r) {
+        const bool listed = r == 3 || r == 8;
+        EXPECT_EQ(written.levelEntries[r].levelStrArray == shipped.levelEntries[r].levelStrArray, !listed)
+            << "room " << r + 1;
+    }
+    EXPECT_EQ(log.front(), "Level count 2 Room count 2");
+
+    std::ofstream(dir / "root" / "LG_Profiles" / "problem_rooms.csv") << "3,x\n";
+    Paths::SetContentRoots(ours);
+    EXPECT_FALSE(Run("RegenerateLevels"));
+    Paths::SetContentRoots(roots);
+    EXPECT_NE(error.find("problem_rooms.csv:1: \"3,x\" is not a stage,room pair"), std::string::npos)
+        << error;
 }
 
 TEST(LevelExportJobs, OddValuesAreReportedAndNothingChanges) {

@@ -333,6 +333,168 @@ bool JobShuffleLevel2Plus(const LevelJobContext& c, std::string& error) {
     return true;
 }
 
+// A list of rooms ("stage,room" a line, a header line allowed); false with `error` naming the
+// file and line of a row that is no room.
+bool LoadRoomList(const std::string& resource, std::set<std::pair<int, int>>& rooms, std::string& error) {
+    const auto file = Resources::Find(resource);
+    const auto text = file ? ReadFileText(*file) : std::nullopt;
+    if (!text) {
+        error = "the room list " + resource + " is missing";
+        return false;
+    }
+    std::size_t start = 0;
+    int line = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) {
+            end = text->size();
+        }
+        const std::string row = Trimmed(text->substr(start, end - start));
+        start = end + 1;
+        ++line;
+        if (row.empty() || row.rfind("stage", 0) == 0) {
+            continue;
+        }
+        const std::vector<std::string> fields = Split(row);
+        const int stage = fields.size() == 2 ? Code(fields[0]) : 0;
+        const int room = fields.size() == 2 ? Code(fields[1]) : 0;
+        if (stage < 1 || room < 1 || room > GameConstants::kMaxRoomPerLevel) {
+            error =
+                file->string() + ":" + std::to_string(line) + ": \"" + row + "\" is not a stage,room pair";
+            return false;
+        }
+        rooms.emplace(stage, room);
+    }
+    return true;
+}
+
+// One room generated for a stage from its chapter's profile.
+class StageRoomMaker {
+public:
+    StageRoomMaker(const LevelJobContext& c, int stage)
+        : random(Profiles().StageSeed(std::min(stage, Profiles().LastStage())) ^
+                 c.seed.value_or(kDefaultJobSeed)),
+          generator(Profiles().ChapterFor(std::min(stage, Profiles().LastStage())).profile, random) {
+        generator.targetGenerateLevel = stage;
+    }
+    LevelStrArray Make() {
+        generator.GenerateSingleLevel();
+        return generator.levelStrArray;
+    }
+
+private:
+    RandomGenerator random;
+    LevelGenerator generator;
+};
+
+bool JobRegenerateLevels(const LevelJobContext& c, std::string& error) {
+    std::set<std::pair<int, int>> listed;
+    if (!LoadRoomList(LevelExportJobs::kProblemRooms, listed, error)) {
+        return false;
+    }
+    std::set<int> stages;
+    for (const auto& [stage, room] : listed) {
+        if (stage <= GameConstants::kMaxStage) {
+            stages.insert(stage);
+        }
+    }
+    Log(c, "Level count " + std::to_string(listed.size()) + " Room count " + std::to_string(listed.size()));
+    int done = 0;
+    for (const int stage : stages) {
+        auto rooms = ShippedRooms(stage, error);
+        if (!rooms) {
+            return false;
+        }
+        *rooms = Finish(c, stage, *rooms);
+        StageRoomMaker maker(c, stage);
+        for (std::size_t r = 0; r < rooms->size(); ++r) {
+            const int room = static_cast<int>(r) + 1;
+            if (listed.count({stage, room}) && !HasPath((*rooms)[r])) {
+                (*rooms)[r] = maker.Make();
+                Log(c, "Stage: " + std::to_string(stage) + " Room: " + std::to_string(room) +
+                           " generated new level");
+            }
+        }
+        if (!WriteRooms(c, LevelStageBuilder::FileName(stage), Finish(c, stage, *rooms), error)) {
+            return false;
+        }
+        Progress(c, ++done, static_cast<int>(stages.size()));
+    }
+    return true;
+}
+
+bool JobReplaceProblemRooms(const LevelJobContext& c, std::string& error) {
+    std::set<std::pair<int, int>> problems;
+    std::set<std::pair<int, int>> notFill;
+    if (!LoadRoomList(LevelExportJobs::kProblemRooms, problems, error) ||
+        !LoadRoomList(LevelExportJobs::kNotFillRooms, notFill, error)) {
+        return false;
+    }
+    // The pool: the rooms of stage 1001 on, as GenerateRiverLevel wrote them into the folder.
+    int poolStage = LevelExportJobs::kFirstRiverStage;
+    int poolRoom = 0;
+    std::optional<Rooms> poolRooms;
+    auto nextFromPool = [&](LevelStrArray& out, int& fromStage, int& fromRoom) {
+        while (true) {
+            if (!poolRooms || poolRoom >= static_cast<int>(poolRooms->size())) {
+                if (poolRooms) {
+                    ++poolStage;
+                }
+                poolRoom = 0;
+                const std::filesystem::path file = c.outDir / LevelStageBuilder::FileName(poolStage);
+                const auto text = ReadFileText(file);
+                if (!text) {
+                    error = "the replacement rooms ran out at " + file.string() +
+                            " (run GenerateRiverLevel into the same folder first)";
+                    return false;
+                }
+                const LevelFileContent content = LevelFile::Read(*text, file.string());
+                poolRooms = Rooms{};
+                for (const LevelEntry& entry : content.levelEntries) {
+                    poolRooms->push_back(entry.levelStrArray);
+                }
+                continue;
+            }
+            const int room = ++poolRoom;
+            if (notFill.count({poolStage, room})) {
+                continue;
+            }
+            out = (*poolRooms)[static_cast<std::size_t>(room - 1)];
+            fromStage = poolStage;
+            fromRoom = room;
+            return true;
+        }
+    };
+    const int first = 21;
+    const int last = GameConstants::kMaxStage;
+    for (int stage = first; stage <= last; ++stage) {
+        auto rooms = ShippedRooms(stage, error);
+        if (!rooms) {
+            return false;
+        }
+        *rooms = Finish(c, stage, *rooms);
+        for (std::size_t r = 0; r < rooms->size(); ++r) {
+            const int room = static_cast<int>(r) + 1;
+            const std::string at = "Stage: " + std::to_string(stage) + " Room: " + std::to_string(room);
+            if (!problems.count({stage, room})) {
+                continue;
+            }
+            int fromStage = 0;
+            int fromRoom = 0;
+            if (!nextFromPool((*rooms)[r], fromStage, fromRoom)) {
+                return false;
+            }
+            Log(c, at + " replace by Stage: " + std::to_string(fromStage) +
+                       " Room: " + std::to_string(fromRoom));
+        }
+        if (!WriteRooms(c, LevelStageBuilder::FileName(stage), Finish(c, stage, *rooms), error)) {
+            return false;
+        }
+        Progress(c, stage - first + 1, last - first + 1);
+    }
+    return true;
+}
+
 bool JobShowRiverLevels(const LevelJobContext& c, std::string& error) {
     std::string levels = "Level Str: ";
     std::string rooms = "Room Str: ";
@@ -437,6 +599,12 @@ const std::vector<LevelExportJob>& LevelExportJobs::All() {
          "stages 51-1000 copied, 3 (4 past stage 500) rooms each from the river files", JobAddRiverLevels},
         {"ShuffleLevel2Plus", "stages 2-1000 rewritten with their rooms shuffled, river rooms kept in place",
          JobShuffleLevel2Plus},
+        {"RegenerateLevels", "the rooms of the problem list generated anew in their stages, river rooms kept",
+         JobRegenerateLevels},
+        {"RegenerateLevelWithNewTiles21_1000",
+         "stages 21-1000 copied, each room of the problem list replaced by the next room of stage 1001 on "
+         "in the folder (skipping the not-fill list)",
+         JobReplaceProblemRooms},
         {"ShowRiverLevels", "lists the rooms with conveyor paths; writes nothing", JobShowRiverLevels},
     };
     return jobs;

@@ -33,6 +33,9 @@ class LevelExportJobs {
 public:
     static constexpr const char* kRiverTemplate = "Levels/LevelRiverTemplate";
     static constexpr const char* kRiverFilePrefix = "Levels/prefix_Level";
+    // The rooms the regenerating jobs replace, and pool rooms never used as replacements.
+    static constexpr const char* kProblemRooms = "LG_Profiles/problem_rooms";
+    static constexpr const char* kNotFillRooms = "LG_Profiles/notfill_rooms";
     static constexpr int kRiverTries = 100;
     static constexpr int kFirstRiverStage = 1001;
     static constexpr int kLastRiverStage = 1050;
