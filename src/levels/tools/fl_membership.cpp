@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <sstream>
+#include <charconv>
 
 namespace km {
 
@@ -60,18 +60,17 @@ std::string FL_membership::ConvertToString(FL_DIFFICULTIES diff) const {
     if (!Known(diff)) {
         return "";
     }
-    std::ostringstream out;
-    bool first = true;
+    std::string out;
     for (const float v : values[Index(diff)]) {
-        if (!first) {
-            out << ",";
+        if (!out.empty()) {
+            out += ",";
         }
-        first = false;
-        // Shortest text that reads back as the same float; whole counts print as integers.
-        out.precision(9);
-        out << v;
+        // The shortest text that reads back as the same float; whole counts print as integers.
+        char text[32];
+        const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+        out.append(text, ec == std::errc{} ? end : text);
     }
-    return out.str();
+    return out;
 }
 
 void FL_membership::finalizeDatabase() {
