@@ -22,6 +22,7 @@
 #include "online/aws_manager.h"
 #include "progress/achievement_manager.h"
 #include "progress/player_room_binding.h"
+#include "shell/game_gui.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -53,6 +54,7 @@ const bool kAutoPlaySceneRegistered =
     (SceneManager::RegisterScene("GameAutoPlay",
                                  [](Scene& scene) {
                                      GameLayer* layer = GameScene::Build(scene, true);
+                                     GameGUI::Build(*layer);
                                      layer->autoPlay = true;
                                      layer->autoPlayMoveLimit = 0;
                                      layer->player.requestNewGame = [] {};

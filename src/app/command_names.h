@@ -9,6 +9,7 @@
 #include "online/aws_manager.h"
 #include "online/qm7_params.h"
 #include "progress/player.h"
+#include "shell/game_gui.h"
 #include "shell/loading.h"
 #include "shell/main_scene.h"
 #include "shell/shell_dialogs.h"
@@ -41,7 +42,10 @@ inline std::vector<std::string> Scenes() {
 }
 
 inline std::vector<std::string> Dialogs() {
-    return {std::begin(ShellDialogs::kDialogNames), std::end(ShellDialogs::kDialogNames)};
+    std::vector<std::string> names(std::begin(ShellDialogs::kDialogNames),
+                                   std::end(ShellDialogs::kDialogNames));
+    names.emplace_back(GameGUI::kPauseDialog);
+    return names;
 }
 
 inline std::vector<std::string> Languages() {

@@ -11,6 +11,7 @@
 #include "online/aws_manager.h"
 #include "progress/achievement_manager.h"
 #include "progress/player_room_binding.h"
+#include "shell/game_gui.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_scenes.h"
 #include "shell/tq_music.h"
@@ -317,6 +318,9 @@ GameLayer* PlayerSession::BuildGameScene(Scene& scene, bool visible) {
         }
     };
     GameLayer* layer = GameScene::Build(scene, visible);
+    if (visible) {
+        GameGUI::Build(*layer);
+    }
     layer->player.requestNewGame = [] {
         // A room reset: its board starts anew.
         Player& player = *Player::Instance();

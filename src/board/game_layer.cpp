@@ -153,6 +153,9 @@ bool GameLayer::IsTouchAllowed() const {
 void GameLayer::Paused(bool flag) {
     userInteractionEnabled = !flag;
     fsm.Pause(flag);
+    if (display) {
+        display->Paused(flag);
+    }
 }
 
 void GameLayer::UpdateChainResetTime(float aVal) {

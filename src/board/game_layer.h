@@ -10,6 +10,7 @@
 #include "board/game_world.h"
 #include "board/hint_tiles.h"
 #include "board/player_room_link.h"
+#include "board/room_display.h"
 #include "board/spawn_point_data.h"
 #include "board/swap_tiles.h"
 #include "board/teleport_data.h"
@@ -103,6 +104,9 @@ public:
     std::unique_ptr<GameWorld> gameWorld;
     std::unique_ptr<GameLayout> gameLayout;
     PlayerRoomLink player;
+    // The in-game display of this room, installed by the scene that shows it (not owned; it
+    // must outlive the room or be taken away first). None in headless rooms.
+    RoomDisplay* display = nullptr;
     float GameBoardTilesHealthCheckTimer = 0.0f;
     bool gameLoaded = false;
     bool checkedNoMove = false;
@@ -235,6 +239,9 @@ public:
     void TouchBegan();
     void TouchMoved();
     void TouchEnded();
+    // The tile a press on (x, y) picks up for a swap: null when there is none that can move
+    // now (a locked or webbed tile shows that it cannot). The mouse and the keyboard pick here.
+    Tile* PickTile(int x, int y);
     bool AllowSwap(const SwapTiles& swapTiles);
     // A snake segment lies on the line between the two (adjacent) cells.
     bool HasSnakeBlocked(int fromX, int fromY, int toX, int toY) const;
@@ -260,6 +267,8 @@ public:
     void ShakeScreen(float duration, float effectAdjument, float delay);
     void ShakeScreenByLineBomb();
     void ScreenShadow(float duration);
+    // Praise for a blast, shown by the display when it has room for it.
+    void SetCompliment(COMPLIMENT compliment);
     // The lowest layout cell of a column, above the colour destroyers there; -1 for none.
     int ColumnBottom(int x) const;
 
@@ -280,6 +289,10 @@ public:
     void AcquiredKey();
     void CoinMissed();
     void RefreshCoinCounter(bool WithEffect);
+    // World position of the display's coin counter, where collected coins fly; none without one.
+    std::optional<Vector3> GetCoinGUIPos() const;
+    // The room's message of `type` (a text key), when the room is shown.
+    void DisplayMessage(MSG_TYPE type, const std::string& textKey);
     void PerformBonusModeDestroy();
     // Stars for a share of the room's coins (a room without coins counts as all collected).
     static int StarsForCoins(int levelCoin, int levelMaxCoin);

@@ -34,6 +34,15 @@ int Ix(float v) {
     return static_cast<int>(v);
 }
 
+Vector2 ChainCentre(const Chain& chain) {
+    Vector2 sum;
+    for (const Tile* t : chain.tiles) {
+        sum = sum + t->CellIndex();
+    }
+    const float n = static_cast<float>(chain.tiles.size());
+    return Vector2{sum.x / n, sum.y / n};
+}
+
 bool SameCell(Vector2 a, Vector2 b) {
     return Ix(a.x) == Ix(b.x) && Ix(a.y) == Ix(b.y);
 }
@@ -74,7 +83,8 @@ void GameLayer::fsmDestroyTilesOnEnter() {
             canForm = canForm && !t->moving;
         }
         int s = chain.tileLast->currentSubType;
-        PopupScore(n * GameConstants::kTileScore, pos, s, chainCount, two ? 1 : 0);
+        // The points rise from the middle of the match, wherever its bomb forms.
+        PopupScore(n * GameConstants::kTileScore, ChainCentre(chain), s, chainCount, two ? 1 : 0);
         if (s == -1) {
             s = GameParams::RandomSubType();
         }
@@ -198,7 +208,7 @@ void GameLayer::FormBomb(Vector2 pos, const Chain& chain, int s) {
     tile->PlayInitEffect();
 }
 
-void GameLayer::PopupScore(int score, Vector2 /*pos*/, int subtype, int aChainCount, int aComboCount) {
+void GameLayer::PopupScore(int score, Vector2 pos, int subtype, int aChainCount, int aComboCount) {
     if (subtype == GameConstants::kCoinSubType) {
         return;
     }
@@ -212,6 +222,9 @@ void GameLayer::PopupScore(int score, Vector2 /*pos*/, int subtype, int aChainCo
     }
     player.levelScore += points;
     player.dirtyFlag = true;
+    if (display) {
+        display->PopupScore(points, pos, subtype, aChainCount, aComboCount);
+    }
 }
 
 // ---- special tiles ----------------------------------------------------------------------
@@ -401,8 +414,16 @@ void GameLayer::ShakeScreenByLineBomb() {
     ShakeScreen(kLineBombShakeSeconds, 1.0f, GameConstants::kLineBombBurstDelay - 0.1f);
 }
 
-void GameLayer::ScreenShadow(float /*duration*/) {
-    // The shadow overlay belongs to the in-game display, which draws it when it exists.
+void GameLayer::ScreenShadow(float duration) {
+    if (display) {
+        display->ScreenShadow(duration);
+    }
+}
+
+void GameLayer::SetCompliment(COMPLIMENT compliment) {
+    if (display) {
+        display->SetCompliment(compliment);
+    }
 }
 
 } // namespace km

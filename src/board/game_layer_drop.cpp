@@ -136,7 +136,7 @@ void GameLayer::PerformDropTiles() {
         if (cell.x >= 0.0f && gameWorld->TileAt(Ix(cell.x), Ix(cell.y))) {
             ReplaceSpawnedTile(cell, TILE_TYPE::KEY, -1);
             player.levelKeyDropped = true;
-            // The encouragement message "TxtKeyFound" is the in-game display's.
+            DisplayMessage(MSG_TYPE::ENCOURAGE, RoomDisplay::kTxtKeyFound);
         }
     }
     const int owed = player.levelCoinToSpawn;

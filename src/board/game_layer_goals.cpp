@@ -88,10 +88,25 @@ void GameLayer::AcquiredKey() {
 void GameLayer::CoinMissed() {
     player.levelMissCoin = true;
     RefreshCoinCounter(false);
+    if (display) {
+        display->CoinMissed();
+    }
 }
 
-void GameLayer::RefreshCoinCounter(bool /*WithEffect*/) {
-    // The coin counter and its bar are the in-game display's; the values live in the profile.
+void GameLayer::RefreshCoinCounter(bool WithEffect) {
+    if (display) {
+        display->RefreshCoinCounter(WithEffect);
+    }
+}
+
+std::optional<Vector3> GameLayer::GetCoinGUIPos() const {
+    return display ? display->CoinCounterPosition() : std::nullopt;
+}
+
+void GameLayer::DisplayMessage(MSG_TYPE type, const std::string& textKey) {
+    if (display) {
+        display->DisplayMessage(type, textKey);
+    }
 }
 
 int GameLayer::StarsForCoins(int levelCoin, int levelMaxCoin) {
@@ -245,6 +260,7 @@ void GameLayer::TakeBackEarlyCompletion() {
 
 void GameLayer::fsmGameContinueOnEnter() {
     userInteractionEnabled = false;
+    DisplayMessage(MSG_TYPE::SWIPE_IN, RoomDisplay::kTxtResettingRoom);
     if (autoPlay) {
         AutoPlayEndRoom(false);
         return;

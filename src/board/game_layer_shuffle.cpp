@@ -27,8 +27,8 @@ int Ix(float v) {
 } // namespace
 
 void GameLayer::fsmNoMoveOnEnter() {
-    // The swipe-in message belongs to the in-game display; the room only stops touches.
-    TQDebug::Log("GameLayer: no move left, shuffling (TxtShuffle)");
+    TQDebug::Log("GameLayer: no move left, shuffling");
+    DisplayMessage(MSG_TYPE::SWIPE_IN, RoomDisplay::kTxtShuffle);
     userInteractionEnabled = false;
 }
 

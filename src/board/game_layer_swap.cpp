@@ -47,21 +47,27 @@ void GameLayer::TouchBegan() {
     const int x = static_cast<int>(std::floor(touchingTileBeganPosition.x));
     const int y = static_cast<int>(std::floor(touchingTileBeganPosition.y));
     touchingTileIdx = Cell(x, y);
-    if (!GameParams::Instance().IsValidRange(x, y)) {
-        return;
+    touchingTile = PickTile(x, y);
+}
+
+Tile* GameLayer::PickTile(int x, int y) {
+    if (!IsTouchAllowed() || !gameWorld || !GameParams::Instance().IsValidRange(x, y)) {
+        return nullptr;
     }
     Tile* t = gameWorld->TileAt(x, y);
     if (!t) {
         // An empty cell: nothing to drag and nothing to tell.
-        return;
+        return nullptr;
     }
     if (!t->moving && t->touchable()) {
-        touchingTile = t;
-    } else if (t->currentType == TILE_TYPE::LOCK) {
+        return t;
+    }
+    if (t->currentType == TILE_TYPE::LOCK) {
         t->PlayComponentTouchEffect(TILE_ADDON_COMPONENT::LOCK);
     } else if (t->currentType == TILE_TYPE::BLOCKWEB) {
         t->PlayComponentTouchEffect(TILE_ADDON_COMPONENT::BLOCKWEB);
     }
+    return nullptr;
 }
 
 void GameLayer::TouchMoved() {

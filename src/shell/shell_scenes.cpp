@@ -12,6 +12,7 @@
 #include "progress/achievement_manager.h"
 #include "progress/achievement_type.h"
 #include "progress/player.h"
+#include "shell/game_gui.h"
 #include "shell/loading.h"
 #include "shell/main_scene.h"
 #include "shell/shell_dialogs.h"
@@ -207,6 +208,7 @@ void GameLoading::LoadGameScene() {
 
 void ShellScenes::BuildGameScene(Scene& scene) {
     GameLayer* layer = GameScene::Build(scene, true);
+    GameGUI::Build(*layer);
     layer->player.requestNewGame = [] { ViewDirector::Instance()->ChangeState(ViewDirector::fsmNewGame); };
     layer->player.requestLevelCompleteDialog = [] {
         ViewDirector::Instance()->ChangeState(ViewDirector::fsmLevelCompleteDialog);
@@ -227,6 +229,7 @@ void ShellScenes::RegisterAll() {
     MainScene::Register();
     TQCutScene::Register();
     ShellDialogs::Register();
+    GameGUI::Register();
     for (const InfoScreen& screen : Screens()) {
         SceneManager::RegisterScene(screen.scene, [screen](Scene&) { BuildInfoScreen(screen); });
     }

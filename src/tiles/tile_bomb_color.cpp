@@ -78,6 +78,7 @@ void TileBombColor::TileDestroy() {
     }
     Invoke("AniCB_Destroy", d, [this] { AniCB_Destroy(); });
     if (layer) {
+        layer->SetCompliment(COMPLIMENT::SUPERBOMB);
         layer->ScreenShadow(d + kShadowExtraSeconds);
     }
     TQEventManager::TriggerEvent("eventBlastColorBomb");

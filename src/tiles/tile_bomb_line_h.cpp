@@ -68,6 +68,7 @@ void TileBombLineH::TileDestroy() {
     if (idx.x >= 0.0f && layer) {
         layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
         layer->ShakeScreenByLineBomb();
+        layer->SetCompliment(COMPLIMENT::BOMB);
     }
     if (GameObject* fx =
             BoardEffects::Spawn("Prefabs/Particles/PatBombLineHDestroy", transform()->position())) {

@@ -40,6 +40,7 @@ void TileBombLineV::TileDestroy() {
     }
     layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
     layer->ShakeScreenByLineBomb();
+    layer->SetCompliment(COMPLIMENT::BOMB);
     if (GameObject* fx =
             BoardEffects::Spawn("Prefabs/Particles/PatBombLineVDestroy", transform()->position())) {
         if (auto* line = fx->GetComponent<PatBombLineDestroy>()) {

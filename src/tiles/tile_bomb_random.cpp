@@ -46,6 +46,9 @@ void TileBombRandom::TileDestroy() {
     }
     Invoke("BombRandomDestroy", kLeaveSeconds, [this] { BombRandomDestroy(); });
     BoardEffects::Spawn("Prefabs/Particles/PatBombGeneralDestroy", transform()->position());
+    if (layer) {
+        layer->SetCompliment(COMPLIMENT::BOMB);
+    }
     TQEventManager::TriggerEvent("eventBlastRandomBomb");
 }
 

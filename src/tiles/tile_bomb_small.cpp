@@ -75,6 +75,7 @@ void TileBombSmall::TileDestroy() {
                         transform()->position());
     if (layer) {
         layer->ShakeScreen(largeBomb ? kLargeScreenShake : kSmallScreenShake, largeBomb ? 2.0f : 1.0f, 0.0f);
+        layer->SetCompliment(COMPLIMENT::BOMB);
     }
 }
 

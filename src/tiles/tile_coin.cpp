@@ -19,10 +19,12 @@ constexpr Vector3 kCounterFallback{0.0f, 7.0f, 0.0f};
 void TileCoin::TileDestroy() {
     HideTile();
     const Vector3 from = transform()->position();
-    const float flight = Vector3::Distance(from, kCounterFallback) / kFlightCellsPerSecond;
-    if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatCoinMove", kCounterFallback)) {
+    const GameLayer* layer = GameLayer::Instance();
+    const Vector3 counter = layer ? layer->GetCoinGUIPos().value_or(kCounterFallback) : kCounterFallback;
+    const float flight = Vector3::Distance(from, counter) / kFlightCellsPerSecond;
+    if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatCoinMove", counter)) {
         if (auto* move = fx->GetComponent<PatCoinMove>()) {
-            move->Shoot(from, kCounterFallback);
+            move->Shoot(from, counter);
         }
     }
     Invoke("UpdateLevelCoin", flight, [this] { UpdateLevelCoin(); });
