@@ -55,11 +55,11 @@ void BoardKeyboard::EnsureRingSprite() {
             cairo_close_path(cr);
         };
         path(w * 0.06);
-        cairo_set_line_width(cr, w * 0.1);
+        cairo_set_line_width(cr, w * 0.15);
         cairo_set_source_rgba(cr, 0.02, 0.04, 0.12, 0.75);
         cairo_stroke(cr);
         path(w * 0.06);
-        cairo_set_line_width(cr, w * 0.055);
+        cairo_set_line_width(cr, w * 0.085);
         cairo_set_source_rgba(cr, 1, 1, 1, 1);
         cairo_stroke(cr);
     });

@@ -17,6 +17,7 @@ namespace km {
 namespace {
 
 constexpr Vector2 kPlateSize{600.0f, 124.0f};
+constexpr Vector2 kPopupPlateSize{400.0f, 124.0f};
 constexpr float kPlateCorner = 30.0f;
 constexpr Color kPlateColor = Color::FromBytes(14, 20, 52, 200);
 constexpr Color kPlateEdge = Color::FromBytes(255, 176, 64, 150);
@@ -48,21 +49,20 @@ void MsgManager::Build(GameObject* canvasRoot, float centreY) {
     for (int t = 0; t < kTypes; ++t) {
         const auto type = static_cast<MSG_TYPE>(t);
         Display& display = messages[static_cast<std::size_t>(t)];
-        const bool plate = type != MSG_TYPE::POPUP;
+        // Compliments: a short word, large and warm, on a smaller plate.
+        const bool popup = type == MSG_TYPE::POPUP;
         // The edge is the plate's own panel; the face lies inside it.
-        Image* root = Image::Create(canvasRoot, std::string("Msg") + kTypeNames[t],
-                                    plate ? kPlateEdge : Color::FromBytes(0, 0, 0, 0));
+        Image* root = Image::Create(canvasRoot, std::string("Msg") + kTypeNames[t], kPlateEdge);
         root->cornerRadius = kPlateCorner;
         root->raycastTarget = false;
-        RectTransform::Of(root->gameObject())->Place({0.5f, 0.0f}, {0.0f, centreY}, kPlateSize);
-        if (plate) {
-            Image* face = Image::Create(root->gameObject(), "Face", kPlateColor);
-            face->cornerRadius = kPlateCorner - kEdgeWidth;
-            face->raycastTarget = false;
-            RectTransform::Of(face->gameObject())->Stretch(kEdgeWidth);
-        }
-        Text* text = Text::Create(root->gameObject(), "Text", {}, plate ? kMessageFont : kPopupFont,
-                                  plate ? ShellUi::kText : ShellUi::kAccent);
+        RectTransform::Of(root->gameObject())
+            ->Place({0.5f, 0.0f}, {0.0f, centreY}, popup ? kPopupPlateSize : kPlateSize);
+        Image* face = Image::Create(root->gameObject(), "Face", kPlateColor);
+        face->cornerRadius = kPlateCorner - kEdgeWidth;
+        face->raycastTarget = false;
+        RectTransform::Of(face->gameObject())->Stretch(kEdgeWidth);
+        Text* text = Text::Create(root->gameObject(), "Text", {}, popup ? kPopupFont : kMessageFont,
+                                  popup ? ShellUi::kAccent : ShellUi::kText);
         text->bold = true;
         text->raycastTarget = false;
         text->shadowColor = Color::FromBytes(0, 0, 0, 170);
