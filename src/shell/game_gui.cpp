@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/sorting_layers.h"
 #include "engine/render/sprite_atlas.h"
@@ -357,7 +358,11 @@ void GameGUI::BuildBottomStrip(GameObject* root) {
     btnSettings = button->gameObject()->AddComponent<GpBtnSettings>();
     btnSettings->button = button;
     btnSettings->onSettings = [this] { Settings(); };
-    button->onClick.AddListener([settings = btnSettings] { settings->Clicked(); });
+    button->onClick.AddListener([button, settings = btnSettings] {
+        // A click gives the button the keyboard focus; the keys belong to the board.
+        Input::ReleaseFocus(button);
+        settings->Clicked();
+    });
 
     movesText = HudText(root, "movesText", ShellUi::kFontBody, ShellUi::kTextDim, false, TextAlign::RIGHT);
     RectTransform::Of(movesText->gameObject())

@@ -10,7 +10,9 @@
 #include "engine/render/text_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "foundation/log_capture.h"
 #include "progress/maze_manager.h"
 #include "progress/player.h"
@@ -291,6 +293,21 @@ TEST_F(GameGuiTest, PauseStopsTheRoomAndEscapeFirstLetsAPickGo) {
     EXPECT_TRUE(layer->userInteractionEnabled);
     EXPECT_EQ(Time::timeScale(), 1.0f);
     EXPECT_TRUE(gui->btnSettings->clickable);
+
+    // A click on the settings button opens it too, and the board ignores that press.
+    const Vector2 at = RectTransform::Of(gui->btnSettings->gameObject())->screenRect().center();
+    // (once the dim background has faded away)
+    ASSERT_TRUE(FramesUntil([at] {
+        const auto hit = UiSystem::Raycast(at);
+        return hit && hit->node->object->name == "btnSettings";
+    }));
+    Input::InjectPointerDown(at.x, at.y);
+    Input::InjectPointerUp(at.x, at.y);
+    Frames(2);
+    EXPECT_EQ(Input::focus(), nullptr) << "the keys stay with the board";
+    ASSERT_TRUE(
+        FramesUntil([] { return TQDialogManager::Instance()->TopName() == GameGUI::kPauseDialog; }, 30));
+    EXPECT_EQ(layer->touchingTile, nullptr);
 }
 
 TEST_F(GameGuiTest, ShadowDarkensForItsTimeAndCoinsFlyToTheCounter) {
