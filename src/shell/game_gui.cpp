@@ -58,7 +58,7 @@ constexpr float kBarCorner = 30.0f;
 constexpr float kRowOneTop = 16.0f;
 constexpr float kRowOneHeight = 52.0f;
 constexpr Vector2 kLevelTextSize{420.0f, kRowOneHeight};
-constexpr Vector2 kCoinTextSize{148.0f, kRowOneHeight};
+constexpr Vector2 kCoinTextSize{144.0f, kRowOneHeight};
 constexpr float kCoinIconSize = 44.0f;
 constexpr float kScoreTop = 62.0f;
 constexpr Vector2 kScoreSize{300.0f, 96.0f};
@@ -305,7 +305,7 @@ void GameGUI::BuildTopBar(GameObject* root) {
     Text* coins =
         HudText(root, "coinCounter", ShellUi::kFontButton - 4.0f, ShellUi::kText, true, TextAlign::LEFT);
     RectTransform::Of(coins->gameObject())
-        ->Place({1.0f, 0.0f}, {coinsLeft + kCoinIconSize + 8.0f + kCoinTextSize.x, kRowOneTop},
+        ->Place({1.0f, 0.0f}, {coinsLeft + kCoinIconSize + 12.0f + kCoinTextSize.x, kRowOneTop},
                 kCoinTextSize);
     coinCounter = coins->gameObject()->AddComponent<GpCoinCount>();
     coinCounter->textDisplay = coins;

@@ -190,6 +190,29 @@ TEST_F(GameGuiTest, CoinCounterBarAndStarsFollowTheRoom) {
     EXPECT_EQ(gui->coinCounter->showValue, 0);
     EXPECT_FLOAT_EQ(gui->coinProgressBar->progress(), 1.0f);
 
+    // Real coins: a line of three matched, each flies to the counter and is counted there.
+    layer->player.levelMaxCoin = 12;
+    layer->player.levelCoin = 0;
+    layer->RefreshCoinCounter(false);
+    PaintOneMatch();
+    for (const auto& [x, y] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{2, 4}}) {
+        if (Tile* old = layer->gameWorld->TileAt(x, y)) {
+            layer->RemoveTile(old);
+        }
+        layer->AddTile(x, y, TILE_TYPE::COIN, GameConstants::kCoinSubType);
+    }
+    layer->checkedNoMove = false;
+    Frames(2);
+    layer->lastSwapResult = SWAP_RESULT::NONE;
+    ASSERT_TRUE(layer->RequestSwap(2, 4, 3));
+    ASSERT_TRUE(FramesUntil([this] { return layer->lastSwapResult != SWAP_RESULT::PENDING; }));
+    ASSERT_EQ(layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_TRUE(
+        FramesUntil([this] { return layer->player.levelCoin >= 3 && !gui->coinCounter->IsInvoking(); }));
+    Frames(90);
+    EXPECT_EQ(gui->coinCounter->showValue, layer->player.levelCoin);
+    EXPECT_EQ(text(), std::to_string(layer->player.levelCoin) + "/12");
+
     // Values changed without a call (a restored room) are shown at the next frame.
     layer->player.levelMaxCoin = 8;
     layer->player.levelCoin = 2;
