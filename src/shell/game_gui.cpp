@@ -3,6 +3,7 @@
 #include "board/board_keyboard.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
+#include "board/game_params.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
@@ -389,6 +390,7 @@ void GameGUI::Start() {
     if (!room) {
         return;
     }
+    estimatedMove = static_cast<float>(GameParams::Instance().layoutDifficulity);
     levelText->text = LevelLabel();
     ShellUi::FitText(levelText, kLevelTextSize);
     scoreCounter->SetScoreInstantly(room->player.levelScore);

@@ -5,6 +5,7 @@
 #include "board/board_test_support.h"
 #include "engine/core/application.h"
 #include "engine/core/resources.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "levels/level_json_manager.h"
 #include "tiles/tile.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace km {
 namespace {
@@ -129,6 +132,67 @@ TEST(BoardKeyboard, AShippedRoomIsWonWithTheKeysAlone) {
     EXPECT_TRUE(room.Won()) << "after " << swaps << " swaps";
     EXPECT_GT(keptSwaps, 0);
     EXPECT_EQ(room.layer->player.levelMovedStep, keptSwaps);
+}
+
+// The same moves made with the mouse and with the keys, frame for frame, leave the same room:
+// the rules cannot tell the two apart.
+TEST(BoardKeyboard, KeysAndMouseDragsPlayTheSameRoom) {
+    if (!LevelFilesThere()) {
+        GTEST_SKIP() << "the level files are made by the build's keymaze_level_files step";
+    }
+    constexpr int kMoves = 6;
+    struct Step {
+        Vector2 from, to;
+        int navigationFrames;
+    };
+    std::vector<Step> steps;
+    std::vector<std::string> boards;
+    std::vector<int> scores;
+    {
+        KeyboardRoom room(2, 5);
+        for (int m = 0; m < kMoves && room.WaitForSwap(); ++m) {
+            const HintTiles hint =
+                room.layer->aHint ? *room.layer->aHint : room.layer->possibleSwapList.front();
+            const std::int64_t before = Time::frameCount();
+            if (!room.keyboard->cursorShown()) {
+                room.Press(Key::SPACE);
+            }
+            ASSERT_TRUE(
+                room.MoveCursorTo(static_cast<int>(hint.fromIdx.x), static_cast<int>(hint.fromIdx.y)));
+            const int navigation = static_cast<int>(Time::frameCount() - before);
+            room.Press(Key::SPACE);
+            room.Press(ArrowFor(hint.fromIdx, hint.toIdx));
+            Application::RunFrame(kStep);
+            steps.push_back({hint.fromIdx, hint.toIdx, navigation});
+            ASSERT_TRUE(room.WaitForSwap() || room.Won());
+            boards.push_back(room.layer->SerializeGameState());
+            scores.push_back(room.layer->player.levelScore);
+        }
+    }
+    ASSERT_EQ(steps.size(), static_cast<std::size_t>(kMoves));
+    KeyboardRoom room(2, 5);
+    auto pointerAt = [&room](Vector2 cell) {
+        const Vector3 world = room.layer->transform()->TransformPoint(Vector3{cell.x, cell.y, 0.0f});
+        return Vector2{world.x, world.y};
+    };
+    for (std::size_t m = 0; m < steps.size(); ++m) {
+        ASSERT_TRUE(room.WaitForSwap());
+        for (int i = 0; i < steps[m].navigationFrames; ++i) {
+            Application::RunFrame(kStep);
+        }
+        const Vector2 from = pointerAt(steps[m].from);
+        const Vector2 to = pointerAt(steps[m].to);
+        Input::InjectPointerDown(from.x, from.y);
+        Application::RunFrame(kStep);
+        Input::InjectPointerMove(to.x, to.y);
+        Application::RunFrame(kStep);
+        Input::InjectPointerUp(to.x, to.y);
+        Application::RunFrame(kStep);
+        ASSERT_TRUE(room.WaitForSwap() || room.Won());
+        EXPECT_EQ(room.layer->SerializeGameState(), boards[m]) << "move " << m + 1;
+        EXPECT_EQ(room.layer->player.levelScore, scores[m]) << "move " << m + 1;
+    }
+    EXPECT_EQ(room.layer->player.levelMovedStep, kMoves);
 }
 
 TEST(BoardKeyboard, CursorPickAndLettingGo) {
