@@ -27,9 +27,9 @@ void PauseDialog::Start() {
     if (GameLayer* room = GameLayer::Instance()) {
         room->Paused(true);
         pausedRoom = true;
+        timeScaleBefore = Time::timeScale();
+        Time::SetTimeScale(0.0f);
     }
-    timeScaleBefore = Time::timeScale();
-    Time::SetTimeScale(0.0f);
 }
 
 void PauseDialog::Resume() {

@@ -333,6 +333,26 @@ TEST_F(GameGuiTest, PauseStopsTheRoomAndEscapeFirstLetsAPickGo) {
     EXPECT_EQ(layer->touchingTile, nullptr);
 }
 
+TEST_F(GameGuiTest, MainMenuFromThePauseSavesTheBoardAndLeaves) {
+    ViewDirector* director = ViewDirector::Instance();
+    std::string saved;
+    layer->player.dirtyFlag = true;
+    layer->player.savePlayer = [this, &saved] { saved = layer->player.levelBoardString; };
+    gui->Settings();
+    ASSERT_TRUE(FramesUntil([] {
+        const TQDialog* top = TQDialogManager::Instance()->TopDialog();
+        return top && top->IsOpen();
+    }));
+    PressKey(Key::DOWN); // from Resume to Main menu
+    PressKey(Key::ENTER);
+    ASSERT_TRUE(
+        FramesUntil([director] { return !director->IsBusy() && IsLoaded(ViewDirector::kMainMenuScene); }));
+    EXPECT_FALSE(saved.empty()) << "the board was saved before the room went";
+    EXPECT_FALSE(IsLoaded(kHudRoom));
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_TRUE(TQDialogManager::Instance()->IsEmpty());
+}
+
 TEST_F(GameGuiTest, ShadowDarkensForItsTimeAndCoinsFlyToTheCounter) {
     const SpriteRenderer* shadow = gui->imgShadowEffect->GetComponentInChildren<SpriteRenderer>();
     ASSERT_NE(shadow, nullptr);
