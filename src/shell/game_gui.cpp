@@ -527,6 +527,10 @@ void GameGUI::RefreshCoinCounter(bool withEffect) {
         return;
     }
     coinCounter->UpdateDisplay(withEffect);
+    if (withEffect) {
+        // The flying coin ends under the bar; the counter's coin answers it on top.
+        Jump(*coinGUI->transform(), GpCoinCount::kJumpScale, GpCoinCount::kJumpSeconds);
+    }
     const int maxCoin = room->player.levelMaxCoin;
     coinProgressBar->SetProgress(
         maxCoin > 0 ? static_cast<float>(room->player.levelCoin) / static_cast<float>(maxCoin) : 1.0f);

@@ -36,6 +36,9 @@ void TileCoin::UpdateLevelCoin() {
     BoardSound::Play(BOARD_SOUND::COIN_GET, 0, BoardSound::kBurstInterval);
     if (GameLayer* layer = GameLayer::Instance()) {
         layer->RefreshCoinCounter(true);
+        if (const std::optional<Vector3> counter = layer->GetCoinGUIPos()) {
+            BoardEffects::Spawn("Prefabs/Particles/PatCoinGain", *counter);
+        }
     }
 }
 
