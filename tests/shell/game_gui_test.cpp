@@ -281,7 +281,13 @@ TEST_F(GameGuiTest, MessagesWaitTheirTurnAndLeaveByThemselves) {
 }
 
 TEST_F(GameGuiTest, PauseStopsTheRoomAndEscapeFirstLetsAPickGo) {
-    ViewDirector::Instance();
+    // The director shows this room (its game state, without the scene load the fixture made
+    // itself): Escape is not held back as it is on the loading screen.
+    ViewDirector* director = ViewDirector::Instance();
+    FSMState shown;
+    shown.stateName = ViewDirector::fsmGameScene;
+    director->fsm.AddState(shown);
+    director->fsm.ChangeState(ViewDirector::fsmGameScene);
     // The room's pause turns the settings button off and back on.
     layer->Paused(true);
     EXPECT_FALSE(gui->btnSettings->clickable);
