@@ -2,6 +2,8 @@
 
 #include "board/game_layer.h"
 #include "engine/core/game_object.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/text.h"
 
 namespace km {
@@ -56,6 +58,14 @@ void BreakingWall::Start() {
         TitleText(format, layer ? layer->player.currentStage : 1, label, layer ? layer->player.gameLevel : 0);
     if (levelText) {
         levelText->text = title;
+    }
+    // Read, then gone: the wall fades after a moment and leaves the board to the player.
+    if (auto* group = gameObject()->GetComponent<CanvasGroup>()) {
+        GameObject* wall = gameObject();
+        Tweens::FromTo([group](float alpha) { group->alpha = alpha; }, 1.0f, 0.0f, kFadeSeconds)
+            .SetDelay(kShowSeconds)
+            .SetLink(*wall)
+            .OnComplete([wall] { wall->SetActive(false); });
     }
 }
 

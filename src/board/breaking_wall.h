@@ -1,4 +1,4 @@
-// The room title wall above the board: its label shows the stage and the room ("TxtFloorRoom"
+// The room title wall shown over the board at room start (it fades after a moment): its label shows the stage and the room ("TxtFloorRoom"
 // with "%1" the stage and "%2" the room's label, or the room number from 1 when the room has
 // no label). The texts and the room label come from the layers above through the two hooks.
 #pragma once
@@ -17,6 +17,10 @@ class BreakingWall : public Component {
 public:
     static constexpr const char* kTitleKey = "TxtFloorRoom";
     static constexpr const char* kDefaultTitle = "Floor %1 - Room %2";
+
+    // How long the title is shown before it fades, and the fade.
+    static constexpr float kShowSeconds = 1.6f;
+    static constexpr float kFadeSeconds = 0.4f;
 
     Text* levelText = nullptr;
 

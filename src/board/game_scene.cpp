@@ -13,6 +13,8 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "tiles/effect_support.h"
@@ -98,22 +100,27 @@ void EnsureBackgroundSprites() {
     });
 }
 
-// The room title in the top bar, above the board (reference pixels of the design canvas).
-constexpr float kTitleFontSize = 32.0f;
-constexpr float kTitleMargin = 28.0f;
-constexpr float kTitleTop = 14.0f;
-constexpr float kTitleHeight = 44.0f;
+// The room's title wall: a plate over the upper board at room start, which fades once the
+// player has read it (the top bar keeps the label). Reference pixels of the design canvas.
+constexpr float kTitleFontSize = 44.0f;
+constexpr float kTitlePlateWidth = 560.0f;
+constexpr float kTitlePlateHeight = 96.0f;
+constexpr float kTitlePlateTop = 420.0f;
+constexpr float kTitlePlateCorner = 22.0f;
 
 void BuildTitleWall() {
     Canvas* hud = Canvas::Create("RoomTitle");
-    Text* title = Text::Create(hud->gameObject(), "levelText", "", kTitleFontSize, Color::kWhite);
-    title->align = TextAlign::LEFT;
+    GameObject* plate = Image::Create(hud->gameObject(), "plate", Color::FromBytes(14, 24, 52, 215))->gameObject();
+    plate->GetComponent<Image>()->cornerRadius = kTitlePlateCorner;
+    plate->GetComponent<Image>()->raycastTarget = false;
+    RectTransform::Of(plate)->Place({0.5f, 0.0f}, {0.0f, kTitlePlateTop},
+                                    {kTitlePlateWidth, kTitlePlateHeight});
+    Text* title = Text::Create(plate, "levelText", "", kTitleFontSize, Color::kWhite);
     title->bold = true;
     title->wrap = false;
     title->shadowColor = Color::FromBytes(0, 0, 0, 150);
-    RectTransform::Of(title->gameObject())
-        ->Place({0.0f, 0.0f}, {kTitleMargin, kTitleTop},
-                {static_cast<float>(kDesignWidth) - 2.0f * kTitleMargin, kTitleHeight});
+    RectTransform::Of(title->gameObject())->Place({0.0f, 0.0f}, {0.0f, 0.0f}, {kTitlePlateWidth, kTitlePlateHeight});
+    hud->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false;
     hud->gameObject()->AddComponent<BreakingWall>()->levelText = title;
 }
 
