@@ -3,6 +3,7 @@
 #include "board/game_constants.h"
 #include "engine/render/procedural_art.h"
 #include "engine/render/sprite_atlas.h"
+#include "tiles/effect_art.h"
 
 #include <cmath>
 #include <vector>
@@ -12,86 +13,10 @@ namespace km {
 namespace {
 
 constexpr int kSize = ProceduralArt::kTileSpriteSize;
+// Room backgrounds are soft washes: a small 9:16 picture stretched to the window is enough.
+constexpr int kBackdropWidth = 180;
+constexpr int kBackdropHeight = 320;
 constexpr double kPi = 3.14159265358979323846;
-
-enum class Shape { ROUNDED, CIRCLE, DIAMOND, STAR, RING, CROSS_H, CROSS_V, HEX, TRIANGLE, SQUARE_FRAME };
-
-struct KindArt {
-    int type;
-    const char* name;
-    double r, g, b;
-    Shape shape;
-};
-
-const std::vector<KindArt>& KindArts() {
-    static const std::vector<KindArt> arts = {
-        {static_cast<int>(TILE_TYPE::BOMBSMALL), "board_bomb_small", 0.15, 0.15, 0.18, Shape::CIRCLE},
-        {static_cast<int>(TILE_TYPE::BOMBHORIZONTAL), "board_bomb_h", 0.95, 0.95, 0.95, Shape::CROSS_H},
-        {static_cast<int>(TILE_TYPE::BOMBVERTICAL), "board_bomb_v", 0.95, 0.95, 0.95, Shape::CROSS_V},
-        {static_cast<int>(TILE_TYPE::BOMBRANDOM), "board_bomb_random", 0.9, 0.55, 0.9, Shape::STAR},
-        {static_cast<int>(TILE_TYPE::BOMBCOLOR), "board_bomb_color", 0.3, 0.2, 0.35, Shape::STAR},
-        {static_cast<int>(TILE_TYPE::BOMBCOLORLOCKED), "board_bomb_color_locked", 0.35, 0.3, 0.3,
-         Shape::STAR},
-        {static_cast<int>(TILE_TYPE::COIN), "board_coin", 1.0, 0.8, 0.15, Shape::RING},
-        {static_cast<int>(TILE_TYPE::GENCOINJAR), "board_coin_jar", 0.8, 0.6, 0.3, Shape::ROUNDED},
-        {static_cast<int>(TILE_TYPE::MINE), "board_mine", 0.4, 0.4, 0.45, Shape::HEX},
-        {static_cast<int>(TILE_TYPE::SHIELD), "board_shield", 0.5, 0.7, 0.9, Shape::TRIANGLE},
-        {static_cast<int>(TILE_TYPE::TRAFFICLIGHT), "board_traffic_light", 0.3, 0.8, 0.3,
-         Shape::SQUARE_FRAME},
-        {static_cast<int>(TILE_TYPE::BLOCKMOVABLE), "board_block_movable", 0.55, 0.45, 0.35, Shape::ROUNDED},
-        {static_cast<int>(TILE_TYPE::COLORCUBE), "board_color_cube", 0.85, 0.85, 0.85, Shape::DIAMOND},
-        {static_cast<int>(TILE_TYPE::SUPERRUNE), "board_super_rune", 0.6, 0.3, 0.9, Shape::HEX},
-        {static_cast<int>(TILE_TYPE::BLOCKCAKE), "board_cake", 0.95, 0.75, 0.8, Shape::ROUNDED},
-        {static_cast<int>(TILE_TYPE::ICEBOMB), "board_ice_bomb", 0.6, 0.9, 1.0, Shape::CIRCLE},
-        {static_cast<int>(TILE_TYPE::LADYBUG), "board_ladybug", 0.9, 0.15, 0.15, Shape::CIRCLE},
-        {static_cast<int>(TILE_TYPE::BOMBINACTIVE), "board_bomb_inactive", 0.45, 0.45, 0.45, Shape::CIRCLE},
-        {static_cast<int>(TILE_TYPE::COLORDESTROYER), "board_color_destroyer", 0.2, 0.2, 0.2, Shape::DIAMOND},
-        {static_cast<int>(TILE_TYPE::KEY), "board_key", 1.0, 0.85, 0.3, Shape::TRIANGLE},
-    };
-    return arts;
-}
-
-void DrawShape(cairo_t* cr, double w, Shape shape) {
-    const double m = w * 0.12;
-    switch (shape) {
-    case Shape::ROUNDED:
-        ProceduralArt::PathRoundedRect(cr, m, m, w - 2 * m, w - 2 * m, w * 0.15);
-        break;
-    case Shape::CIRCLE:
-    case Shape::RING:
-        cairo_arc(cr, w / 2, w / 2, w / 2 - m, 0, 2 * kPi);
-        break;
-    case Shape::DIAMOND:
-        ProceduralArt::PathRegularPolygon(cr, w, 4, 0.0);
-        break;
-    case Shape::STAR:
-        ProceduralArt::PathStar(cr, w, 5, 0.45);
-        break;
-    case Shape::HEX:
-        ProceduralArt::PathRegularPolygon(cr, w, 6, 0.0);
-        break;
-    case Shape::TRIANGLE:
-        ProceduralArt::PathRegularPolygon(cr, w, 3, -kPi / 2);
-        break;
-    case Shape::CROSS_H:
-        ProceduralArt::PathRoundedRect(cr, m * 0.5, w * 0.4, w - m, w * 0.2, w * 0.08);
-        break;
-    case Shape::CROSS_V:
-        ProceduralArt::PathRoundedRect(cr, w * 0.4, m * 0.5, w * 0.2, w - m, w * 0.08);
-        break;
-    case Shape::SQUARE_FRAME:
-        ProceduralArt::PathRoundedRect(cr, m, m, w - 2 * m, w - 2 * m, w * 0.05);
-        break;
-    }
-}
-
-void FillAndOutline(cairo_t* cr, double r, double g, double b, double a, double line) {
-    cairo_set_source_rgba(cr, r, g, b, a);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, r * 0.5, g * 0.5, b * 0.5, 1.0);
-    cairo_set_line_width(cr, line);
-    cairo_stroke(cr);
-}
 
 void AddRect(SpriteAtlas& atlas, const char* name, double r, double g, double b, double a, double radius) {
     atlas.Add(name, kSize, kSize, [=](cairo_t* cr, double w, double h) {
@@ -101,6 +26,52 @@ void AddRect(SpriteAtlas& atlas, const char* name, double r, double g, double b,
     });
 }
 
+// A room background: a deep navy wash with soft lights and a faint diamond lattice. Picture 0
+// is drawn in greys so a tint colours it; the others carry their own hues.
+void DrawBackdrop(cairo_t* cr, double w, double h, int index) {
+    struct Look {
+        double top[3], bottom[3], light[3];
+    };
+    static constexpr Look kLooks[BoardArt::kBackdropCount] = {
+        {{0.30, 0.30, 0.34}, {0.10, 0.10, 0.12}, {0.8, 0.8, 0.85}},
+        {{0.10, 0.16, 0.34}, {0.03, 0.05, 0.14}, {0.45, 0.60, 1.0}},
+        {{0.06, 0.22, 0.30}, {0.02, 0.06, 0.12}, {0.40, 0.95, 0.85}},
+    };
+    const Look& look = kLooks[index];
+    cairo_pattern_t* wash = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(wash, 0, look.top[0], look.top[1], look.top[2]);
+    cairo_pattern_add_color_stop_rgb(wash, 1, look.bottom[0], look.bottom[1], look.bottom[2]);
+    cairo_set_source(cr, wash);
+    cairo_paint(cr);
+    cairo_pattern_destroy(wash);
+    // Lattice.
+    cairo_set_source_rgba(cr, look.light[0], look.light[1], look.light[2], 0.06);
+    cairo_set_line_width(cr, 1.0);
+    const double step = w / 6;
+    for (double x = -h; x < w + h; x += step) {
+        cairo_move_to(cr, x, 0);
+        cairo_line_to(cr, x + h, h);
+        cairo_move_to(cr, x, 0);
+        cairo_line_to(cr, x - h, h);
+    }
+    cairo_stroke(cr);
+    // Soft lights, placed by a fixed pattern so every start draws the same picture.
+    static constexpr double kLights[][3] = {{0.15, 0.12, 0.22}, {0.85, 0.25, 0.3}, {0.30, 0.80, 0.26},
+                                            {0.78, 0.88, 0.18}, {0.55, 0.50, 0.4}, {0.05, 0.55, 0.12}};
+    for (const auto& l : kLights) {
+        const double cx = l[0] * w;
+        const double cy = l[1] * h;
+        const double r = l[2] * w;
+        cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
+        cairo_pattern_add_color_stop_rgba(p, 0, look.light[0], look.light[1], look.light[2], 0.16);
+        cairo_pattern_add_color_stop_rgba(p, 1, look.light[0], look.light[1], look.light[2], 0);
+        cairo_set_source(cr, p);
+        cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    }
+}
+
 } // namespace
 
 void BoardArt::EnsureSprites() {
@@ -108,12 +79,15 @@ void BoardArt::EnsureSprites() {
     if (atlas.Contains(kBackTile1)) {
         return;
     }
-    AddRect(atlas, kBackTile1, 0.35, 0.55, 0.85, 0.55, 0.12);
-    AddRect(atlas, kBackTile2, 0.2, 0.35, 0.75, 0.8, 0.12);
-    AddRect(atlas, kBackTileGolden1, 0.95, 0.8, 0.35, 0.6, 0.12);
-    AddRect(atlas, kBackTileGolden2, 0.9, 0.65, 0.1, 0.85, 0.12);
-    AddRect(atlas, kBackground0, 0.12, 0.12, 0.2, 0.85, 0.0);
-    AddRect(atlas, kBackground1, 0.16, 0.16, 0.26, 0.85, 0.0);
+    for (const BoardIcons::Icon& icon : BoardIcons::All()) {
+        atlas.Add(icon.name, kSize, kSize, [draw = icon.draw](cairo_t* cr, double w, double) { draw(cr, w); });
+    }
+    for (int i = 0; i < kBackdropCount; ++i) {
+        atlas.Add(Backdrop(i), kBackdropWidth, kBackdropHeight,
+                  [i](cairo_t* cr, double w, double h) { DrawBackdrop(cr, w, h, i); });
+    }
+    AddRect(atlas, kBackground0, 0.09, 0.11, 0.22, 0.92, 0.0);
+    AddRect(atlas, kBackground1, 0.12, 0.14, 0.27, 0.92, 0.0);
     AddRect(atlas, kAffectArea, 1.0, 1.0, 1.0, 0.45, 0.1);
     atlas.Add(kBorder, kSize, kSize, [](cairo_t* cr, double w, double h) {
         cairo_rectangle(cr, 0, 0, w, h);
@@ -127,51 +101,6 @@ void BoardArt::EnsureSprites() {
         cairo_set_source(cr, p);
         cairo_paint(cr);
         cairo_pattern_destroy(p);
-    });
-    atlas.Add(kCrackable, kSize, kSize, [](cairo_t* cr, double w, double h) {
-        ProceduralArt::PathRoundedRect(cr, 8, 8, w - 16, h - 16, w * 0.1);
-        FillAndOutline(cr, 0.6, 0.55, 0.5, 1.0, 4);
-        cairo_move_to(cr, w * 0.3, h * 0.2);
-        cairo_line_to(cr, w * 0.5, h * 0.5);
-        cairo_line_to(cr, w * 0.4, h * 0.8);
-        cairo_set_source_rgba(cr, 0.2, 0.2, 0.2, 1);
-        cairo_set_line_width(cr, 4);
-        cairo_stroke(cr);
-    });
-    for (int level = 1; level <= 2; ++level) {
-        atlas.Add(level == 1 ? kLock1 : kLock2, kSize, kSize, [level](cairo_t* cr, double w, double h) {
-            cairo_set_line_width(cr, level == 1 ? 6 : 10);
-            cairo_arc(cr, w / 2, h * 0.45, w * 0.18, kPi, 2 * kPi);
-            cairo_set_source_rgba(cr, 0.75, 0.75, 0.8, 1);
-            cairo_stroke(cr);
-            ProceduralArt::PathRoundedRect(cr, w * 0.28, h * 0.45, w * 0.44, h * 0.35, 6);
-            FillAndOutline(cr, 0.75, 0.7, 0.3, 1.0, 3);
-        });
-        atlas.Add(level == 1 ? kFrozen1 : kFrozen2, kSize, kSize, [level](cairo_t* cr, double w, double h) {
-            ProceduralArt::PathRoundedRect(cr, 4, 4, w - 8, h - 8, w * 0.12);
-            FillAndOutline(cr, 0.7, 0.9, 1.0, level == 1 ? 0.35 : 0.6, 4);
-        });
-    }
-    for (int level = 1; level <= 3; ++level) {
-        atlas.Add(BlockSprite(level), kSize, kSize, [level](cairo_t* cr, double w, double h) {
-            ProceduralArt::PathRoundedRect(cr, 3, 3, w - 6, h - 6, w * 0.08);
-            const double shade = 0.65 - 0.12 * level;
-            FillAndOutline(cr, shade, shade * 0.9, shade * 0.8, 1.0, 3 + 2 * level);
-        });
-    }
-    atlas.Add(kWeb, kSize, kSize, [](cairo_t* cr, double w, double h) {
-        cairo_set_source_rgba(cr, 0.95, 0.95, 0.95, 0.85);
-        cairo_set_line_width(cr, 2.5);
-        for (int i = 0; i < 8; ++i) {
-            const double a = i * kPi / 4;
-            cairo_move_to(cr, w / 2, h / 2);
-            cairo_line_to(cr, w / 2 + std::cos(a) * w * 0.48, h / 2 + std::sin(a) * h * 0.48);
-        }
-        for (double r = 0.15; r < 0.5; r += 0.12) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, w / 2, h / 2, w * r, 0, 2 * kPi);
-        }
-        cairo_stroke(cr);
     });
     static constexpr double kSetColours[5][3] = {
         {0.85, 0.8, 0.65}, {0.65, 0.8, 0.9}, {0.75, 0.9, 0.7}, {0.9, 0.7, 0.75}, {0.8, 0.75, 0.95}};
@@ -216,16 +145,6 @@ void BoardArt::EnsureSprites() {
             }
         }
     }
-    for (const KindArt& art : KindArts()) {
-        atlas.Add(art.name, kSize, kSize, [art](cairo_t* cr, double w, double) {
-            DrawShape(cr, w, art.shape);
-            FillAndOutline(cr, art.r, art.g, art.b, 1.0, 5);
-            if (art.shape == Shape::RING) {
-                cairo_arc(cr, w / 2, w / 2, w * 0.2, 0, 2 * kPi);
-                FillAndOutline(cr, art.r * 0.8, art.g * 0.8, art.b * 0.5, 1.0, 4);
-            }
-        });
-    }
 }
 
 std::string BoardArt::FloorSprite(int set, int shape, int variant) {
@@ -251,12 +170,133 @@ std::string BoardArt::NormalTileSprite(int subType) {
 }
 
 std::string BoardArt::KindSprite(int tileType) {
-    for (const KindArt& art : KindArts()) {
-        if (art.type == tileType) {
-            return art.name;
+    return TileSprite(tileType, 0);
+}
+
+std::string BoardArt::TileSprite(int tileType, int subType) {
+    switch (static_cast<TILE_TYPE>(tileType)) {
+    case TILE_TYPE::NORMAL:
+        return NormalTileSprite(subType);
+    case TILE_TYPE::BOMBSMALL:
+        return BoardIcons::BombSmall(subType);
+    case TILE_TYPE::BOMBHORIZONTAL:
+        return BoardIcons::BombRow(subType);
+    case TILE_TYPE::BOMBVERTICAL:
+        return BoardIcons::BombColumn(subType);
+    case TILE_TYPE::BOMBRANDOM:
+        return BoardIcons::BombRandom(subType);
+    case TILE_TYPE::BOMBCOLOR:
+        return BoardIcons::kBombColor;
+    case TILE_TYPE::BOMBCOLORLOCKED:
+        return BoardIcons::kBombColorLocked;
+    case TILE_TYPE::COIN:
+        return BoardIcons::kCoin;
+    case TILE_TYPE::GENCOINJAR:
+        return BoardIcons::kCoinJar;
+    case TILE_TYPE::MINE:
+        return BoardIcons::Mine(0);
+    case TILE_TYPE::SHIELD:
+        return BoardIcons::kShield;
+    case TILE_TYPE::TRAFFICLIGHT:
+        return BoardIcons::TrafficLight(false);
+    case TILE_TYPE::BLOCKMOVABLE:
+        return BoardIcons::kBlockMovable;
+    case TILE_TYPE::COLORCUBE:
+        return BoardIcons::ColorCube(subType);
+    case TILE_TYPE::SUPERRUNE:
+        return BoardIcons::kSuperRune;
+    case TILE_TYPE::BLOCKCAKE:
+        return BoardIcons::Cake(1);
+    case TILE_TYPE::ICEBOMB:
+        return BoardIcons::kIceBomb;
+    case TILE_TYPE::LADYBUG:
+        return BoardIcons::LadyBug(subType, 0);
+    case TILE_TYPE::BOMBINACTIVE:
+        return BoardIcons::kBombInactive;
+    case TILE_TYPE::COLORDESTROYER:
+        return BoardIcons::ColorDestroyer(subType);
+    case TILE_TYPE::KEY:
+        return BoardIcons::kKey;
+    default:
+        return "";
+    }
+}
+
+std::vector<BoardArt::SheetEntry> BoardArt::SheetEntries() {
+    using L = SheetLayer;
+    const char* colourNames[] = {"white", "red", "yellow", "blue", "green", "purple"};
+    std::vector<SheetEntry> e;
+    for (int c = 1; c <= GameConstants::kMaxTileSubType; ++c) {
+        e.push_back({std::string("gem ") + colourNames[c - 1], {L{BoardIcons::Gem(c)}}});
+    }
+    e.push_back({"crackable gem", {L{kCrackable}}});
+    const L glow{BoardIcons::kBombGlow, 0, 0, 1.25f, 0, 0.35f};
+    e.push_back({"small bomb", {glow, L{BoardIcons::BombSmall(2)}}});
+    e.push_back({"row bomb", {glow, L{BoardIcons::BombRow(4)}}});
+    e.push_back({"column bomb", {glow, L{BoardIcons::BombColumn(5)}}});
+    e.push_back({"random bomb", {glow, L{BoardIcons::BombRandom(3)}}});
+    e.push_back({"colour bomb", {glow, L{BoardIcons::kBombColor}}});
+    e.push_back({"locked colour bomb",
+                 {L{BoardIcons::kBombColorLocked}, L{BoardIcons::kChain2, 0, 0, 0.95f},
+                  L{BoardIcons::kChain1, 0, 0, 0.95f}}});
+    e.push_back({"locked, one hit", {L{BoardIcons::kBombColorLocked}, L{BoardIcons::kChain2, 0, 0, 0.95f}}});
+    e.push_back({"inactive bomb", {L{BoardIcons::kBombInactive}}});
+    e.push_back({"coin", {L{BoardIcons::kCoin}}});
+    e.push_back({"coin jar", {L{BoardIcons::kCoinJar}}});
+    e.push_back({"key", {L{EffectArt::kRay, 0, 0, 1.3f, 0, 0.3f}, L{BoardIcons::kKeyGlow, 0, 0, 1.2f, 0, 0.8f},
+                         L{BoardIcons::kKey}}});
+    e.push_back({"cake (2 x 2)",
+                 {L{BoardIcons::Cake(3), -0.25f, 0.25f, 0.5f}, L{BoardIcons::Cake(4), 0.25f, 0.25f, 0.5f},
+                  L{BoardIcons::Cake(1), -0.25f, -0.25f, 0.5f}, L{BoardIcons::Cake(2), 0.25f, -0.25f, 0.5f},
+                  L{BoardIcons::kCakeLaserOn, -0.25f, 0.43f, 0.17f, 90}, L{BoardIcons::kCakeLaserOn, -0.43f, 0.25f, 0.17f, 180},
+                  L{BoardIcons::kCakeLaserOff, 0.25f, 0.43f, 0.17f, 90}, L{BoardIcons::kCakeLaserOn, 0.43f, 0.25f, 0.17f, 0},
+                  L{BoardIcons::kCakeLaserOn, -0.25f, -0.43f, 0.17f, 270}, L{BoardIcons::kCakeLaserOff, -0.43f, -0.25f, 0.17f, 180},
+                  L{BoardIcons::kCakeLaserOff, 0.25f, -0.43f, 0.17f, 270}, L{BoardIcons::kCakeLaserOff, 0.43f, -0.25f, 0.17f, 0}}});
+    e.push_back({"movable block", {L{BoardIcons::kBlockMovable}}});
+    e.push_back({"rune stone", {L{BoardIcons::kSuperRune}}});
+    e.push_back({"shield", {L{BoardIcons::kShield}}});
+    for (int stage = 0; stage <= 2; ++stage) {
+        e.push_back({"mine, stage " + std::to_string(stage + 1), {L{BoardIcons::Mine(stage)}}});
+    }
+    e.push_back({"traffic light", {L{BoardIcons::TrafficLight(false)}}});
+    e.push_back({"traffic light, lit", {L{BoardIcons::TrafficLight(true)}}});
+    {
+        SheetEntry cube{"colour cube", {L{BoardIcons::ColorCube(2)}}};
+        for (int c = 1; c <= GameConstants::kMaxTileSubType; ++c) {
+            if (c != 4) {
+                cube.layers.push_back(L{BoardIcons::Gem(c), (static_cast<float>(c) - 3.5f) * 0.14f, -0.4f, 0.17f});
+            }
+        }
+        e.push_back(cube);
+    }
+    e.push_back({"cube, cleared face", {L{BoardIcons::ColorCube(0)}}});
+    e.push_back({"colour destroyer", {L{BoardIcons::ColorDestroyer(6)}}});
+    e.push_back({"ice bomb, 9 moves", {L{BoardIcons::kIceBomb}, L{BoardIcons::Count(9), 0.3f, -0.3f, 0.42f}}});
+    e.push_back({"ice bomb, 2 moves", {L{BoardIcons::kIceBomb}, L{BoardIcons::Count(2), 0.3f, -0.3f, 0.42f}}});
+    e.push_back({"ladybug, going up", {L{BoardIcons::LadyBug(2, 0)}}});
+    e.push_back({"ladybug, going right", {L{BoardIcons::LadyBug(5, 1), 0, 0, 0.9f, 270}}});
+    for (int level = 1; level <= 2; ++level) {
+        e.push_back({"lock " + std::to_string(level), {L{BoardIcons::Gem(1)}, L{BoardIcons::Lock(level), 0, 0, 0.95f}}});
+    }
+    for (int level = 1; level <= 3; ++level) {
+        e.push_back({"block " + std::to_string(level), {L{BoardIcons::Block(level), 0, 0, 0.95f}}});
+    }
+    e.push_back({"web", {L{BoardIcons::Gem(4)}, L{BoardIcons::kWeb, 0, 0, 0.95f}}});
+    for (int level = 1; level <= 2; ++level) {
+        e.push_back({"ice " + std::to_string(level), {L{BoardIcons::Gem(5)}, L{BoardIcons::Frozen(level), 0, 0, 0.95f}}});
+    }
+    for (bool golden : {false, true}) {
+        for (int hits = 2; hits >= 1; --hits) {
+            e.push_back({std::string(golden ? "golden back tile, " : "back tile, ") + std::to_string(hits) +
+                             (hits == 1 ? " hit" : " hits"),
+                         {L{BoardIcons::BackTile(hits, golden), 0, 0, 1.0f}}});
         }
     }
-    return "";
+    return e;
+}
+
+std::string BoardArt::Backdrop(int index) {
+    return "board_room_backdrop_" + std::to_string(index < 0 || index >= kBackdropCount ? kDefaultBackdrop : index);
 }
 
 } // namespace km

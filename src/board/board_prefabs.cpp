@@ -47,7 +47,7 @@ template <class T> Prefabs::Builder AddonBuilder() {
 
 void BoardPrefabs::RegisterAll() {
     BoardArt::EnsureSprites();
-    TilePrefabs::RegisterAll();
+    TilePrefabs::RegisterAll(true);
     EffectPrefabs::RegisterAll();
     Prefabs::Register(kBackTile, [](GameObject& root) {
         auto* back = root.AddComponent<BackTile>();

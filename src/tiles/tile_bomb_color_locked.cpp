@@ -20,7 +20,7 @@ constexpr int kLayerOrderStep = 6;
 
 void TileBombColorLocked::BuildLayers(GameObject& root) {
     // Outer layer first: it is the one the first hit takes off.
-    const char* sprites[] = {BoardArt::kLock2, BoardArt::kLock1};
+    const char* sprites[] = {BoardIcons::kChain1, BoardIcons::kChain2};
     const char* names[] = {"layer1", "layer2"};
     for (int i = 0; i < 2; ++i) {
         GameObject* layer = GameObject::Create(names[i], &root);

@@ -1,5 +1,5 @@
 // A tile kind that plays by the base rules alone for now (bombs, coins, obstacles, special
-// tiles): it shows its kind's picture, tinted by its colour when it has one.
+// tiles): it shows its kind's picture in its colour.
 #pragma once
 
 #include "tiles/tile.h"

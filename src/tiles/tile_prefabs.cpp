@@ -27,6 +27,7 @@
 #include "tiles/tile_shield.h"
 #include "tiles/tile_super_rune.h"
 #include "tiles/tile_traffic_light.h"
+#include "tiles/tile_view.h"
 
 namespace km {
 
@@ -48,41 +49,47 @@ void BuildVisuals(GameObject& root) {
     hl->SetSprite(BoardArt::kTileShine);
 }
 
-template <class T> Prefabs::Builder Make() {
-    return [](GameObject& root) {
+template <class T> Prefabs::Builder Make(bool shown) {
+    return [shown](GameObject& root) {
         BuildVisuals(root);
         root.AddComponent<T>();
+        if (shown) {
+            root.AddComponent<TileView>();
+        }
     };
 }
 
 } // namespace
 
-void TilePrefabs::RegisterAll() {
+void TilePrefabs::RegisterAll(bool shown) {
     BoardArt::EnsureSprites();
-    Prefabs::Register(kNormal, Make<TileNormal>());
-    Prefabs::Register(kBlockCake, Make<TileBlockCake>());
-    Prefabs::Register(kIceBomb, Make<TileBombIce>());
-    Prefabs::Register(kBombSmall, Make<TileBombSmall>());
-    Prefabs::Register(kLineH, Make<TileBombLineH>());
-    Prefabs::Register(kLineV, Make<TileBombLineV>());
-    Prefabs::Register(kBombInactive, Make<TileBombInactive>());
-    Prefabs::Register(kCoin, Make<TileCoin>());
-    Prefabs::Register(kGenCoinJar, Make<TileGenCoinJar>());
-    Prefabs::Register(kKey, Make<TileKey>());
-    Prefabs::Register(kTrafficLight, Make<TileTrafficLight>());
-    Prefabs::Register(kMine, Make<TileMine>());
-    Prefabs::Register(kShield, Make<TileShield>());
-    Prefabs::Register(kBlockMovable, Make<TileBlockMovable>());
-    Prefabs::Register(kColorCube, Make<TileColorCube>());
-    Prefabs::Register(kSuperRune, Make<TileSuperRune>());
-    Prefabs::Register(kLadyBug, Make<TileLadyBug>());
-    Prefabs::Register(kColorDestroyer, Make<TileColorDestroyer>());
-    Prefabs::Register(kBombRandom, Make<TileBombRandom>());
-    Prefabs::Register(kBombColor, Make<TileBombColor>());
-    Prefabs::Register(kBombColorLocked, [](GameObject& root) {
+    Prefabs::Register(kNormal, Make<TileNormal>(shown));
+    Prefabs::Register(kBlockCake, Make<TileBlockCake>(shown));
+    Prefabs::Register(kIceBomb, Make<TileBombIce>(shown));
+    Prefabs::Register(kBombSmall, Make<TileBombSmall>(shown));
+    Prefabs::Register(kLineH, Make<TileBombLineH>(shown));
+    Prefabs::Register(kLineV, Make<TileBombLineV>(shown));
+    Prefabs::Register(kBombInactive, Make<TileBombInactive>(shown));
+    Prefabs::Register(kCoin, Make<TileCoin>(shown));
+    Prefabs::Register(kGenCoinJar, Make<TileGenCoinJar>(shown));
+    Prefabs::Register(kKey, Make<TileKey>(shown));
+    Prefabs::Register(kTrafficLight, Make<TileTrafficLight>(shown));
+    Prefabs::Register(kMine, Make<TileMine>(shown));
+    Prefabs::Register(kShield, Make<TileShield>(shown));
+    Prefabs::Register(kBlockMovable, Make<TileBlockMovable>(shown));
+    Prefabs::Register(kColorCube, Make<TileColorCube>(shown));
+    Prefabs::Register(kSuperRune, Make<TileSuperRune>(shown));
+    Prefabs::Register(kLadyBug, Make<TileLadyBug>(shown));
+    Prefabs::Register(kColorDestroyer, Make<TileColorDestroyer>(shown));
+    Prefabs::Register(kBombRandom, Make<TileBombRandom>(shown));
+    Prefabs::Register(kBombColor, Make<TileBombColor>(shown));
+    Prefabs::Register(kBombColorLocked, [shown](GameObject& root) {
         BuildVisuals(root);
         TileBombColorLocked::BuildLayers(root);
         root.AddComponent<TileBombColorLocked>();
+        if (shown) {
+            root.AddComponent<TileView>();
+        }
     });
 }
 

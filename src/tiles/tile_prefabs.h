@@ -28,8 +28,9 @@ public:
     static constexpr const char* kCoin = "Prefabs/Tiles/TileCoin";
     static constexpr const char* kKey = "Prefabs/Tiles/TileKey";
 
-    // Registers every tile template (again: replaces them).
-    static void RegisterAll();
+    // Registers every tile template (again: replaces them); `shown`: the board is drawn, so
+    // each tile also gets its TileView.
+    static void RegisterAll(bool shown = false);
 };
 
 } // namespace km

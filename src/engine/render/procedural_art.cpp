@@ -18,13 +18,12 @@ constexpr double kTileMargin = 0.08;
 constexpr double kOutlineWidth = 0.045;
 constexpr double kShadowOffset = 0.03;
 
-struct Rgb {
-    double r, g, b;
-    Rgb Scaled(double f) const {
-        return {std::clamp(r * f, 0.0, 1.0), std::clamp(g * f, 0.0, 1.0), std::clamp(b * f, 0.0, 1.0)};
-    }
-    Rgb Lighter(double t) const { return {r + (1 - r) * t, g + (1 - g) * t, b + (1 - b) * t}; }
-};
+using Rgb = ProceduralArt::Rgb;
+
+// Body colours of the tile colours 1..6 and the neutral one used for "any colour".
+constexpr Rgb kTileColours[6] = {{0.93, 0.94, 0.97}, {0.91, 0.20, 0.22}, {0.99, 0.80, 0.16},
+                                 {0.20, 0.48, 0.95}, {0.24, 0.78, 0.32}, {0.64, 0.30, 0.88}};
+constexpr Rgb kNeutralColour{0.62, 0.66, 0.74};
 
 void SetRgb(cairo_t* cr, Rgb c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
@@ -34,17 +33,23 @@ void AddStop(cairo_pattern_t* p, double offset, Rgb c, double alpha = 1.0) {
     cairo_pattern_add_color_stop_rgba(p, offset, c.r, c.g, c.b, alpha);
 }
 
-// One tile: soft shadow, shaded body, dark outline, a glossy highlight and a small inner
-// mark of the same shape, so that the shape reads at a glance.
-void DrawTile(cairo_t* cr, double size, Rgb base, const std::function<void(cairo_t*, double)>& path) {
-    const double inner = size * (1 - 2 * kTileMargin);
+} // namespace
+
+// One body: soft shadow, shaded body, dark outline, a glossy highlight and (for gems) a small
+// inner mark of the same shape, so that the shape reads at a glance.
+void ProceduralArt::DrawShadedBody(cairo_t* cr, double x, double y, double inner, Rgb base,
+                                   const std::function<void(cairo_t*, double)>& path, bool innerMark) {
+    // Proportions below are of the tile box the body sits in.
+    const double size = inner / (1 - 2 * kTileMargin);
+    const double ox = x - size * kTileMargin;
+    const double oy = y - size * kTileMargin;
     auto shapeAt = [&](double offsetX, double offsetY, double scale) {
         cairo_save(cr);
-        cairo_translate(cr, size * kTileMargin + offsetX + inner * (1 - scale) / 2,
-                        size * kTileMargin + offsetY + inner * (1 - scale) / 2);
+        cairo_translate(cr, x + offsetX + inner * (1 - scale) / 2, y + offsetY + inner * (1 - scale) / 2);
         path(cr, inner * scale);
         cairo_restore(cr);
     };
+    cairo_save(cr);
 
     // Shadow.
     cairo_new_path(cr);
@@ -58,8 +63,8 @@ void DrawTile(cairo_t* cr, double size, Rgb base, const std::function<void(cairo
     // Body with a light from the upper left.
     cairo_new_path(cr);
     shapeAt(0, 0, 1.0);
-    cairo_pattern_t* body = cairo_pattern_create_radial(size * 0.36, size * 0.30, size * 0.05, size * 0.5,
-                                                        size * 0.5, size * 0.62);
+    cairo_pattern_t* body = cairo_pattern_create_radial(ox + size * 0.36, oy + size * 0.30, size * 0.05,
+                                                        ox + size * 0.5, oy + size * 0.5, size * 0.62);
     AddStop(body, 0.0, base.Lighter(0.55));
     AddStop(body, 0.45, base);
     AddStop(body, 1.0, base.Scaled(0.62));
@@ -73,14 +78,16 @@ void DrawTile(cairo_t* cr, double size, Rgb base, const std::function<void(cairo
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
 
-    // Inner mark: a smaller copy of the shape, slightly darker, with a light rim.
-    cairo_new_path(cr);
-    shapeAt(0, size * 0.02, 0.42);
-    SetRgb(cr, base.Scaled(0.82), 0.55);
-    cairo_fill_preserve(cr);
-    SetRgb(cr, base.Lighter(0.6), 0.7);
-    cairo_set_line_width(cr, size * 0.018);
-    cairo_stroke(cr);
+    if (innerMark) {
+        // Inner mark: a smaller copy of the shape, slightly darker, with a light rim.
+        cairo_new_path(cr);
+        shapeAt(0, size * 0.02, 0.42);
+        SetRgb(cr, base.Scaled(0.82), 0.55);
+        cairo_fill_preserve(cr);
+        SetRgb(cr, base.Lighter(0.6), 0.7);
+        cairo_set_line_width(cr, size * 0.018);
+        cairo_stroke(cr);
+    }
 
     // Gloss on the upper half, clipped to the shape.
     cairo_save(cr);
@@ -89,18 +96,21 @@ void DrawTile(cairo_t* cr, double size, Rgb base, const std::function<void(cairo
     cairo_clip(cr);
     cairo_new_path(cr);
     cairo_save(cr);
-    cairo_translate(cr, size * 0.42, size * 0.27);
+    cairo_translate(cr, ox + size * 0.42, oy + size * 0.27);
     cairo_scale(cr, size * 0.36, size * 0.2);
     cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
     cairo_restore(cr);
-    cairo_pattern_t* gloss = cairo_pattern_create_linear(0, size * 0.07, 0, size * 0.47);
+    cairo_pattern_t* gloss = cairo_pattern_create_linear(0, oy + size * 0.07, 0, oy + size * 0.47);
     cairo_pattern_add_color_stop_rgba(gloss, 0, 1, 1, 1, 0.75);
     cairo_pattern_add_color_stop_rgba(gloss, 1, 1, 1, 1, 0.0);
     cairo_set_source(cr, gloss);
     cairo_fill(cr);
     cairo_pattern_destroy(gloss);
     cairo_restore(cr);
+    cairo_restore(cr);
 }
+
+namespace {
 
 void SoftDot(cairo_t* cr, double w, double h, double coreAlpha, double midStop, double midAlpha) {
     cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, std::min(w, h) / 2);
@@ -161,36 +171,63 @@ void ProceduralArt::PathStar(cairo_t* cr, double size, int points, double innerR
     cairo_close_path(cr);
 }
 
+ProceduralArt::Rgb ProceduralArt::Rgb::Scaled(double f) const {
+    return {std::clamp(r * f, 0.0, 1.0), std::clamp(g * f, 0.0, 1.0), std::clamp(b * f, 0.0, 1.0)};
+}
+
+ProceduralArt::Rgb ProceduralArt::Rgb::Lighter(double t) const {
+    return {r + (1 - r) * t, g + (1 - g) * t, b + (1 - b) * t};
+}
+
+ProceduralArt::Rgb ProceduralArt::TileColour(int tileColour) {
+    if (tileColour < 1 || tileColour > 6) {
+        return kNeutralColour;
+    }
+    return kTileColours[tileColour - 1];
+}
+
+// Colour 1..6 = white circle, red square, yellow star, blue diamond, green triangle, purple
+// hexagon.
+void ProceduralArt::PathTileShape(cairo_t* cr, int tileColour, double s) {
+    switch (tileColour) {
+    case 2:
+        PathRoundedRect(cr, s * 0.06, s * 0.06, s * 0.88, s * 0.88, s * 0.16);
+        break;
+    case 3:
+        PathStar(cr, s * 1.06, 5, 0.5);
+        break;
+    case 4:
+        PathRegularPolygon(cr, s, 4, 0.0);
+        break;
+    case 5:
+        // Equilateral, resting on the bottom of the box.
+        cairo_new_sub_path(cr);
+        cairo_move_to(cr, s / 2, s * 0.04);
+        cairo_line_to(cr, s * 0.98, s * 0.88);
+        cairo_line_to(cr, s * 0.02, s * 0.88);
+        cairo_close_path(cr);
+        break;
+    case 6:
+        PathRegularPolygon(cr, s, 6, kPi / 6);
+        break;
+    default:
+        PathCircle(cr, s);
+        break;
+    }
+}
+
+void ProceduralArt::DrawGem(cairo_t* cr, int tileColour, double size) {
+    const double inner = size * (1 - 2 * kTileMargin);
+    DrawShadedBody(
+        cr, size * kTileMargin, size * kTileMargin, inner, TileColour(tileColour),
+        [tileColour](cairo_t* c, double s) { PathTileShape(c, tileColour, s); }, true);
+}
+
 void ProceduralArt::AddBuiltInSprites(SpriteAtlas& atlas) {
-    // Tiles: colour 1..6 = white circle, red square, yellow star, blue diamond, green triangle,
-    // purple hexagon.
-    struct TileArt {
-        Rgb colour;
-        std::function<void(cairo_t*, double)> path;
-    };
-    const TileArt tiles[] = {
-        {{0.93, 0.94, 0.97}, [](cairo_t* cr, double s) { PathCircle(cr, s); }},
-        {{0.91, 0.20, 0.22},
-         [](cairo_t* cr, double s) {
-             PathRoundedRect(cr, s * 0.06, s * 0.06, s * 0.88, s * 0.88, s * 0.16);
-         }},
-        {{0.99, 0.80, 0.16}, [](cairo_t* cr, double s) { PathStar(cr, s * 1.06, 5, 0.5); }},
-        {{0.20, 0.48, 0.95}, [](cairo_t* cr, double s) { PathRegularPolygon(cr, s, 4, 0.0); }},
-        {{0.24, 0.78, 0.32},
-         [](cairo_t* cr, double s) {
-             // Equilateral, resting on the bottom of the box.
-             cairo_new_sub_path(cr);
-             cairo_move_to(cr, s / 2, s * 0.04);
-             cairo_line_to(cr, s * 0.98, s * 0.88);
-             cairo_line_to(cr, s * 0.02, s * 0.88);
-             cairo_close_path(cr);
-         }},
-        {{0.64, 0.30, 0.88}, [](cairo_t* cr, double s) { PathRegularPolygon(cr, s, 6, kPi / 6); }},
-    };
     for (std::size_t i = 0; i < kTileSpriteNames.size(); ++i) {
-        const TileArt art = tiles[i];
+        const int colour = static_cast<int>(i) + 1;
         atlas.Add(std::string(kTileSpriteNames[i]), kTile, kTile,
-                  [art](cairo_t* cr, double w, double) { DrawTile(cr, w, art.colour, art.path); });
+                  [colour](cairo_t* cr, double w, double) { DrawGem(cr, colour, w); });
     }
 
     // A plain white square: solid rectangles and filled images.
