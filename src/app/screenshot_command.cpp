@@ -7,6 +7,8 @@
 #include "app/option_checks.h"
 #include "app/pixel_size.h"
 #include "app/player_session.h"
+#include "board/game_constants.h"
+#include "board/game_scene.h"
 #include "engine/core/application.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
@@ -58,6 +60,9 @@ struct Options {
     std::string size = std::to_string(kDesignWidth / 2) + "x" + std::to_string(kDesignHeight / 2);
     int frames = kDefaultFrames;
     std::uint64_t seed = kDefaultSeed;
+    // The room the game scene shows instead of the profile's: stage from 1, room from 1.
+    std::optional<int> stage;
+    std::optional<int> room;
 };
 
 // A data folder of the run's own, removed at the end.
@@ -137,6 +142,12 @@ int Run(const Options& options, bool ownDataFolder) {
             return kBadSceneExitCode;
         }
     }
+    const int stage = options.stage.value_or(1);
+    if (options.room && *options.room > GameConstants::GetTotalRooms(stage)) {
+        std::cerr << "keymaze screenshot: stage " << stage << " has rooms 1-"
+                  << GameConstants::GetTotalRooms(stage) << ", not " << *options.room << "\n";
+        return kBadSceneExitCode;
+    }
     const PixelSize size = *ParseSize(options.size); // checked by the option's validator
     Random::InitState(options.seed);
     ParticleSystem::ResetSeeds();
@@ -151,12 +162,15 @@ int Run(const Options& options, bool ownDataFolder) {
     headless.height = size.height;
     HeadlessPlatform platform(headless);
     Application::SetPlatform(&platform);
+    if (options.stage || options.room) {
+        GameScene::SetRoom(stage, options.room.value_or(1) - 1);
+    }
     bool shown = true;
     if (state.empty() || state == ViewDirector::fsmLoadingScene) {
         SceneManager::LoadScene(scene);
     } else {
         PlayerSession::InstallHooks();
-        PlayerSession::SetPlaysProfileRoom(true);
+        PlayerSession::SetPlaysProfileRoom(!options.stage && !options.room);
         Loading::BringUpServices();
         shown = state == ViewDirector::fsmLevelCompleteDialog ? OpenDialog(platform, state.substr(3))
                                                               : ShowState(platform, state);
@@ -208,6 +222,11 @@ const CommandRegistrar kScreenshot{
          cmd.add_option("--seed", options->seed, "Seed of the random numbers, 0 to 2^64-1")
              ->capture_default_str()
              ->check(SeedCheck());
+         cmd.add_option("--stage", options->stage,
+                        "Stage the game scene shows, from 1 (default: the profile's room)")
+             ->check(CLI::Range(1, 1000000));
+         cmd.add_option("--room", options->room, "Room of that stage, from 1 (default 1)")
+             ->check(CLI::Range(1, 70));
          cmd.footer(
              "Scenes: " + CommandNames::Joined(CommandNames::Scenes()) +
              "\n(Game is the older name of GameScene.)\nDialogs: " +

@@ -72,6 +72,62 @@ void DrawBackdrop(cairo_t* cr, double w, double h, int index) {
     }
 }
 
+// One border piece at a grid corner (the sprite's centre): half edges from the corner towards
+// each side where a board cell meets a gap. A dark rim, a warm band, a light line on it.
+void DrawFrame(cairo_t* cr, double w, double h, const double* c, int shape, int variant) {
+    const bool tl = shape & 1, tr = shape & 2, bl = shape & 4, br = shape & 8;
+    const double t = w * 0.13;
+    const double cx = w / 2, cy = h / 2;
+    // cairo's y runs down, so "upper" cells are at small y.
+    auto path = [&] {
+        cairo_new_path(cr);
+        if (tl != tr) {
+            cairo_move_to(cr, cx, cy);
+            cairo_line_to(cr, cx, -t);
+        }
+        if (bl != br) {
+            cairo_move_to(cr, cx, cy);
+            cairo_line_to(cr, cx, h + t);
+        }
+        if (tl != bl) {
+            cairo_move_to(cr, cx, cy);
+            cairo_line_to(cr, -t, cy);
+        }
+        if (tr != br) {
+            cairo_move_to(cr, cx, cy);
+            cairo_line_to(cr, w + t, cy);
+        }
+    };
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    path();
+    cairo_set_source_rgba(cr, c[0] * 0.35, c[1] * 0.3, c[2] * 0.25, 1.0);
+    cairo_set_line_width(cr, t * 1.5);
+    cairo_stroke(cr);
+    path();
+    cairo_set_source_rgba(cr, c[0], c[1], c[2], 1.0);
+    cairo_set_line_width(cr, t);
+    cairo_stroke(cr);
+    path();
+    cairo_set_source_rgba(cr, 1.0, 0.96, 0.85, 0.55);
+    cairo_set_line_width(cr, t * 0.25);
+    cairo_stroke(cr);
+    if (variant > 0) {
+        // Variants of the straight pieces: a stud at the corner, plain or ringed.
+        cairo_arc(cr, cx, cy, t * 0.95, 0, 2 * kPi);
+        cairo_set_source_rgba(cr, c[0] * 0.35, c[1] * 0.3, c[2] * 0.25, 1.0);
+        cairo_fill(cr);
+        cairo_arc(cr, cx, cy, t * 0.75, 0, 2 * kPi);
+        cairo_set_source_rgba(cr, c[0], c[1], c[2], 1.0);
+        cairo_fill(cr);
+        if (variant == 2) {
+            cairo_set_source_rgba(cr, c[0] * 0.6, c[1] * 0.6, c[2] * 0.6, 1.0);
+            cairo_arc(cr, cx, cy, t * 0.35, 0, 2 * kPi);
+            cairo_fill(cr);
+        }
+    }
+}
+
 } // namespace
 
 void BoardArt::EnsureSprites() {
@@ -102,8 +158,9 @@ void BoardArt::EnsureSprites() {
         cairo_paint(cr);
         cairo_pattern_destroy(p);
     });
+    // The frame's picture sets: warm metals, one per run of stages.
     static constexpr double kSetColours[5][3] = {
-        {0.85, 0.8, 0.65}, {0.65, 0.8, 0.9}, {0.75, 0.9, 0.7}, {0.9, 0.7, 0.75}, {0.8, 0.75, 0.95}};
+        {0.93, 0.76, 0.45}, {0.86, 0.58, 0.38}, {0.80, 0.66, 0.42}, {0.95, 0.68, 0.55}, {0.90, 0.82, 0.60}};
     for (int set = 0; set < 5; ++set) {
         for (int shape = 1; shape <= 14; ++shape) {
             for (int variant = 0;
@@ -111,37 +168,7 @@ void BoardArt::EnsureSprites() {
                  ++variant) {
                 const double* c = kSetColours[set];
                 atlas.Add(FloorSprite(set, shape, variant), 64, 64,
-                          [c, shape, variant](cairo_t* cr, double w, double h) {
-                              const bool tl = shape & 1, tr = shape & 2, bl = shape & 4, br = shape & 8;
-                              const double t = w * 0.09;
-                              const double cx = w / 2, cy = h / 2;
-                              cairo_set_source_rgba(cr, c[0], c[1], c[2], 1.0);
-                              // Half edges from the corner (sprite centre) between board and gap cells;
-                              // cairo's y runs down, so "upper" cells are at small y.
-                              if (tl != tr) {
-                                  cairo_rectangle(cr, cx - t / 2, 0, t, cy + t / 2);
-                              }
-                              if (bl != br) {
-                                  cairo_rectangle(cr, cx - t / 2, cy - t / 2, t, h - cy + t / 2);
-                              }
-                              if (tl != bl) {
-                                  cairo_rectangle(cr, 0, cy - t / 2, cx + t / 2, t);
-                              }
-                              if (tr != br) {
-                                  cairo_rectangle(cr, cx - t / 2, cy - t / 2, w - cx + t / 2, t);
-                              }
-                              cairo_fill(cr);
-                              if (variant > 0) {
-                                  // Variants of the straight pieces: a stud at the corner, plain or ringed.
-                                  cairo_arc(cr, cx, cy, t * 0.9, 0, 2 * kPi);
-                                  cairo_fill(cr);
-                                  if (variant == 2) {
-                                      cairo_set_source_rgba(cr, c[0] * 0.6, c[1] * 0.6, c[2] * 0.6, 1.0);
-                                      cairo_arc(cr, cx, cy, t * 0.4, 0, 2 * kPi);
-                                      cairo_fill(cr);
-                                  }
-                              }
-                          });
+                          [c, shape, variant](cairo_t* cr, double w, double h) { DrawFrame(cr, w, h, c, shape, variant); });
             }
         }
     }

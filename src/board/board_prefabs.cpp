@@ -64,7 +64,8 @@ void BoardPrefabs::RegisterAll() {
     });
     Prefabs::Register(kBorder, [](GameObject& root) {
         auto* floor = root.AddComponent<Floor>();
-        floor->sr = AddSprite(root, "sr", SortingLayers::kBackground, 0);
+        // Over the tiles' edges and the cover that hides tiles outside the board.
+        floor->sr = AddSprite(root, "sr", SortingLayers::kBoardFrame, 0);
         Floor::PictureSet* sets[] = {&floor->spriteSet1, &floor->spriteSet2, &floor->spriteSet3,
                                      &floor->spriteSet4, &floor->spriteSet5};
         for (int set = 0; set < 5; ++set) {

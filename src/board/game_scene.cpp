@@ -4,6 +4,7 @@
 #include "board/breaking_wall.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
+#include "board/room_backdrop.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
@@ -238,6 +239,7 @@ GameLayer* GameScene::Build(Scene& scene, bool visible) {
         BoardPrefabs::RegisterAll();
         Camera::Main().SetPosition(Vector2{0.0f, 0.0f});
         Camera::Main().ShowAtLeast(kViewWidth, kViewHeight);
+        GameObject::Create("RoomBackdrop", scene)->AddComponent<RoomBackdrop>();
     } else {
         // Headless rooms still need the tile templates; pictures are drawn only when shown.
         TilePrefabs::RegisterAll();
