@@ -1,5 +1,6 @@
 #include "levels/tools/level_preview.h"
 
+#include "board/board_icons.h"
 #include "board/game_constants.h"
 #include "levels/game_layout.h"
 
@@ -20,6 +21,7 @@ constexpr double kTitle = 36;
 constexpr double kLegendWidth = 260;
 constexpr double kLegendRow = 30;
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kCakeCode = 29;
 
 using L = TILED_LAYOUT;
 
@@ -27,40 +29,8 @@ struct Rgb {
     double r, g, b;
 };
 
-// Colours of the tile colours 1..6 (white, red, yellow, blue, green, purple).
-constexpr Rgb kTileColours[6] = {{0.95, 0.95, 0.95}, {0.86, 0.20, 0.20}, {0.97, 0.82, 0.15},
-                                 {0.20, 0.45, 0.90}, {0.25, 0.75, 0.30}, {0.62, 0.30, 0.80}};
-
 void SetRgb(cairo_t* cr, Rgb c, double alpha = 1) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
-
-void FillStroke(cairo_t* cr, Rgb fill, Rgb line = {0.1, 0.1, 0.1}, double width = 1.5) {
-    SetRgb(cr, fill);
-    cairo_fill_preserve(cr);
-    SetRgb(cr, line);
-    cairo_set_line_width(cr, width);
-    cairo_stroke(cr);
-}
-
-void Polygon(cairo_t* cr, double cx, double cy, double radius, int sides, double startAngle) {
-    for (int i = 0; i < sides; ++i) {
-        const double a = startAngle + 2 * kPi * i / sides;
-        const double x = cx + radius * std::cos(a);
-        const double y = cy + radius * std::sin(a);
-        i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
-    }
-    cairo_close_path(cr);
-}
-
-void Star(cairo_t* cr, double cx, double cy, double outer, double inner, int points) {
-    for (int i = 0; i < points * 2; ++i) {
-        const double a = -kPi / 2 + kPi * i / points;
-        const double r = i % 2 == 0 ? outer : inner;
-        i == 0 ? cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a))
-               : cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-    cairo_close_path(cr);
 }
 
 void Text(cairo_t* cr, double x, double y, const std::string& text, double size, Rgb colour,
@@ -70,16 +40,6 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double size,
     cairo_set_font_size(cr, size);
     SetRgb(cr, colour);
     cairo_move_to(cr, x, y);
-    cairo_show_text(cr, text.c_str());
-}
-
-void CentredText(cairo_t* cr, double cx, double cy, const std::string& text, double size, Rgb colour) {
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
-    SetRgb(cr, colour);
-    cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing);
     cairo_show_text(cr, text.c_str());
 }
 
@@ -113,239 +73,38 @@ void Arrow(cairo_t* cr, double cx, double cy, double dx, double dy, Rgb colour) 
     cairo_fill(cr);
 }
 
-void Bomb(cairo_t* cr, double cx, double cy, double r, Rgb body) {
-    cairo_arc(cr, cx, cy + 2, r, 0, 2 * kPi);
-    FillStroke(cr, body);
-    cairo_move_to(cr, cx + r * 0.6, cy - r * 0.6);
-    cairo_line_to(cr, cx + r * 0.95, cy - r * 1.05);
-    SetRgb(cr, {0.4, 0.3, 0.2});
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
-    Star(cr, cx + r, cy - r * 1.15, 5, 2, 5);
-    SetRgb(cr, {1.0, 0.55, 0.1});
-    cairo_fill(cr);
+// Draws the game's own picture `name` over the cell whose top-left corner is (x, y), at
+// `scale` of the cell and offset by (dx, dy) cells.
+void Picture(cairo_t* cr, const std::string& name, double x, double y, double scale = 1.0, double dx = 0.0,
+             double dy = 0.0) {
+    cairo_save(cr);
+    cairo_translate(cr, x + kCell * (dx + (1 - scale) / 2), y + kCell * (dy + (1 - scale) / 2));
+    BoardIcons::DrawByName(cr, name, kCell * scale);
+    cairo_restore(cr);
 }
 
-void Rainbow(cairo_t* cr, double cx, double cy, double r) {
-    for (int i = 0; i < 6; ++i) {
-        cairo_move_to(cr, cx, cy);
-        cairo_arc(cr, cx, cy, r, 2 * kPi * i / 6, 2 * kPi * (i + 1) / 6);
-        cairo_close_path(cr);
-        SetRgb(cr, kTileColours[i]);
-        cairo_fill(cr);
-    }
-    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
-    SetRgb(cr, {0.1, 0.1, 0.1});
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
-}
-
-// One code's glyph in the cell whose top-left corner is (x, y).
-void DrawGlyph(cairo_t* cr, int code, double x, double y) {
+// One code's glyph in the cell whose top-left corner is (x, y); `cakeQuarter` is the quarter
+// 1..4 a cake code stands for at this cell.
+void DrawGlyph(cairo_t* cr, int code, double x, double y, int cakeQuarter = 1) {
     const double cx = x + kCell / 2;
     const double cy = y + kCell / 2;
-    const double r = kCell * 0.3;
+    const std::string picture = LevelPreview::PictureName(code, cakeQuarter);
     switch (code) {
     case 11:
         Floor(cr, x, y, {0.80, 0.82, 0.86}, 0);
-        break;
+        return;
     case 12:
     case 13:
-        Floor(cr, x, y, code == 12 ? Rgb{0.62, 0.76, 0.92} : Rgb{0.42, 0.58, 0.85}, code - 11);
-        break;
     case 14:
     case 15:
-        Floor(cr, x, y, code == 14 ? Rgb{0.98, 0.86, 0.45} : Rgb{0.90, 0.70, 0.20}, code - 13);
-        break;
-    case 21: // white: circle
-        cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
-        FillStroke(cr, kTileColours[0]);
-        break;
-    case 22: // red: square
-        cairo_rectangle(cr, cx - r * 0.85, cy - r * 0.85, r * 1.7, r * 1.7);
-        FillStroke(cr, kTileColours[1]);
-        break;
-    case 23: // yellow: triangle
-        Polygon(cr, cx, cy + 2, r * 1.1, 3, -kPi / 2);
-        FillStroke(cr, kTileColours[2]);
-        break;
-    case 24: // blue: diamond
-        Polygon(cr, cx, cy, r * 1.05, 4, -kPi / 2);
-        FillStroke(cr, kTileColours[3]);
-        break;
-    case 25: // green: hexagon
-        Polygon(cr, cx, cy, r, 6, 0);
-        FillStroke(cr, kTileColours[4]);
-        break;
-    case 26: // purple: star
-        Star(cr, cx, cy, r * 1.1, r * 0.5, 5);
-        FillStroke(cr, kTileColours[5]);
-        break;
-    case 27: // coin
-        cairo_arc(cr, cx, cy, r * 0.9, 0, 2 * kPi);
-        FillStroke(cr, {1.0, 0.80, 0.10}, {0.55, 0.40, 0.0}, 2);
-        CentredText(cr, cx, cy, "$", 14, {0.55, 0.40, 0.0});
-        break;
-    case 28: // coin jar
-        cairo_rectangle(cr, cx - r * 0.8, cy - r * 0.5, r * 1.6, r * 1.4);
-        FillStroke(cr, {0.55, 0.35, 0.20});
-        cairo_rectangle(cr, cx - r * 0.5, cy - r * 0.85, r, r * 0.35);
-        FillStroke(cr, {0.40, 0.25, 0.15});
-        cairo_arc(cr, cx, cy + r * 0.2, r * 0.35, 0, 2 * kPi);
-        FillStroke(cr, {1.0, 0.80, 0.10});
-        break;
-    case 29: // cake: one quarter of a 2 x 2 cake
-        cairo_rectangle(cr, x + 3, y + 3, kCell - 6, kCell - 6);
-        FillStroke(cr, {0.98, 0.70, 0.80}, {0.6, 0.3, 0.4});
-        for (int i = 0; i < 3; ++i) {
-            cairo_arc(cr, x + 12 + i * 12, y + 16, 3, 0, 2 * kPi);
-            SetRgb(cr, {0.85, 0.15, 0.35});
-            cairo_fill(cr);
-        }
-        cairo_move_to(cr, x + 6, y + 30);
-        cairo_line_to(cr, x + kCell - 6, y + 30);
-        SetRgb(cr, {1, 1, 1});
-        cairo_set_line_width(cr, 3);
-        cairo_stroke(cr);
-        break;
-    case 30: // ladybug
-        cairo_arc(cr, cx, cy + 2, r, 0, 2 * kPi);
-        FillStroke(cr, {0.85, 0.10, 0.10});
-        cairo_arc(cr, cx, cy - r + 1, r * 0.45, 0, 2 * kPi);
-        FillStroke(cr, {0.1, 0.1, 0.1});
-        cairo_move_to(cr, cx, cy - r * 0.5);
-        cairo_line_to(cr, cx, cy + r + 2);
-        SetRgb(cr, {0.1, 0.1, 0.1});
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
-        for (const double dx : {-0.5, 0.5}) {
-            cairo_arc(cr, cx + dx * r, cy + 4, 3, 0, 2 * kPi);
-            cairo_fill(cr);
-        }
-        break;
-    case 31:
-    case 32:
-    case 33: { // block: bricks, one row per strength
-        const int strength = code - 30;
-        cairo_rectangle(cr, x + 3, y + 3, kCell - 6, kCell - 6);
-        FillStroke(cr, {0.55, 0.52, 0.50}, {0.2, 0.2, 0.2}, 2);
-        for (int s = 0; s < strength; ++s) {
-            const double by = y + 10 + s * 11;
-            cairo_rectangle(cr, x + 9, by, kCell - 18, 7);
-            SetRgb(cr, {0.78, 0.45, 0.30});
-            cairo_fill(cr);
-        }
-        break;
-    }
-    case 34:
-    case 35: { // lock: padlock, one shackle per strength
-        SetRgb(cr, {0.25, 0.25, 0.30});
-        cairo_set_line_width(cr, 3);
-        for (int s = 0; s < code - 33; ++s) {
-            cairo_arc(cr, cx, cy - 4, 8 + s * 5, kPi, 2 * kPi);
-            cairo_stroke(cr);
-        }
-        cairo_rectangle(cr, cx - 11, cy - 4, 22, 16);
-        FillStroke(cr, {0.95, 0.75, 0.25}, {0.25, 0.25, 0.30}, 2);
-        break;
-    }
-    case 36: // traffic light
-        cairo_rectangle(cr, cx - 8, y + 4, 16, kCell - 8);
-        FillStroke(cr, {0.15, 0.15, 0.15});
-        for (int i = 0; i < 3; ++i) {
-            const Rgb lamp = i == 0 ? Rgb{0.9, 0.1, 0.1} : (i == 1 ? Rgb{1, 0.8, 0.1} : Rgb{0.2, 0.8, 0.2});
-            cairo_arc(cr, cx, y + 11 + i * 13, 4.5, 0, 2 * kPi);
-            SetRgb(cr, lamp);
-            cairo_fill(cr);
-        }
-        break;
-    case 37: // movable block: crate
-        cairo_rectangle(cr, x + 5, y + 5, kCell - 10, kCell - 10);
-        FillStroke(cr, {0.70, 0.50, 0.25}, {0.35, 0.2, 0.1}, 2);
-        cairo_move_to(cr, x + 5, y + 5);
-        cairo_line_to(cr, x + kCell - 5, y + kCell - 5);
-        cairo_move_to(cr, x + kCell - 5, y + 5);
-        cairo_line_to(cr, x + 5, y + kCell - 5);
-        cairo_stroke(cr);
-        break;
-    case 38: // ice bomb: snowflake
-        cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
-        FillStroke(cr, {0.75, 0.92, 1.0}, {0.2, 0.4, 0.7});
-        SetRgb(cr, {0.2, 0.4, 0.7});
-        cairo_set_line_width(cr, 2);
-        for (int i = 0; i < 3; ++i) {
-            const double a = kPi * i / 3;
-            cairo_move_to(cr, cx - std::cos(a) * r * 0.8, cy - std::sin(a) * r * 0.8);
-            cairo_line_to(cr, cx + std::cos(a) * r * 0.8, cy + std::sin(a) * r * 0.8);
-        }
-        cairo_stroke(cr);
-        break;
-    case 39:
-    case 40: // frozen: ice sheet with cracks per strength
-        cairo_rectangle(cr, x + 2, y + 2, kCell - 4, kCell - 4);
-        SetRgb(cr, {0.65, 0.88, 1.0}, 0.55);
-        cairo_fill_preserve(cr);
-        SetRgb(cr, {0.3, 0.6, 0.9});
-        cairo_set_line_width(cr, 2);
-        cairo_stroke(cr);
-        for (int s = 0; s < code - 38; ++s) {
-            cairo_move_to(cr, x + 6 + s * 6, y + 6);
-            cairo_line_to(cr, x + 14 + s * 6, y + 18);
-            cairo_line_to(cr, x + 10 + s * 6, y + 26);
-        }
-        cairo_stroke(cr);
-        break;
-    case 41: // inactive bomb: grey, no spark
-        cairo_arc(cr, cx, cy + 2, r, 0, 2 * kPi);
-        FillStroke(cr, {0.45, 0.45, 0.48});
-        CentredText(cr, cx, cy + 2, "z", 13, {0.9, 0.9, 0.9});
-        break;
-    case 42:
-        Bomb(cr, cx, cy, r * 0.9, {0.15, 0.15, 0.18});
-        break;
-    case 43:
-    case 44:
-        Bomb(cr, cx, cy, r * 0.9, {0.15, 0.15, 0.18});
-        if (code == 43) {
-            Arrow(cr, cx, cy + 2, 1, 0, {1, 1, 1});
-        } else {
-            Arrow(cr, cx, cy + 2, 0, -1, {1, 1, 1});
-        }
-        break;
-    case 45:
-        Bomb(cr, cx, cy, r * 0.9, {0.15, 0.15, 0.18});
-        CentredText(cr, cx, cy + 2, "?", 14, {1, 1, 1});
-        break;
-    case 46:
-        Rainbow(cr, cx, cy, r);
-        break;
-    case 47: // colour destroyer: spiked ring
-        Star(cr, cx, cy, r * 1.15, r * 0.75, 10);
-        FillStroke(cr, {0.30, 0.30, 0.35});
-        cairo_arc(cr, cx, cy, r * 0.45, 0, 2 * kPi);
-        SetRgb(cr, {0.85, 0.85, 0.9});
-        cairo_fill(cr);
-        break;
-    case 49: // web
-        SetRgb(cr, {0.95, 0.95, 0.95}, 0.9);
-        cairo_set_line_width(cr, 1.5);
-        for (int i = 0; i < 4; ++i) {
-            const double a = kPi * i / 4;
-            cairo_move_to(cr, cx - std::cos(a) * kCell * 0.45, cy - std::sin(a) * kCell * 0.45);
-            cairo_line_to(cr, cx + std::cos(a) * kCell * 0.45, cy + std::sin(a) * kCell * 0.45);
-        }
-        cairo_stroke(cr);
-        for (const double rr : {6.0, 12.0, 18.0}) {
-            Polygon(cr, cx, cy, rr, 8, 0);
-            cairo_stroke(cr);
-        }
-        break;
-    case 50: // key
-        cairo_arc(cr, cx - 8, cy, 7, 0, 2 * kPi);
-        FillStroke(cr, {1.0, 0.80, 0.1});
-        cairo_rectangle(cr, cx - 2, cy - 2, 16, 4);
-        FillStroke(cr, {1.0, 0.80, 0.1});
-        break;
+        Floor(cr, x, y, {0.80, 0.82, 0.86}, 0);
+        Picture(cr, picture, x, y);
+        return;
+    case 59: // locked colour bomb: the bomb under its two chains
+        Picture(cr, picture, x, y);
+        Picture(cr, BoardIcons::kChain2, x, y);
+        Picture(cr, BoardIcons::kChain1, x, y);
+        return;
     case 51:
     case 52:
     case 53:
@@ -367,54 +126,14 @@ void DrawGlyph(cairo_t* cr, int code, double x, double y) {
             SetRgb(cr, {0.0, 0.2, 0.5});
             cairo_fill(cr);
         }
-        break;
-    case 56: { // colour cube: three faces
-        const Rgb faces[3] = {kTileColours[1], kTileColours[3], kTileColours[4]};
-        for (int i = 0; i < 3; ++i) {
-            cairo_move_to(cr, cx, cy);
-            for (int k = 0; k < 3; ++k) {
-                const double a = -kPi / 2 + 2 * kPi * (i * 2 + k) / 6;
-                cairo_line_to(cr, cx + r * 1.1 * std::cos(a), cy + r * 1.1 * std::sin(a));
-            }
-            cairo_close_path(cr);
-            FillStroke(cr, faces[i], {0.1, 0.1, 0.1}, 1);
-        }
+        return;
+    default:
         break;
     }
-    case 57: // shield
-        cairo_move_to(cr, cx - r, cy - r);
-        cairo_line_to(cr, cx + r, cy - r);
-        cairo_line_to(cr, cx + r, cy);
-        cairo_curve_to(cr, cx + r, cy + r * 0.8, cx, cy + r * 1.2, cx, cy + r * 1.2);
-        cairo_curve_to(cr, cx, cy + r * 1.2, cx - r, cy + r * 0.8, cx - r, cy);
-        cairo_close_path(cr);
-        FillStroke(cr, {0.55, 0.60, 0.70}, {0.15, 0.2, 0.3}, 2);
-        break;
-    case 58: // mine
-        Star(cr, cx, cy, r * 1.2, r * 0.8, 8);
-        FillStroke(cr, {0.2, 0.2, 0.2});
-        cairo_arc(cr, cx - 3, cy - 3, 3, 0, 2 * kPi);
-        SetRgb(cr, {0.9, 0.2, 0.2});
-        cairo_fill(cr);
-        break;
-    case 59: // locked colour bomb
-        Rainbow(cr, cx, cy, r);
-        cairo_rectangle(cr, cx - 9, cy - 2, 18, 12);
-        FillStroke(cr, {0.95, 0.75, 0.25}, {0.25, 0.25, 0.3}, 2);
-        break;
-    case 60: // rune stone
-        Polygon(cr, cx, cy, r * 1.1, 4, -kPi / 2);
-        FillStroke(cr, {0.35, 0.15, 0.55}, {0.9, 0.8, 1.0}, 2);
-        CentredText(cr, cx, cy, "R", 13, {0.95, 0.85, 1.0});
-        break;
-    default:
-        if (code >= 61 && code <= 70) { // count-down, in the corner
-            cairo_rectangle(cr, x + kCell - 20, y + kCell - 18, 18, 16);
-            FillStroke(cr, {1, 1, 1}, {0.2, 0.4, 0.7}, 1.5);
-            CentredText(cr, x + kCell - 11, y + kCell - 10, code == 70 ? "oo" : std::to_string(code - 60), 10,
-                        {0.1, 0.2, 0.5});
-        }
-        break;
+    if (code >= 61 && code <= 70) { // count-down badge, in the corner
+        Picture(cr, picture, x, y, 0.42, 0.29, 0.29);
+    } else if (!picture.empty()) {
+        Picture(cr, picture, x, y, code == 29 ? 1.0 : 0.95);
     }
 }
 
@@ -431,6 +150,81 @@ struct ContextDeleter {
 };
 
 } // namespace
+
+std::string LevelPreview::PictureName(int code, int cakeQuarter) {
+    switch (code) {
+    case 12:
+    case 13:
+        return BoardIcons::BackTile(code - 11, false);
+    case 14:
+    case 15:
+        return BoardIcons::BackTile(code - 13, true);
+    case 27:
+        return BoardIcons::kCoin;
+    case 28:
+        return BoardIcons::kCoinJar;
+    case 29:
+        return BoardIcons::Cake(cakeQuarter);
+    case 30:
+        return BoardIcons::LadyBug(0, 0);
+    case 31:
+    case 32:
+    case 33:
+        return BoardIcons::Block(code - 30);
+    case 34:
+    case 35:
+        return BoardIcons::Lock(code - 33);
+    case 36:
+        return BoardIcons::TrafficLight(false);
+    case 37:
+        return BoardIcons::kBlockMovable;
+    case 38:
+        return BoardIcons::kIceBomb;
+    case 39:
+    case 40:
+        return BoardIcons::Frozen(code - 38);
+    case 41:
+        return BoardIcons::kBombInactive;
+    case 42:
+        return BoardIcons::BombSmall(0);
+    case 43:
+        return BoardIcons::BombRow(0);
+    case 44:
+        return BoardIcons::BombColumn(0);
+    case 45:
+        return BoardIcons::BombRandom(0);
+    case 46:
+        return BoardIcons::kBombColor;
+    case 47:
+        return BoardIcons::ColorDestroyer(0);
+    case 49:
+        return BoardIcons::kWeb;
+    case 50:
+        return BoardIcons::kKey;
+    case 56:
+        // A cube starts on its red face.
+        return BoardIcons::ColorCube(2);
+    case 57:
+        return BoardIcons::kShield;
+    case 58:
+        return BoardIcons::Mine(0);
+    case 59:
+        return BoardIcons::kBombColorLocked;
+    case 60:
+        return BoardIcons::kSuperRune;
+    default:
+        if (code >= 21 && code <= 26) {
+            return BoardIcons::Gem(code - 20);
+        }
+        if (code >= 61 && code <= 69) {
+            return BoardIcons::Count(code - 60);
+        }
+        if (code == 70) {
+            return BoardIcons::Count(BoardIcons::kInfiniteCount);
+        }
+        return "";
+    }
+}
 
 std::string LevelPreview::WritePng(const LevelStrArray& levelStrArray, const std::string& title,
                                    const std::filesystem::path& file) {
@@ -518,7 +312,19 @@ std::string LevelPreview::WritePng(const LevelStrArray& levelStrArray, const std
                 continue;
             }
             for (int layer = 0; layer < GameConstants::kMaxLevelLayer; ++layer) {
-                DrawGlyph(cr, codes[layer][index], x, y);
+                const int code = codes[layer][index];
+                // A cake's quarter: count the cake cells before it in its row and column.
+                int left = 0;
+                int below = 0;
+                if (code == kCakeCode) {
+                    while (col - left - 1 >= 0 && codes[layer][index - left - 1] == kCakeCode) {
+                        ++left;
+                    }
+                    while (row - below - 1 >= 0 && codes[layer][index + (below + 1) * kCols] == kCakeCode) {
+                        ++below;
+                    }
+                }
+                DrawGlyph(cr, code, x, y, 1 + left % 2 + 2 * (below % 2));
             }
         }
     }
