@@ -8,6 +8,7 @@
 #include "app/option_checks.h"
 #include "app/pixel_size.h"
 #include "app/player_session.h"
+#include "app/window_memory.h"
 #include "board/game_constants.h"
 #include "board/game_scene.h"
 #include "engine/audio/audio_clips.h"
@@ -50,7 +51,8 @@ std::optional<PixelSize> ParseSize(const std::string& text) {
 struct Options {
     std::optional<std::uint64_t> seed;
     bool fullscreen = false;
-    std::string size = std::to_string(kDesignWidth * 3 / 4) + "x" + std::to_string(kDesignHeight * 3 / 4);
+    // Window size; none: the size the player left it at, else the largest that fits the display.
+    std::optional<std::string> size;
     // Empty: the loading screen, then the main menu.
     std::string scene;
     std::string lang;
@@ -117,14 +119,18 @@ int Run(const Options& options) {
     }
     // Before the window opens: a second game on the same profile is refused.
     DataFolderLock::HoldForRun(Paths::DataFolder());
-    const PixelSize size = *ParseSize(options.size); // checked by the option's validator
     // A given seed replays the same game; without one every run differs.
     Random::InitState(options.seed.value_or(static_cast<std::uint64_t>(std::time(nullptr))));
     TQLocalizationManager::SetLanguageOverride(options.lang);
 
     SdlWindowOptions window;
-    window.width = size.width;
-    window.height = size.height;
+    if (options.size) {
+        const PixelSize size = *ParseSize(*options.size); // checked by the option's validator
+        window.width = size.width;
+        window.height = size.height;
+    } else {
+        WindowMemory::Recall(window);
+    }
     window.fullscreen = options.fullscreen;
     std::unique_ptr<SdlPlatform> platform;
     try {
@@ -154,6 +160,10 @@ int Run(const Options& options) {
     StartScene(options);
     const int code = Application::Run(*platform);
     PlatformServices::SetCloseRequestHandler(nullptr);
+    // A size given for one run does not replace the one the player chose.
+    if (!options.size) {
+        WindowMemory::Remember(platform->sdlWindow().geometry());
+    }
     SceneManager::Reset();
     return code;
 }
@@ -165,8 +175,9 @@ const CommandRegistrar kPlay{
                         "Seed of the random numbers, 0 to 2^64-1 (the same seed replays the same game)")
              ->check(SeedCheck());
          cmd.add_flag("--fullscreen", options->fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
-         cmd.add_option("--size", options->size, "Window size in pixels, WxH")
-             ->capture_default_str()
+         cmd.add_option("--size", options->size,
+                        "Window size in pixels, WxH (default: as the last game left it, else the "
+                        "largest 9:16 window that fits the display)")
              ->check(CLI::Validator(
                  [](const std::string& value) {
                      return ParseSize(value) ? std::string()

@@ -71,6 +71,14 @@ void ShapeMark(cairo_t* cr, int colour, double cx, double cy, double d, Rgb fill
     FillStroke(cr, fill, line, width);
 }
 
+// The gem's shape as an emblem on a body of that colour: light on dark bodies, dark on the
+// white one, so it stands out in grey as well as in colour.
+void Emblem(cairo_t* cr, int colour, double cx, double cy, double d, double s) {
+    const Rgb body = ProceduralArt::TileColour(colour);
+    const bool light = colour == 1;
+    ShapeMark(cr, colour, cx, cy, d, light ? Rgb{0.30, 0.32, 0.40} : body.Lighter(0.8), kInk, s * 0.03);
+}
+
 // The gem of `colour` at size `d` centred on (cx, cy).
 void GemAt(cairo_t* cr, int colour, double cx, double cy, double d) {
     cairo_save(cr);
@@ -172,7 +180,7 @@ void DrawBombSmall(cairo_t* cr, double s, int colour) {
     FillStroke(cr, kDarkSteel, kInk, s * 0.025);
     Spark(cr, s * 0.80, s * 0.13, s * 0.085);
     if (colour >= 1 && colour <= kColours) {
-        ShapeMark(cr, colour, cx, cy + s * 0.02, s * 0.28, body.Scaled(0.55), body.Lighter(0.5), s * 0.02);
+        Emblem(cr, colour, cx, cy + s * 0.02, s * 0.36, s);
     }
 }
 
@@ -198,7 +206,7 @@ void DrawBombRandom(cairo_t* cr, double s, int colour) {
     // A seeker: a ball in the gem's colour inside a target reticle, with motion marks.
     Ball(cr, s / 2, s / 2, s * 0.62, c);
     if (colour >= 1 && colour <= kColours) {
-        ShapeMark(cr, colour, s / 2, s / 2, s * 0.24, c.Scaled(0.55), c.Lighter(0.5), s * 0.02);
+        Emblem(cr, colour, s / 2, s / 2, s * 0.32, s);
     }
     for (int pass = 0; pass < 2; ++pass) {
         const Rgb line = pass == 0 ? kInk : kWhite;
@@ -357,9 +365,9 @@ void DrawLadyBug(cairo_t* cr, double s, int colour, int frame) {
     cairo_move_to(cr, s * 0.5, s * 0.30);
     cairo_line_to(cr, s * 0.5, s * 0.93);
     Stroke(cr, kInk, s * 0.03);
-    const double spots[4][2] = {{0.36, 0.52}, {0.64, 0.52}, {0.37, 0.74}, {0.63, 0.74}};
+    const double spots[4][2] = {{0.34, 0.51}, {0.66, 0.51}, {0.35, 0.76}, {0.65, 0.76}};
     for (const auto& spot : spots) {
-        ShapeMark(cr, colour, s * spot[0], s * spot[1], s * 0.14, kInk, kInk, s * 0.01);
+        ShapeMark(cr, colour, s * spot[0], s * spot[1], s * 0.22, kInk, kInk, s * 0.01);
     }
 }
 
@@ -502,31 +510,28 @@ void DrawMine(cairo_t* cr, double s, int stage) {
     // Redder and with one more warning light at every stage.
     const Rgb body = Rgb{0.34, 0.34, 0.40}.Lighter(0.0);
     const Rgb hot{0.55 + 0.15 * stage, 0.30 - 0.08 * stage, 0.30 - 0.08 * stage};
-    cairo_new_path(cr);
-    for (int i = 0; i < 8; ++i) {
-        const double a = kPi / 4 * i;
-        cairo_move_to(cr, s / 2 + std::cos(a) * s * 0.2, s / 2 + std::sin(a) * s * 0.2);
-        cairo_line_to(cr, s / 2 + std::cos(a) * s * 0.44, s / 2 + std::sin(a) * s * 0.44);
+    // More spikes at every stage, too.
+    const int spikes = 6 + 2 * stage;
+    for (int pass = 0; pass < 2; ++pass) {
+        cairo_new_path(cr);
+        for (int i = 0; i < spikes; ++i) {
+            const double a = 2 * kPi * i / spikes - kPi / 2;
+            cairo_move_to(cr, s / 2 + std::cos(a) * s * 0.2, s / 2 + std::sin(a) * s * 0.2);
+            cairo_line_to(cr, s / 2 + std::cos(a) * s * 0.45, s / 2 + std::sin(a) * s * 0.45);
+        }
+        Stroke(cr, pass == 0 ? kInk : kSteel, pass == 0 ? s * 0.10 : s * 0.05);
     }
-    Stroke(cr, kInk, s * 0.10);
-    cairo_new_path(cr);
-    for (int i = 0; i < 8; ++i) {
-        const double a = kPi / 4 * i;
-        cairo_move_to(cr, s / 2 + std::cos(a) * s * 0.2, s / 2 + std::sin(a) * s * 0.2);
-        cairo_line_to(cr, s / 2 + std::cos(a) * s * 0.42, s / 2 + std::sin(a) * s * 0.42);
-    }
-    Stroke(cr, kSteel, s * 0.05);
     Ball(cr, s / 2, s / 2, s * 0.62, stage == 0 ? body : hot.Scaled(0.8));
     // A band with the stage's lights.
     cairo_new_path(cr);
-    ProceduralArt::PathRoundedRect(cr, s * 0.24, s * 0.44, s * 0.52, s * 0.13, s * 0.06);
+    ProceduralArt::PathRoundedRect(cr, s * 0.22, s * 0.42, s * 0.56, s * 0.17, s * 0.08);
     FillStroke(cr, kInk, kInk, s * 0.01);
     const int lights = stage + 1;
     for (int i = 0; i < lights; ++i) {
-        const double x = s * (0.5 + (i - (lights - 1) / 2.0) * 0.14);
-        Glow(cr, x, s * 0.505, s * 0.09, {1.0, 0.25, 0.15}, 0.9);
+        const double x = s * (0.5 + (i - (lights - 1) / 2.0) * 0.16);
+        Glow(cr, x, s * 0.505, s * 0.11, {1.0, 0.25, 0.15}, 0.9);
         cairo_new_path(cr);
-        Circle(cr, x, s * 0.505, s * 0.035);
+        Circle(cr, x, s * 0.505, s * 0.05);
         SetRgb(cr, {1.0, 0.85, 0.6});
         cairo_fill(cr);
     }
@@ -693,10 +698,10 @@ void DrawColorDestroyer(cairo_t* cr, double s, int colour) {
         cairo_close_path(c);
     });
     cairo_new_path(cr);
-    Circle(cr, s / 2, s / 2, s * 0.27);
+    Circle(cr, s / 2, s / 2, s * 0.30);
     FillStroke(cr, kInk, ProceduralArt::TileColour(colour).Lighter(0.3), s * 0.04);
     if (colour >= 1 && colour <= kColours) {
-        GemAt(cr, colour, s / 2, s / 2, s * 0.44);
+        GemAt(cr, colour, s / 2, s / 2, s * 0.56);
     } else {
         Ball(cr, s / 2, s / 2, s * 0.36, ProceduralArt::TileColour(colour));
     }

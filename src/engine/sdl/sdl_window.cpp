@@ -12,15 +12,90 @@ namespace {
 constexpr int kMinWindowWidth = 180;
 constexpr int kMinWindowHeight = 320;
 
+// Used when no display reports its usable area.
+constexpr int kFallbackWidth = kDesignWidth * 3 / 4;
+constexpr int kFallbackHeight = kDesignHeight * 3 / 4;
+
+bool Contains(const SDL_Rect& area, int x, int y) {
+    return x >= area.x && y >= area.y && x < area.x + area.w && y < area.y + area.h;
+}
+
+std::vector<SDL_Rect> UsableAreas() {
+    std::vector<SDL_Rect> areas;
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect area;
+        if (SDL_GetDisplayUsableBounds(i, &area) == 0 && area.w > 0 && area.h > 0) {
+            areas.push_back(area);
+        }
+    }
+    return areas;
+}
+
 } // namespace
+
+WindowGeometry SdlWindow::FittedSize(int usableWidth, int usableHeight, float aspect) {
+    const float maxW = static_cast<float>(usableWidth) * kFitShare;
+    const float maxH = static_cast<float>(usableHeight) * kFitShare;
+    float h = maxH;
+    float w = h * aspect;
+    if (w > maxW) {
+        w = maxW;
+        h = w / aspect;
+    }
+    WindowGeometry size;
+    size.width = std::max(kMinWindowWidth, static_cast<int>(std::floor(w)));
+    size.height = std::max(kMinWindowHeight, static_cast<int>(std::floor(h)));
+    return size;
+}
+
+WindowGeometry SdlWindow::Placement(const SdlWindowOptions& options, const std::vector<SDL_Rect>& usableAreas) {
+    WindowGeometry g;
+    const SDL_Rect* display = usableAreas.empty() ? nullptr : &usableAreas.front();
+    bool placed = false;
+    if (options.x && options.y) {
+        for (const SDL_Rect& area : usableAreas) {
+            if (Contains(area, *options.x, *options.y)) {
+                display = &area;
+                placed = true;
+                break;
+            }
+        }
+    }
+    const bool asked = options.width > 0 && options.height > 0;
+    if (asked) {
+        g.width = options.width;
+        g.height = options.height;
+    } else if (display) {
+        g = FittedSize(display->w, display->h, options.aspect);
+    } else {
+        g.width = kFallbackWidth;
+        g.height = kFallbackHeight;
+    }
+    if (display && (!asked || options.shrinkToDisplay) && (g.width > display->w || g.height > display->h)) {
+        g = FittedSize(display->w, display->h, options.aspect);
+    }
+    if (placed) {
+        g.x = *options.x;
+        g.y = *options.y;
+    } else if (display) {
+        g.x = display->x + (display->w - g.width) / 2;
+        g.y = display->y + std::max(0, (display->h - g.height) / 2);
+    } else {
+        g.x = SDL_WINDOWPOS_CENTERED;
+        g.y = SDL_WINDOWPOS_CENTERED;
+    }
+    return g;
+}
 
 SdlWindow::SdlWindow(const SdlWindowOptions& options) : pictureAspect(options.aspect) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    windowHandle.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        options.width, options.height, flags));
+    windowed = Placement(options, UsableAreas());
+    windowHandle.reset(SDL_CreateWindow(options.title.c_str(), windowed.x, windowed.y, windowed.width,
+                                        windowed.height, flags));
     if (!windowHandle) {
         throw std::runtime_error(SdlErrorText("could not open a window"));
     }
@@ -43,9 +118,22 @@ SdlWindow::SdlWindow(const SdlWindowOptions& options) : pictureAspect(options.as
     UpdateViewport();
 }
 
+WindowGeometry SdlWindow::geometry() const {
+    if (fullscreen) {
+        return windowed;
+    }
+    WindowGeometry g;
+    SDL_GetWindowPosition(windowHandle.get(), &g.x, &g.y);
+    SDL_GetWindowSize(windowHandle.get(), &g.width, &g.height);
+    return g;
+}
+
 void SdlWindow::SetFullscreen(bool on) {
     if (on == fullscreen) {
         return;
+    }
+    if (on) {
+        windowed = geometry();
     }
     if (SDL_SetWindowFullscreen(windowHandle.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
         fullscreen = on;

@@ -6,14 +6,32 @@
 #include "engine/render/camera.h"
 #include "engine/sdl/sdl_handles.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace km {
 
+// A window's place and size on the desktop, in screen coordinates.
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct SdlWindowOptions {
     std::string title = "keymaze";
-    int width = kDesignWidth * 3 / 4; // window size in screen coordinates
-    int height = kDesignHeight * 3 / 4;
+    // Window size in screen coordinates; 0 x 0: the largest that fits the usable area of the
+    // display it opens on, at the picture's aspect.
+    int width = 0;
+    int height = 0;
+    // Top left corner on the desktop; none (or one on no display): centred.
+    std::optional<int> x;
+    std::optional<int> y;
+    // A size that is larger than the display it opens on is fitted to it instead (a remembered
+    // size; a size asked for on the command line is kept).
+    bool shrinkToDisplay = false;
     bool fullscreen = false;
     bool vsync = true;
     float aspect = kDesignAspect; // width / height of the game's picture
@@ -26,7 +44,19 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
+    // Share of a display's usable area a fitted window may take (room for its title bar).
+    static constexpr float kFitShare = 0.92f;
+    // The largest `aspect` (width / height) size within kFitShare of `usable`.
+    static WindowGeometry FittedSize(int usableWidth, int usableHeight, float aspect);
+    // The window that opens for `options` on these displays' usable areas: the asked size (or
+    // the fitted one, and never larger than the display it opens on), at the asked place when
+    // that lies on a display, else centred on the first display.
+    static WindowGeometry Placement(const SdlWindowOptions& options, const std::vector<SDL_Rect>& usableAreas);
+
     SDL_Window* window() const { return windowHandle.get(); }
+    // Where the window is and how big, as it would open next time: in fullscreen, the window it
+    // goes back to.
+    WindowGeometry geometry() const;
     SDL_Renderer* renderer() const { return rendererHandle.get(); }
 
     // Borderless desktop fullscreen and back to the window size it had before.
@@ -64,6 +94,7 @@ private:
     int windowH = 0;
     Rect picture;
     SDL_Rect pictureRect{};
+    WindowGeometry windowed;
 };
 
 } // namespace km
