@@ -118,7 +118,7 @@ void RoomBackdrop::Submit(RenderList& list, const Camera& camera) {
     if (!board) {
         return;
     }
-    const int coverLayer = SortingLayers::Id(SortingLayers::kBoardFrame);
+    const int coverLayer = SortingLayers::Id(SortingLayers::kTiles);
     for (const Rect& rect : CoverRects(*board, camera)) {
         if (rect.width > 0.0f && rect.height > 0.0f) {
             list.AddSprite(picture, DrawOrder{CoordinateSpace::SCREEN, coverLayer, kCoverOrder, rect});

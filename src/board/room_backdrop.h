@@ -14,10 +14,12 @@ class GameLayer;
 
 class RoomBackdrop : public Renderer {
 public:
-    // Drawing orders: the picture under everything of the board, the cover under the border
-    // pieces of the same layer.
+    // Drawing orders: the picture under everything of the board (background layer); the cover
+    // over every tile of the tiles layer (those lifted to slide off the board included), and
+    // the border pieces over the cover.
     static constexpr int kPictureOrder = -1000;
-    static constexpr int kCoverOrder = -100;
+    static constexpr int kCoverOrder = 1000000;
+    static constexpr int kFrameOrder = kCoverOrder + 100;
 
     // Picture 0..BoardArt::kBackdropCount-1 (others: the default), tinted by `tint`.
     void Select(int index, Color tint = Color::kWhite);

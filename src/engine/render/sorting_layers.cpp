@@ -9,8 +9,7 @@ namespace km {
 
 std::vector<std::string>& SortingLayers::Layers() {
     static std::vector<std::string> layers{std::string(kBackground), std::string(kDefault),
-                                           std::string(kTiles), std::string(kBoardFrame),
-                                           std::string(kEffects), std::string(kUI)};
+                                           std::string(kTiles), std::string(kEffects), std::string(kUI)};
     return layers;
 }
 

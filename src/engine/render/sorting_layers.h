@@ -14,9 +14,6 @@ public:
     static constexpr std::string_view kBackground = "Background";
     static constexpr std::string_view kDefault = "Default";
     static constexpr std::string_view kTiles = "Tiles";
-    // Over the tiles, under the effects: what frames the board (its border, and the cover that
-    // hides tiles outside it).
-    static constexpr std::string_view kBoardFrame = "BoardFrame";
     static constexpr std::string_view kEffects = "Effects";
     static constexpr std::string_view kUI = "UI";
 
