@@ -19,6 +19,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
 #include "engine/render/camera.h"
+#include "engine/render/sprite_atlas.h"
 #include "engine/sdl/sdl_audio_device.h"
 #include "engine/sdl/sdl_platform.h"
 #include "engine/storage/data_folder_lock.h"
@@ -43,6 +44,7 @@ constexpr int kNoDisplayExitCode = 1;
 constexpr int kMinSide = 100;
 constexpr int kMaxSide = 8192;
 constexpr const char* kHeadlessExample = "MainMenu";
+constexpr const char* kArtCacheFolder = "cache";
 
 std::optional<PixelSize> ParseSize(const std::string& text) {
     return ParsePixelSize(text, kMinSide, kMaxSide);
@@ -122,6 +124,9 @@ int Run(const Options& options) {
     // A given seed replays the same game; without one every run differs.
     Random::InitState(options.seed.value_or(static_cast<std::uint64_t>(std::time(nullptr))));
     TQLocalizationManager::SetLanguageOverride(options.lang);
+
+    // The drawn art is kept in the data folder, so later starts load it instead of drawing it.
+    SpriteAtlas::Instance().UseCacheFolder(Paths::DataFolder() / kArtCacheFolder);
 
     SdlWindowOptions window;
     if (options.size) {

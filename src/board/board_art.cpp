@@ -136,7 +136,8 @@ void BoardArt::EnsureSprites() {
         return;
     }
     for (const BoardIcons::Icon& icon : BoardIcons::All()) {
-        atlas.Add(icon.name, kSize, kSize, [draw = icon.draw](cairo_t* cr, double w, double) { draw(cr, w); });
+        atlas.Add(icon.name, icon.pixels, icon.pixels,
+                  [draw = icon.draw](cairo_t* cr, double w, double) { draw(cr, w); });
     }
     for (int i = 0; i < kBackdropCount; ++i) {
         atlas.Add(Backdrop(i), kBackdropWidth, kBackdropHeight,
@@ -168,7 +169,9 @@ void BoardArt::EnsureSprites() {
                  ++variant) {
                 const double* c = kSetColours[set];
                 atlas.Add(FloorSprite(set, shape, variant), 64, 64,
-                          [c, shape, variant](cairo_t* cr, double w, double h) { DrawFrame(cr, w, h, c, shape, variant); });
+                          [c, shape, variant](cairo_t* cr, double w, double h) {
+                              DrawFrame(cr, w, h, c, shape, variant);
+                          });
             }
         }
     }
@@ -270,15 +273,20 @@ std::vector<BoardArt::SheetEntry> BoardArt::SheetEntries() {
     e.push_back({"inactive bomb", {L{BoardIcons::kBombInactive}}});
     e.push_back({"coin", {L{BoardIcons::kCoin}}});
     e.push_back({"coin jar", {L{BoardIcons::kCoinJar}}});
-    e.push_back({"key", {L{EffectArt::kRay, 0, 0, 1.3f, 0, 0.3f}, L{BoardIcons::kKeyGlow, 0, 0, 1.2f, 0, 0.8f},
-                         L{BoardIcons::kKey}}});
+    e.push_back({"key",
+                 {L{EffectArt::kRay, 0, 0, 1.3f, 0, 0.3f}, L{BoardIcons::kKeyGlow, 0, 0, 1.2f, 0, 0.8f},
+                  L{BoardIcons::kKey}}});
     e.push_back({"cake (2 x 2)",
                  {L{BoardIcons::Cake(3), -0.25f, 0.25f, 0.5f}, L{BoardIcons::Cake(4), 0.25f, 0.25f, 0.5f},
                   L{BoardIcons::Cake(1), -0.25f, -0.25f, 0.5f}, L{BoardIcons::Cake(2), 0.25f, -0.25f, 0.5f},
-                  L{BoardIcons::kCakeLaserOn, -0.25f, 0.43f, 0.17f, 90}, L{BoardIcons::kCakeLaserOn, -0.43f, 0.25f, 0.17f, 180},
-                  L{BoardIcons::kCakeLaserOff, 0.25f, 0.43f, 0.17f, 90}, L{BoardIcons::kCakeLaserOn, 0.43f, 0.25f, 0.17f, 0},
-                  L{BoardIcons::kCakeLaserOn, -0.25f, -0.43f, 0.17f, 270}, L{BoardIcons::kCakeLaserOff, -0.43f, -0.25f, 0.17f, 180},
-                  L{BoardIcons::kCakeLaserOff, 0.25f, -0.43f, 0.17f, 270}, L{BoardIcons::kCakeLaserOff, 0.43f, -0.25f, 0.17f, 0}}});
+                  L{BoardIcons::kCakeLaserOn, -0.25f, 0.43f, 0.17f, 90},
+                  L{BoardIcons::kCakeLaserOn, -0.43f, 0.25f, 0.17f, 180},
+                  L{BoardIcons::kCakeLaserOff, 0.25f, 0.43f, 0.17f, 90},
+                  L{BoardIcons::kCakeLaserOn, 0.43f, 0.25f, 0.17f, 0},
+                  L{BoardIcons::kCakeLaserOn, -0.25f, -0.43f, 0.17f, 270},
+                  L{BoardIcons::kCakeLaserOff, -0.43f, -0.25f, 0.17f, 180},
+                  L{BoardIcons::kCakeLaserOff, 0.25f, -0.43f, 0.17f, 270},
+                  L{BoardIcons::kCakeLaserOff, 0.43f, -0.25f, 0.17f, 0}}});
     e.push_back({"movable block", {L{BoardIcons::kBlockMovable}}});
     e.push_back({"rune stone", {L{BoardIcons::kSuperRune}}});
     e.push_back({"shield", {L{BoardIcons::kShield}}});
@@ -291,26 +299,31 @@ std::vector<BoardArt::SheetEntry> BoardArt::SheetEntries() {
         SheetEntry cube{"colour cube", {L{BoardIcons::ColorCube(2)}}};
         for (int c = 1; c <= GameConstants::kMaxTileSubType; ++c) {
             if (c != 4) {
-                cube.layers.push_back(L{BoardIcons::Gem(c), (static_cast<float>(c) - 3.5f) * 0.14f, -0.4f, 0.17f});
+                cube.layers.push_back(
+                    L{BoardIcons::Gem(c), (static_cast<float>(c) - 3.5f) * 0.14f, -0.4f, 0.17f});
             }
         }
         e.push_back(cube);
     }
     e.push_back({"cube, cleared face", {L{BoardIcons::ColorCube(0)}}});
     e.push_back({"colour destroyer", {L{BoardIcons::ColorDestroyer(6)}}});
-    e.push_back({"ice bomb, 9 moves", {L{BoardIcons::kIceBomb}, L{BoardIcons::Count(9), 0.3f, -0.3f, 0.42f}}});
-    e.push_back({"ice bomb, 2 moves", {L{BoardIcons::kIceBomb}, L{BoardIcons::Count(2), 0.3f, -0.3f, 0.42f}}});
+    e.push_back(
+        {"ice bomb, 9 moves", {L{BoardIcons::kIceBomb}, L{BoardIcons::Count(9), 0.3f, -0.3f, 0.42f}}});
+    e.push_back(
+        {"ice bomb, 2 moves", {L{BoardIcons::kIceBomb}, L{BoardIcons::Count(2), 0.3f, -0.3f, 0.42f}}});
     e.push_back({"ladybug, going up", {L{BoardIcons::LadyBug(2, 0)}}});
     e.push_back({"ladybug, going right", {L{BoardIcons::LadyBug(5, 1), 0, 0, 0.9f, 270}}});
     for (int level = 1; level <= 2; ++level) {
-        e.push_back({"lock " + std::to_string(level), {L{BoardIcons::Gem(1)}, L{BoardIcons::Lock(level), 0, 0, 0.95f}}});
+        e.push_back({"lock " + std::to_string(level),
+                     {L{BoardIcons::Gem(1)}, L{BoardIcons::Lock(level), 0, 0, 0.95f}}});
     }
     for (int level = 1; level <= 3; ++level) {
         e.push_back({"block " + std::to_string(level), {L{BoardIcons::Block(level), 0, 0, 0.95f}}});
     }
     e.push_back({"web", {L{BoardIcons::Gem(4)}, L{BoardIcons::kWeb, 0, 0, 0.95f}}});
     for (int level = 1; level <= 2; ++level) {
-        e.push_back({"ice " + std::to_string(level), {L{BoardIcons::Gem(5)}, L{BoardIcons::Frozen(level), 0, 0, 0.95f}}});
+        e.push_back({"ice " + std::to_string(level),
+                     {L{BoardIcons::Gem(5)}, L{BoardIcons::Frozen(level), 0, 0, 0.95f}}});
     }
     for (bool golden : {false, true}) {
         for (int hits = 2; hits >= 1; --hits) {
@@ -323,7 +336,8 @@ std::vector<BoardArt::SheetEntry> BoardArt::SheetEntries() {
 }
 
 std::string BoardArt::Backdrop(int index) {
-    return "board_room_backdrop_" + std::to_string(index < 0 || index >= kBackdropCount ? kDefaultBackdrop : index);
+    return "board_room_backdrop_" +
+           std::to_string(index < 0 || index >= kBackdropCount ? kDefaultBackdrop : index);
 }
 
 } // namespace km

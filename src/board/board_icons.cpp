@@ -377,9 +377,9 @@ void DrawColorCube(cairo_t* cr, double s, int colour) {
     const Rgb base = cleared ? Rgb{0.36, 0.38, 0.44} : ProceduralArt::TileColour(colour);
     const double cx = s * 0.5;
     const double top = s * 0.08;
-    const double w = s * 0.40;  // half width
-    const double h = s * 0.21;  // half height of the top face
-    const double d = s * 0.44;  // height of the side faces
+    const double w = s * 0.40; // half width
+    const double h = s * 0.21; // half height of the top face
+    const double d = s * 0.44; // height of the side faces
     const double mid = top + 2 * h;
     // Shadow.
     cairo_new_path(cr);
@@ -397,9 +397,9 @@ void DrawColorCube(cairo_t* cr, double s, int colour) {
         double shade;
     };
     const Face faces[3] = {
-        {cx - w, top + h, w, -h, w, h, 1.25},          // top
-        {cx - w, top + h, w, h, 0, d, 0.95},           // left
-        {cx, mid, w, -h, 0, d, 0.7},                   // right
+        {cx - w, top + h, w, -h, w, h, 1.25}, // top
+        {cx - w, top + h, w, h, 0, d, 0.95},  // left
+        {cx, mid, w, -h, 0, d, 0.7},          // right
     };
     for (const Face& f : faces) {
         cairo_new_path(cr);
@@ -567,26 +567,27 @@ void DrawTrafficLight(cairo_t* cr, double s, bool on) {
     if (on) {
         Glow(cr, s / 2, s / 2, s * 0.5, {0.55, 1.0, 0.45}, 0.55);
     }
-    Body(cr, s / 2, s / 2, s * 0.84, {0.22, 0.23, 0.28}, [](cairo_t* c, double d) {
-        ProceduralArt::PathRoundedRect(c, d * 0.24, 0, d * 0.52, d, d * 0.16);
-    });
+    Body(cr, s / 2, s / 2, s * 0.86, {0.52, 0.55, 0.64},
+         [](cairo_t* c, double d) { ProceduralArt::PathRoundedRect(c, d * 0.18, 0, d * 0.64, d, d * 0.18); });
     for (int i = 0; i < 3; ++i) {
         const double y = s * (0.24 + 0.26 * i);
+        cairo_new_path(cr);
+        Circle(cr, s / 2, y, s * 0.115);
+        FillStroke(cr, kInk, kInk, s * 0.02);
         if (on) {
-            Glow(cr, s / 2, y, s * 0.17, {0.6, 1.0, 0.5}, 0.9);
-            Ball(cr, s / 2, y, s * 0.19, {0.45, 0.95, 0.40});
+            Glow(cr, s / 2, y, s * 0.19, {0.6, 1.0, 0.5}, 0.9);
+            Ball(cr, s / 2, y, s * 0.21, {0.45, 0.95, 0.40});
         } else {
             cairo_new_path(cr);
             Circle(cr, s / 2, y, s * 0.085);
-            FillStroke(cr, {0.12, 0.13, 0.16}, {0.45, 0.46, 0.52}, s * 0.025);
+            FillStroke(cr, {0.16, 0.17, 0.20}, {0.40, 0.42, 0.48}, s * 0.025);
         }
     }
 }
 
 void DrawBlockMovable(cairo_t* cr, double s) {
-    Body(cr, s / 2, s / 2, s * 0.86, kWood, [](cairo_t* c, double d) {
-        ProceduralArt::PathRoundedRect(c, 0, 0, d, d, d * 0.08);
-    });
+    Body(cr, s / 2, s / 2, s * 0.86, kWood,
+         [](cairo_t* c, double d) { ProceduralArt::PathRoundedRect(c, 0, 0, d, d, d * 0.08); });
     const Rgb dark = kWood.Scaled(0.45);
     cairo_new_path(cr);
     ProceduralArt::PathRoundedRect(cr, s * 0.17, s * 0.17, s * 0.66, s * 0.66, s * 0.04);
@@ -726,9 +727,8 @@ void DrawBombInactive(cairo_t* cr, double s) {
 }
 
 void DrawCrackable(cairo_t* cr, double s) {
-    Body(cr, s / 2, s / 2, s * 0.80, {0.62, 0.56, 0.50}, [](cairo_t* c, double d) {
-        ProceduralArt::PathRegularPolygon(c, d, 8, kPi / 8);
-    });
+    Body(cr, s / 2, s / 2, s * 0.80, {0.62, 0.56, 0.50},
+         [](cairo_t* c, double d) { ProceduralArt::PathRegularPolygon(c, d, 8, kPi / 8); });
     cairo_new_path(cr);
     cairo_move_to(cr, s * 0.34, s * 0.16);
     cairo_line_to(cr, s * 0.46, s * 0.40);
@@ -752,9 +752,8 @@ void DrawBlock(cairo_t* cr, double s, int level) {
     // Stone that gets darker and heavier by level; one rivet per level left.
     const double shade = 0.72 - 0.12 * level;
     const Rgb stone{shade, shade * 0.95, shade * 0.88};
-    Body(cr, s / 2, s / 2, s * 0.92, stone, [](cairo_t* c, double d) {
-        ProceduralArt::PathRoundedRect(c, 0, 0, d, d, d * 0.1);
-    });
+    Body(cr, s / 2, s / 2, s * 0.92, stone,
+         [](cairo_t* c, double d) { ProceduralArt::PathRoundedRect(c, 0, 0, d, d, d * 0.1); });
     cairo_new_path(cr);
     cairo_move_to(cr, s * 0.1, s * 0.36);
     cairo_line_to(cr, s * 0.9, s * 0.36);
@@ -899,8 +898,8 @@ void DrawKeyGlow(cairo_t* cr, double s) {
 
 std::vector<BoardIcons::Icon> MakeIcons() {
     std::vector<BoardIcons::Icon> icons;
-    auto add = [&icons](std::string name, BoardIcons::Draw draw) {
-        icons.push_back({std::move(name), std::move(draw)});
+    auto add = [&icons](std::string name, BoardIcons::Draw draw, int pixels = BoardIcons::kCellPixels) {
+        icons.push_back({std::move(name), std::move(draw), pixels});
     };
     for (int c = 0; c <= kColours; ++c) {
         add(BoardIcons::BombSmall(c), [c](cairo_t* cr, double s) { DrawBombSmall(cr, s, c); });
@@ -932,19 +931,25 @@ std::vector<BoardIcons::Icon> MakeIcons() {
     add(BoardIcons::kCoinJar, DrawCoinJar);
     add(BoardIcons::kCrackable, DrawCrackable);
     add(BoardIcons::kKey, DrawKey);
-    add(BoardIcons::kKeyGlow, DrawKeyGlow);
+    add(BoardIcons::kKeyGlow, DrawKeyGlow, BoardIcons::kMarkPixels);
     add(BoardIcons::kShield, DrawShield);
     add(BoardIcons::kBlockMovable, DrawBlockMovable);
     add(BoardIcons::kSuperRune, DrawRune);
     add(BoardIcons::kIceBomb, DrawIceBomb);
     for (int n = 0; n <= BoardIcons::kMaxCount; ++n) {
-        add(BoardIcons::Count(n), [n](cairo_t* cr, double s) { DrawCount(cr, s, n); });
+        add(
+            BoardIcons::Count(n), [n](cairo_t* cr, double s) { DrawCount(cr, s, n); },
+            BoardIcons::kMarkPixels);
     }
     for (int q = 1; q <= 4; ++q) {
         add(BoardIcons::Cake(q), [q](cairo_t* cr, double s) { DrawCake(cr, s, q); });
     }
-    add(BoardIcons::kCakeLaserOn, [](cairo_t* cr, double s) { DrawCakeLaser(cr, s, true); });
-    add(BoardIcons::kCakeLaserOff, [](cairo_t* cr, double s) { DrawCakeLaser(cr, s, false); });
+    add(
+        BoardIcons::kCakeLaserOn, [](cairo_t* cr, double s) { DrawCakeLaser(cr, s, true); },
+        BoardIcons::kMarkPixels);
+    add(
+        BoardIcons::kCakeLaserOff, [](cairo_t* cr, double s) { DrawCakeLaser(cr, s, false); },
+        BoardIcons::kMarkPixels);
     for (int stage = 0; stage <= 2; ++stage) {
         add(BoardIcons::Mine(stage), [stage](cairo_t* cr, double s) { DrawMine(cr, s, stage); });
     }
@@ -962,7 +967,7 @@ std::vector<BoardIcons::Icon> MakeIcons() {
         add(BoardIcons::Block(level), [level](cairo_t* cr, double s) { DrawBlock(cr, s, level); });
     }
     add(BoardIcons::kWeb, DrawWeb);
-    add(BoardIcons::kBombGlow, DrawBombGlow);
+    add(BoardIcons::kBombGlow, DrawBombGlow, BoardIcons::kMarkPixels);
     return icons;
 }
 

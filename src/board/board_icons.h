@@ -16,9 +16,14 @@ namespace km {
 class BoardIcons {
 public:
     using Draw = std::function<void(cairo_t* cr, double size)>;
+    // Pixels of a picture in the atlas: tiles and add-ons fill a cell (drawn at most about this
+    // big on screen); marks drawn at a fraction of a cell get fewer.
+    static constexpr int kCellPixels = 96;
+    static constexpr int kMarkPixels = 48;
     struct Icon {
         std::string name;
         Draw draw;
+        int pixels = kCellPixels;
     };
 
     // Moves shown on an ice bomb's badge, 1..kMaxCount, and the badge of a bomb that never goes off.

@@ -91,7 +91,8 @@ std::vector<Rect> RoomBackdrop::CoverRects(const GameLayer& board, const Camera&
         if (below.first >= 0 && below.edge != bottomEdge) {
             flush(below, false);
         }
-        for (auto [run, edge] : {std::pair<Run*, float>{&above, topEdge}, std::pair<Run*, float>{&below, bottomEdge}}) {
+        for (auto [run, edge] :
+             {std::pair<Run*, float>{&above, topEdge}, std::pair<Run*, float>{&below, bottomEdge}}) {
             if (run->first < 0) {
                 run->first = x;
                 run->edge = edge;
@@ -110,7 +111,8 @@ void RoomBackdrop::Submit(RenderList& list, const Camera& camera) {
     }
     SpriteDraw picture;
     picture.sprite = sprite;
-    picture.size = Vector2{static_cast<float>(camera.screenWidth()), static_cast<float>(camera.screenHeight())};
+    picture.size =
+        Vector2{static_cast<float>(camera.screenWidth()), static_cast<float>(camera.screenHeight())};
     picture.position = picture.size * 0.5f;
     picture.color = tint_;
     list.AddSprite(picture, DrawOrder{CoordinateSpace::SCREEN, sortingLayer, sortingOrder, {}});

@@ -106,7 +106,8 @@ void TileView::OnEnable() {
         listed = true;
     }
     if (!Application::HasFrameHook(kHookName)) {
-        Application::AddFrameHook(FramePhase::RENDER, kHookName, [] { RefreshAll(); }, kHookOrder);
+        Application::AddFrameHook(
+            FramePhase::RENDER, kHookName, [] { RefreshAll(); }, kHookOrder);
     }
 }
 
@@ -156,7 +157,8 @@ void TileView::Refresh() {
         if (const auto* cube = dynamic_cast<const TileColorCube*>(tile)) {
             const int face = std::clamp(cube->currentface(), 0, TileColorCube::kFaces - 1);
             const int shown = TileColorCube::kFaceColour[static_cast<std::size_t>(face)];
-            picture = BoardIcons::ColorCube(cube->IsFaceCleared() || (cube->mask() & (1 << shown)) ? 0 : shown);
+            picture =
+                BoardIcons::ColorCube(cube->IsFaceCleared() || (cube->mask() & (1 << shown)) ? 0 : shown);
         }
         break;
     case TILE_TYPE::BLOCKCAKE:
@@ -176,8 +178,8 @@ void TileView::Refresh() {
             walkUntil = std::max(walkUntil, now + kShuffleSeconds);
             nextShuffle = now + EffectSupport::Draws().Range(kShuffleMinGap, kShuffleMaxGap);
         }
-        const int frame = now < walkUntil ? static_cast<int>(now * kWalkFramesPerSecond) % BoardIcons::kWalkFrames
-                                          : 0;
+        const int frame =
+            now < walkUntil ? static_cast<int>(now * kWalkFramesPerSecond) % BoardIcons::kWalkFrames : 0;
         picture = BoardIcons::LadyBug(colour, frame);
         break;
     }
@@ -200,8 +202,8 @@ void TileView::Refresh() {
     sortingOrder = sprite->sortingOrder;
 }
 
-void TileView::AddSprite(RenderList& list, const char* name, Vector2 offset, float size, Color color, int order,
-                         float rotationDegrees) const {
+void TileView::AddSprite(RenderList& list, const char* name, Vector2 offset, float size, Color color,
+                         int order, float rotationDegrees) const {
     const SpriteRenderer* sprite = tile->gp_tile;
     const Transform* t = sprite->transform();
     const Vector3 scale = t->lossyScale();
@@ -215,7 +217,8 @@ void TileView::AddSprite(RenderList& list, const char* name, Vector2 offset, flo
     draw.rotationDegrees = rotationDegrees;
     draw.color = color;
     draw.color.a *= sprite->color.a;
-    list.AddSprite(draw, DrawOrder{CoordinateSpace::WORLD, sprite->sortingLayer, sprite->sortingOrder + order, {}});
+    list.AddSprite(draw,
+                   DrawOrder{CoordinateSpace::WORLD, sprite->sortingLayer, sprite->sortingOrder + order, {}});
 }
 
 void TileView::Submit(RenderList& list, const Camera&) {
@@ -234,7 +237,8 @@ void TileView::Submit(RenderList& list, const Camera&) {
     case TILE_TYPE::KEY:
         AddSprite(list, EffectArt::kRay, {}, kKeyRaySize, Color{1.0f, 0.85f, 0.4f, 0.25f + 0.15f * wave}, -2,
                   now * kRayDegreesPerSecond);
-        AddSprite(list, BoardIcons::kKeyGlow, {}, kKeyGlowSize, Color{1.0f, 1.0f, 1.0f, 0.55f + 0.35f * wave}, -1);
+        AddSprite(list, BoardIcons::kKeyGlow, {}, kKeyGlowSize, Color{1.0f, 1.0f, 1.0f, 0.55f + 0.35f * wave},
+                  -1);
         break;
     case TILE_TYPE::ICEBOMB:
         if (const auto* bomb = dynamic_cast<const TileBombIce*>(tile)) {

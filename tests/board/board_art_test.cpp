@@ -73,8 +73,8 @@ void ExpectAllDiffer(const std::vector<std::pair<std::string, std::string>>& pic
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         for (std::size_t j = i + 1; j < pictures.size(); ++j) {
             EXPECT_GT(Difference(rendered[i], rendered[j]), kMinDifference)
-                << pictures[i].first << " (" << pictures[i].second << ") looks like " << pictures[j].first << " ("
-                << pictures[j].second << ")";
+                << pictures[i].first << " (" << pictures[i].second << ") looks like " << pictures[j].first
+                << " (" << pictures[j].second << ")";
         }
     }
 }
@@ -130,10 +130,14 @@ TEST(BoardArtTest, EveryKindOfTheLegendHasAPictureOfItsOwn) {
 
 TEST(BoardArtTest, ColouredKindsDifferByShapeNotOnlyByColour) {
     const std::vector<std::pair<std::string, TILE_TYPE>> kinds = {
-        {"gem", TILE_TYPE::NORMAL},           {"small bomb", TILE_TYPE::BOMBSMALL},
-        {"row bomb", TILE_TYPE::BOMBHORIZONTAL}, {"column bomb", TILE_TYPE::BOMBVERTICAL},
-        {"random bomb", TILE_TYPE::BOMBRANDOM}, {"ladybug", TILE_TYPE::LADYBUG},
-        {"colour destroyer", TILE_TYPE::COLORDESTROYER}, {"colour cube", TILE_TYPE::COLORCUBE},
+        {"gem", TILE_TYPE::NORMAL},
+        {"small bomb", TILE_TYPE::BOMBSMALL},
+        {"row bomb", TILE_TYPE::BOMBHORIZONTAL},
+        {"column bomb", TILE_TYPE::BOMBVERTICAL},
+        {"random bomb", TILE_TYPE::BOMBRANDOM},
+        {"ladybug", TILE_TYPE::LADYBUG},
+        {"colour destroyer", TILE_TYPE::COLORDESTROYER},
+        {"colour cube", TILE_TYPE::COLORCUBE},
     };
     for (const auto& [label, type] : kinds) {
         SCOPED_TRACE(label);

@@ -14,7 +14,8 @@ using test::LayerString;
 using test::LayoutCodes;
 
 TEST(RoomBackdropTest, TheCoverHidesTilesAboveAndBelowEveryColumnOnly) {
-    HeadlessRoom room(LevelStrArray{LayerString({".nnn.", "nnnnn", "nnnnn", "nnnnn", ".nnn."}, LayoutCodes())}, 3);
+    HeadlessRoom room(
+        LevelStrArray{LayerString({".nnn.", "nnnnn", "nnnnn", "nnnnn", ".nnn."}, LayoutCodes())}, 3);
     ASSERT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
     Camera camera;
     camera.SetScreenSize(360, 640);

@@ -4,9 +4,14 @@
 #include "engine/render/procedural_art.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace km {
 namespace {
@@ -17,6 +22,16 @@ constexpr int kAtlasWidth = 1024;
 constexpr int kPadding = 2;
 // Smaller copies are made down to this size (pixels, the shorter side).
 constexpr int kSmallestCopy = 16;
+// Most threads that draw the sprites.
+constexpr unsigned kMaxDrawThreads = 8;
+// The drawn atlases kept between runs (see UseCacheFolder), one file per packing: a run that
+// re-packs (sprites added later) finds each of its packings again. The newest few are kept.
+constexpr std::string_view kCachePrefix = "art-atlas-";
+constexpr std::string_view kCacheSuffix = ".cache";
+constexpr std::size_t kCacheFilesKept = 4;
+constexpr std::string_view kCacheMagic = "keymaze-atlas-1";
+constexpr std::uint64_t kFnvOffset = 1469598103934665603ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -92,7 +107,9 @@ SpriteId SpriteAtlas::Add(std::string name, int width, int height, DrawFunction 
     info.sliceLeft = info.sliceRight = info.sliceTop = info.sliceBottom = slice;
     dirty = true;
     if (auto it = byName.find(name); it != byName.end()) {
-        entries[static_cast<std::size_t>(it->second)] = Entry{std::move(info), std::move(draw)};
+        // The name alone no longer says what is drawn: the cache tells the drawings apart.
+        Entry& entry = entries[static_cast<std::size_t>(it->second)];
+        entry = Entry{std::move(info), std::move(draw), entry.replacements + 1};
         return it->second;
     }
     const SpriteId id = static_cast<SpriteId>(entries.size());
@@ -132,6 +149,69 @@ int SpriteAtlas::Height() {
         Build();
     }
     return atlasHeight;
+}
+
+void SpriteAtlas::DrawEntries(cairo_surface_t* target) {
+    unsigned char* targetData = cairo_image_surface_get_data(target);
+    const int targetStride = cairo_image_surface_get_stride(target);
+    // Copies a drawn picture's premultiplied pixels into its region of the atlas.
+    auto blit = [&](cairo_surface_t* picture, const AtlasRegion& r) {
+        cairo_surface_flush(picture);
+        const unsigned char* src = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        for (int row = 0; row < r.height; ++row) {
+            std::memcpy(targetData + static_cast<std::ptrdiff_t>(r.y + row) * targetStride + r.x * 4,
+                        src + static_cast<std::ptrdiff_t>(row) * stride,
+                        static_cast<std::size_t>(r.width) * 4);
+        }
+    };
+    // One sprite: its vector art at full size, then each smaller copy halved from the one before
+    // (drawing the art again at every size would cost as much as the full one each time).
+    auto drawEntry = [&](const Entry& entry) {
+        const SpriteInfo& info = entry.info;
+        SurfacePtr full{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, info.width, info.height)};
+        {
+            ContextPtr cr{cairo_create(full.get())};
+            entry.draw(cr.get(), info.width, info.height);
+        }
+        blit(full.get(), AtlasRegion{info.x, info.y, info.width, info.height});
+        SurfacePtr previous = std::move(full);
+        int previousWidth = info.width;
+        int previousHeight = info.height;
+        for (const AtlasRegion& copy : info.smaller) {
+            SurfacePtr half{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copy.width, copy.height)};
+            {
+                ContextPtr cr{cairo_create(half.get())};
+                cairo_scale(cr.get(), static_cast<double>(copy.width) / previousWidth,
+                            static_cast<double>(copy.height) / previousHeight);
+                cairo_set_source_surface(cr.get(), previous.get(), 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+                cairo_paint(cr.get());
+            }
+            blit(half.get(), copy);
+            previous = std::move(half);
+            previousWidth = copy.width;
+            previousHeight = copy.height;
+        }
+    };
+    // Sprites are independent pictures on surfaces of their own: drawn side by side on the
+    // machine's cores, each written to its own region.
+    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxDrawThreads));
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < entries.size(); i = next++) {
+            drawEntry(entries[i]);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < cores && i < entries.size(); ++i) {
+        helpers.emplace_back(worker);
+    }
+    worker();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    cairo_surface_mark_dirty(target);
 }
 
 void SpriteAtlas::Build() {
@@ -190,32 +270,25 @@ void SpriteAtlas::Build() {
     atlasWidth = kAtlasWidth;
     atlasHeight = std::max(1, y + shelfHeight);
 
+    const std::uint64_t key = CacheKey();
+    if (LoadCache(key)) {
+        dirty = false;
+        ++version;
+        return;
+    }
+
     SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, atlasWidth, atlasHeight)};
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         throw std::runtime_error(std::string("sprite atlas: ") +
                                  cairo_status_to_string(cairo_surface_status(surface.get())));
     }
-    ContextPtr cr{cairo_create(surface.get())};
     std::vector<AtlasRegion> regions; // every packed region, for the edge copy below
     for (const Entry& entry : entries) {
         const SpriteInfo& info = entry.info;
-        const AtlasRegion full{info.x, info.y, info.width, info.height};
-        regions.push_back(full);
+        regions.push_back(AtlasRegion{info.x, info.y, info.width, info.height});
         regions.insert(regions.end(), info.smaller.begin(), info.smaller.end());
-        for (std::size_t level = 0; level <= info.smaller.size(); ++level) {
-            const AtlasRegion r = level == 0 ? full : info.smaller[level - 1];
-            cairo_save(cr.get());
-            cairo_translate(cr.get(), r.x, r.y);
-            cairo_rectangle(cr.get(), 0, 0, r.width, r.height);
-            cairo_clip(cr.get());
-            cairo_new_path(cr.get());
-            // Copies are the same vector art at a smaller scale.
-            cairo_scale(cr.get(), static_cast<double>(r.width) / info.width,
-                        static_cast<double>(r.height) / info.height);
-            entry.draw(cr.get(), info.width, info.height);
-            cairo_restore(cr.get());
-        }
     }
+    DrawEntries(surface.get());
     cairo_surface_flush(surface.get());
 
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
@@ -245,8 +318,166 @@ void SpriteAtlas::Build() {
             at(s.x + s.width, s.y + row) = at(s.x + s.width - 1, s.y + row);
         }
     }
+    SaveCache(key);
     dirty = false;
     ++version;
+}
+
+void SpriteAtlas::UseCacheFolder(std::filesystem::path folder) {
+    cacheFolder = std::move(folder);
+}
+
+std::uint64_t SpriteAtlas::CacheKey() const {
+    if (cacheFolder.empty()) {
+        return 0;
+    }
+    // The pictures are drawn by this very program: a rebuilt one may draw them differently.
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return 0;
+    }
+    const auto size = std::filesystem::file_size(self, error);
+    if (error) {
+        return 0;
+    }
+    const auto written = std::filesystem::last_write_time(self, error);
+    if (error) {
+        return 0;
+    }
+    std::uint64_t hash = kFnvOffset;
+    auto mix = [&hash](std::string_view bytes) {
+        for (const char c : bytes) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+        }
+    };
+    mix(kCacheMagic);
+    mix(self.string());
+    mix(std::to_string(size) + "/" + std::to_string(written.time_since_epoch().count()));
+    for (const Entry& entry : entries) {
+        const SpriteInfo& info = entry.info;
+        mix(info.name + ":" + std::to_string(info.width) + "x" + std::to_string(info.height) + "/" +
+            std::to_string(info.sliceLeft) + "#" + std::to_string(entry.replacements) + ";");
+    }
+    mix(std::to_string(atlasWidth) + "x" + std::to_string(atlasHeight));
+    return hash == 0 ? 1 : hash;
+}
+
+// The cache file: magic, key, width, height, then the pixels as runs: a count of transparent
+// pixels, a count of pixels that follow as they are, those pixels; until the atlas is full.
+bool SpriteAtlas::LoadCache(std::uint64_t key) {
+    if (key == 0) {
+        return false;
+    }
+    std::ifstream in(CacheFile(key), std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::string magic(kCacheMagic.size(), '\0');
+    std::uint64_t storedKey = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    in.read(magic.data(), static_cast<std::streamsize>(magic.size()));
+    in.read(reinterpret_cast<char*>(&storedKey), sizeof storedKey);
+    in.read(reinterpret_cast<char*>(&width), sizeof width);
+    in.read(reinterpret_cast<char*>(&height), sizeof height);
+    if (!in || magic != kCacheMagic || storedKey != key || width != atlasWidth || height != atlasHeight) {
+        return false;
+    }
+    const std::size_t total = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint32_t> loaded(total, 0);
+    std::size_t at = 0;
+    while (at < total) {
+        std::uint32_t clear = 0;
+        std::uint32_t solid = 0;
+        in.read(reinterpret_cast<char*>(&clear), sizeof clear);
+        in.read(reinterpret_cast<char*>(&solid), sizeof solid);
+        if (!in || clear > total - at || solid > total - at - clear) {
+            TQDebug::LogWarning("SpriteAtlas: the art cache is damaged, drawing the art again");
+            return false;
+        }
+        at += clear;
+        in.read(reinterpret_cast<char*>(loaded.data() + at), static_cast<std::streamsize>(solid * 4));
+        if (!in) {
+            TQDebug::LogWarning("SpriteAtlas: the art cache is cut short, drawing the art again");
+            return false;
+        }
+        at += solid;
+    }
+    pixels = std::move(loaded);
+    return true;
+}
+
+void SpriteAtlas::SaveCache(std::uint64_t key) const {
+    if (key == 0) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(cacheFolder, error);
+    // Written beside and renamed over: a game killed meanwhile leaves no half file behind.
+    const std::filesystem::path file = CacheFile(key);
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            return;
+        }
+        const std::int32_t width = atlasWidth;
+        const std::int32_t height = atlasHeight;
+        out.write(kCacheMagic.data(), static_cast<std::streamsize>(kCacheMagic.size()));
+        out.write(reinterpret_cast<const char*>(&key), sizeof key);
+        out.write(reinterpret_cast<const char*>(&width), sizeof width);
+        out.write(reinterpret_cast<const char*>(&height), sizeof height);
+        const std::size_t total = pixels.size();
+        std::size_t at = 0;
+        while (at < total) {
+            std::size_t clear = at;
+            while (clear < total && pixels[clear] == 0) {
+                ++clear;
+            }
+            std::size_t solid = clear;
+            while (solid < total && pixels[solid] != 0) {
+                ++solid;
+            }
+            const auto clearCount = static_cast<std::uint32_t>(clear - at);
+            const auto solidCount = static_cast<std::uint32_t>(solid - clear);
+            out.write(reinterpret_cast<const char*>(&clearCount), sizeof clearCount);
+            out.write(reinterpret_cast<const char*>(&solidCount), sizeof solidCount);
+            out.write(reinterpret_cast<const char*>(pixels.data() + clear),
+                      static_cast<std::streamsize>(solidCount) * 4);
+            at = solid;
+        }
+        if (!out) {
+            std::filesystem::remove(temp, error);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, file, error);
+    if (error) {
+        std::filesystem::remove(temp, error);
+        return;
+    }
+    // Older packings beyond the newest few go.
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> kept;
+    for (const auto& item : std::filesystem::directory_iterator(cacheFolder, error)) {
+        const std::string name = item.path().filename().string();
+        if (name.starts_with(kCachePrefix) && name.ends_with(kCacheSuffix)) {
+            kept.emplace_back(std::filesystem::last_write_time(item.path(), error), item.path());
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = kCacheFilesKept; i < kept.size(); ++i) {
+        if (kept[i].second != file) {
+            std::filesystem::remove(kept[i].second, error);
+        }
+    }
+}
+
+std::filesystem::path SpriteAtlas::CacheFile(std::uint64_t key) const {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
+    return cacheFolder / (std::string(kCachePrefix) + hex + std::string(kCacheSuffix));
 }
 
 } // namespace km

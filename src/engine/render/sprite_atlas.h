@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,8 @@ struct SpriteInfo {
 
 class SpriteAtlas {
 public:
-    // Draws one sprite into a cleared, transparent `width` x `height` surface.
+    // Draws one sprite into a cleared, transparent `width` x `height` surface. It may run on a
+    // helper thread beside other sprites' draws: it must only draw.
     using DrawFunction = std::function<void(cairo_t* cr, double width, double height)>;
 
     // The atlas, with the built-in sprites, built on first use.
@@ -67,6 +69,8 @@ public:
     SpriteId Add(std::string name, int width, int height, DrawFunction draw, int slice = 0);
 
     bool Contains(std::string_view name) const;
+    // Packs and draws (or loads) the atlas again on the next read, as the next start would.
+    void Invalidate() { dirty = true; }
     // Where the sprite sits in the current packing (re-packs first when sprites were added).
     // The reference is valid until the next Add.
     const SpriteInfo& Info(SpriteId id);
@@ -78,14 +82,27 @@ public:
     int Height();
     // Grows each time the atlas is re-packed, so a backend knows to upload it again.
     std::uint64_t Version() const { return version; }
+    // Keeps the drawn atlas in `folder` and, while this program and its sprites stay the same,
+    // loads it from there instead of drawing it (empty: no cache, the default).
+    void UseCacheFolder(std::filesystem::path folder);
 
 private:
     SpriteAtlas();
     struct Entry {
         SpriteInfo info;
         DrawFunction draw;
+        // Times the sprite was replaced under its name (part of the cache's key).
+        int replacements = 0;
     };
     void Build();
+    // Draws every sprite and its smaller copies into their regions of `target`.
+    void DrawEntries(cairo_surface_t* target);
+    // 0: no cache for this packing.
+    std::uint64_t CacheKey() const;
+    bool LoadCache(std::uint64_t key);
+    void SaveCache(std::uint64_t key) const;
+    std::filesystem::path CacheFile(std::uint64_t key) const;
+    std::filesystem::path cacheFolder;
     std::vector<Entry> entries;
     std::unordered_map<std::string, SpriteId> byName;
     std::vector<std::uint32_t> pixels;

@@ -49,7 +49,8 @@ WindowGeometry SdlWindow::FittedSize(int usableWidth, int usableHeight, float as
     return size;
 }
 
-WindowGeometry SdlWindow::Placement(const SdlWindowOptions& options, const std::vector<SDL_Rect>& usableAreas) {
+WindowGeometry SdlWindow::Placement(const SdlWindowOptions& options,
+                                    const std::vector<SDL_Rect>& usableAreas) {
     WindowGeometry g;
     const SDL_Rect* display = usableAreas.empty() ? nullptr : &usableAreas.front();
     bool placed = false;

@@ -51,7 +51,8 @@ public:
     // The window that opens for `options` on these displays' usable areas: the asked size (or
     // the fitted one, and never larger than the display it opens on), at the asked place when
     // that lies on a display, else centred on the first display.
-    static WindowGeometry Placement(const SdlWindowOptions& options, const std::vector<SDL_Rect>& usableAreas);
+    static WindowGeometry Placement(const SdlWindowOptions& options,
+                                    const std::vector<SDL_Rect>& usableAreas);
 
     SDL_Window* window() const { return windowHandle.get(); }
     // Where the window is and how big, as it would open next time: in fullscreen, the window it

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -158,6 +162,57 @@ TEST(SpriteAtlas, AddedSpritesRepackTheAtlas) {
     // Re-adding a name replaces the sprite and keeps its id.
     EXPECT_EQ(atlas.Add("test_square", 4, 4, [](cairo_t*, double, double) {}), id);
     EXPECT_EQ(Read(atlas, id).opaqueCount, 0);
+}
+
+TEST(SpriteAtlas, TheCacheInTheDataFolderStandsInForDrawingUntilItIsDamaged) {
+    SpriteAtlas& atlas = SpriteAtlas::Instance();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("keymaze_atlas_cache_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    atlas.UseCacheFolder(folder);
+    static std::atomic<int> draws{0};
+    auto add = [&atlas] {
+        return atlas.Add("test_cached", 16, 16, [](cairo_t* cr, double w, double h) {
+            ++draws;
+            cairo_rectangle(cr, 2, 2, w - 4, h - 4);
+            cairo_set_source_rgb(cr, 1, 0, 0);
+            cairo_fill(cr);
+        });
+    };
+    const SpriteId id = add();
+    const std::vector<std::uint32_t> drawn = atlas.Pixels();
+    EXPECT_EQ(draws, 1);
+    ASSERT_TRUE(
+        std::filesystem::directory_iterator(folder)->path().filename().string().starts_with("art-atlas-"));
+
+    // The same sprites again: loaded, not drawn, and the same pixels.
+    atlas.Invalidate();
+    EXPECT_EQ(atlas.Pixels(), drawn);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(Read(atlas, id).opaqueCount, 144);
+
+    // A damaged file is drawn over, with the same result.
+    const std::filesystem::path file = *std::filesystem::directory_iterator(folder);
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    atlas.Invalidate();
+    EXPECT_EQ(atlas.Pixels(), drawn);
+    EXPECT_EQ(draws, 2);
+
+    // Other sprites make another atlas: drawn, never taken from the old file, which stays for
+    // the first packing.
+    atlas.Add("test_cached_other", 8, 8, [](cairo_t*, double, double) {});
+    atlas.Pixels();
+    EXPECT_EQ(draws, 3);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+
+    // A sprite replaced under its name: drawn again however it was stored.
+    add();
+    atlas.Pixels();
+    EXPECT_EQ(draws, 4);
+
+    atlas.UseCacheFolder({});
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

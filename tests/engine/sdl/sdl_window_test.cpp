@@ -14,7 +14,8 @@ TEST(SdlWindowTest, FittedSizeKeepsTheAspectInsideTheUsableArea) {
         int usableW, usableH;
     };
     // Laptop screens with a panel, a wide monitor, a portrait monitor.
-    for (const Case c : {Case{1366, 728}, Case{1600, 860}, Case{1920, 1040}, Case{1080, 1880}, Case{640, 440}}) {
+    for (const Case c :
+         {Case{1366, 728}, Case{1600, 860}, Case{1920, 1040}, Case{1080, 1880}, Case{640, 440}}) {
         const WindowGeometry g = SdlWindow::FittedSize(c.usableW, c.usableH, kDesignAspect);
         SCOPED_TRACE(std::to_string(c.usableW) + "x" + std::to_string(c.usableH));
         EXPECT_LE(g.height, c.usableH);
