@@ -15,8 +15,8 @@ namespace km {
 // `durable`, fsyncs the data before and the folder after the rename, so a crash at any moment
 // leaves the old or the new file. On failure returns false, sets `error` to the step that
 // failed, removes the temp file and leaves the previous file as it was.
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text,
-                         std::string* error = nullptr, mode_t mode = 0644, bool durable = true);
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr,
+                         mode_t mode = 0644, bool durable = true);
 
 // Removes the temporary files that writes of `file` left behind ("<file>.tmp" and
 // "<file>.tmp-*"), as a crash does. Only for a caller that holds the folder's lock, when no other
