@@ -312,16 +312,16 @@ void DrawKey(cairo_t* cr, double s) {
     // Upright, the bow on top and the bit at the bottom: it is brought down.
     Path key = [](cairo_t* c, double d) {
         cairo_new_sub_path(c);
-        cairo_arc(c, d * 0.5, d * 0.24, d * 0.25, 0, 2 * kPi);
+        cairo_arc(c, d * 0.5, d * 0.25, d * 0.25, 0, 2 * kPi);
         cairo_close_path(c);
         cairo_new_sub_path(c);
-        cairo_arc_negative(c, d * 0.5, d * 0.24, d * 0.11, 2 * kPi, 0);
+        cairo_arc_negative(c, d * 0.5, d * 0.25, d * 0.10, 2 * kPi, 0);
         cairo_close_path(c);
-        ProceduralArt::PathRoundedRect(c, d * 0.42, d * 0.42, d * 0.16, d * 0.57, d * 0.05);
-        ProceduralArt::PathRoundedRect(c, d * 0.56, d * 0.68, d * 0.24, d * 0.10, d * 0.03);
-        ProceduralArt::PathRoundedRect(c, d * 0.56, d * 0.85, d * 0.30, d * 0.13, d * 0.03);
+        ProceduralArt::PathRoundedRect(c, d * 0.39, d * 0.44, d * 0.22, d * 0.56, d * 0.06);
+        ProceduralArt::PathRoundedRect(c, d * 0.55, d * 0.66, d * 0.28, d * 0.12, d * 0.04);
+        ProceduralArt::PathRoundedRect(c, d * 0.55, d * 0.84, d * 0.34, d * 0.15, d * 0.04);
     };
-    Body(cr, s / 2, s / 2, s * 0.9, kGold, key);
+    Body(cr, s / 2, s / 2, s * 0.96, kGold, key);
 }
 
 void DrawLadyBug(cairo_t* cr, double s, int colour, int frame) {
@@ -522,18 +522,14 @@ void DrawMine(cairo_t* cr, double s, int stage) {
         Stroke(cr, pass == 0 ? kInk : kSteel, pass == 0 ? s * 0.10 : s * 0.05);
     }
     Ball(cr, s / 2, s / 2, s * 0.62, stage == 0 ? body : hot.Scaled(0.8));
-    // A band with the stage's lights.
-    cairo_new_path(cr);
-    ProceduralArt::PathRoundedRect(cr, s * 0.22, s * 0.42, s * 0.56, s * 0.17, s * 0.08);
-    FillStroke(cr, kInk, kInk, s * 0.01);
+    // The stage's warning lights, in a row across the middle.
     const int lights = stage + 1;
     for (int i = 0; i < lights; ++i) {
-        const double x = s * (0.5 + (i - (lights - 1) / 2.0) * 0.16);
-        Glow(cr, x, s * 0.505, s * 0.11, {1.0, 0.25, 0.15}, 0.9);
+        const double x = s * (0.5 + (i - (lights - 1) / 2.0) * 0.17);
+        Glow(cr, x, s * 0.5, s * 0.12, {1.0, 0.25, 0.15}, 0.95);
         cairo_new_path(cr);
-        Circle(cr, x, s * 0.505, s * 0.05);
-        SetRgb(cr, {1.0, 0.85, 0.6});
-        cairo_fill(cr);
+        Circle(cr, x, s * 0.5, s * 0.055);
+        FillStroke(cr, {1.0, 0.85, 0.6}, {0.55, 0.08, 0.05}, s * 0.02);
     }
 }
 

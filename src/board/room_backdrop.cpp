@@ -14,6 +14,16 @@ RoomBackdrop*& CurrentBackdrop() {
     return current;
 }
 
+struct Choice {
+    int index = BoardArt::kDefaultBackdrop;
+    Color tint = Color::kWhite;
+};
+
+Choice& Chosen() {
+    static Choice choice;
+    return choice;
+}
+
 } // namespace
 
 void RoomBackdrop::Awake() {
@@ -21,7 +31,14 @@ void RoomBackdrop::Awake() {
     sortingLayer = SortingLayers::Id(SortingLayers::kBackground);
     sortingOrder = kPictureOrder;
     if (sprite == kNoSprite) {
-        Select(BoardArt::kDefaultBackdrop);
+        Select(Chosen().index, Chosen().tint);
+    }
+}
+
+void RoomBackdrop::Choose(int index, Color tint) {
+    Chosen() = Choice{index, tint};
+    if (RoomBackdrop* current = Current()) {
+        current->Select(index, tint);
     }
 }
 

@@ -23,6 +23,9 @@ public:
 
     // Picture 0..BoardArt::kBackdropCount-1 (others: the default), tinted by `tint`.
     void Select(int index, Color tint = Color::kWhite);
+    // The game scene's choice: shown now by the current backdrop, if there is one, and by every
+    // backdrop made later (until chosen again).
+    static void Choose(int index, Color tint = Color::kWhite);
     int pictureIndex() const { return index_; }
     Color tint() const { return tint_; }
     // The backdrop of the loaded game scene, or nullptr.

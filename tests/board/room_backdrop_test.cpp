@@ -1,7 +1,10 @@
 // The frame's cover hides tiles outside the board: above each column's top cell and below its
 // bottom cell, never over a board cell, following a board that is not a rectangle.
+#include "board/board_art.h"
 #include "board/board_test_support.h"
 #include "board/room_backdrop.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +45,24 @@ TEST(RoomBackdropTest, TheCoverHidesTilesAboveAndBelowEveryColumnOnly) {
         EXPECT_TRUE(covered(x, 5)) << "column " << x;
         EXPECT_TRUE(covered(x, -1)) << "column " << x;
     }
+}
+
+TEST(RoomBackdropTest, TheGameScenesChoiceShowsNowAndInLaterRooms) {
+    Application::ResetForTests();
+    auto* first = GameObject::Create("RoomBackdrop")->AddComponent<RoomBackdrop>();
+    EXPECT_EQ(first->pictureIndex(), BoardArt::kDefaultBackdrop);
+    const Color pink{1.0f, 0.35f, 1.0f, 1.0f};
+    RoomBackdrop::Choose(0, pink);
+    EXPECT_EQ(first->pictureIndex(), 0);
+    EXPECT_EQ(first->tint().g, pink.g);
+    Application::ResetForTests();
+    EXPECT_EQ(RoomBackdrop::Current(), nullptr);
+    auto* next = GameObject::Create("RoomBackdrop")->AddComponent<RoomBackdrop>();
+    EXPECT_EQ(next->pictureIndex(), 0);
+    // A picture the game does not have: the default one.
+    RoomBackdrop::Choose(BoardArt::kBackdropCount);
+    EXPECT_EQ(next->pictureIndex(), BoardArt::kDefaultBackdrop);
+    Application::ResetForTests();
 }
 
 } // namespace
