@@ -13,10 +13,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr int kSize = 64;
 
-// Tile colours 1..6 for the coloured sprites (white, red, yellow, blue, green, purple).
-constexpr double kColours[6][3] = {{0.94, 0.95, 0.98}, {0.93, 0.27, 0.28}, {1.0, 0.82, 0.24},
-                                   {0.27, 0.53, 0.96}, {0.31, 0.80, 0.39}, {0.67, 0.36, 0.90}};
-
 void Radial(cairo_t* cr, double cx, double cy, double r, double a0, double a1) {
     cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
     cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, a0);
@@ -45,10 +41,6 @@ void DrawSnakeBand(cairo_t* cr, double w, double h, double x0, double x1) {
 }
 
 } // namespace
-
-std::string EffectArt::LadyBug(int colour) {
-    return "fx_ladybug_" + std::to_string(colour);
-}
 
 void EffectArt::EnsureSprites() {
     SpriteAtlas& atlas = SpriteAtlas::Instance();
@@ -170,32 +162,6 @@ void EffectArt::EnsureSprites() {
             cairo_restore(cr);
         }
     });
-    for (int c = 1; c <= 6; ++c) {
-        atlas.Add(LadyBug(c), kSize, kSize, [c](cairo_t* cr, double w, double h) {
-            const double* k = kColours[c - 1];
-            cairo_arc(cr, w / 2, h * 0.2, w * 0.16, 0, 2 * kPi); // head
-            cairo_set_source_rgb(cr, 0.1, 0.1, 0.12);
-            cairo_fill(cr);
-            cairo_save(cr);
-            cairo_translate(cr, w / 2, h * 0.58);
-            cairo_scale(cr, 1.0, 1.1);
-            cairo_arc(cr, 0, 0, w * 0.36, 0, 2 * kPi);
-            cairo_restore(cr);
-            cairo_set_source_rgb(cr, k[0], k[1], k[2]);
-            cairo_fill_preserve(cr);
-            cairo_set_source_rgb(cr, 0.1, 0.1, 0.12);
-            cairo_set_line_width(cr, w * 0.05);
-            cairo_stroke(cr);
-            cairo_move_to(cr, w / 2, h * 0.2);
-            cairo_line_to(cr, w / 2, h * 0.98);
-            cairo_stroke(cr);
-            const double spots[4][2] = {{0.35, 0.5}, {0.65, 0.5}, {0.33, 0.72}, {0.67, 0.72}};
-            for (const auto& s : spots) {
-                cairo_arc(cr, w * s[0], h * s[1], w * 0.06, 0, 2 * kPi);
-                cairo_fill(cr);
-            }
-        });
-    }
     atlas.Add(kRiver, 128, 128, [](cairo_t* cr, double w, double h) {
         // Water across the cell, with two chevrons showing it flows down.
         cairo_rectangle(cr, w * 0.04, 0, w * 0.92, h);

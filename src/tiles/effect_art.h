@@ -1,7 +1,7 @@
 // The sprites of the board's effects, drawn with cairo into the atlas on first use: drops,
-// shards, rock chunks, web strands, a lightning bolt, beams and streaks, a comet, a coin, a
-// ladybug per colour, the river piece and the snake's pieces. All but the coloured ones are
-// white so that a draw colour tints them.
+// shards, rock chunks, web strands, a lightning bolt, beams and streaks, a comet, a coin, the
+// river piece and the snake's pieces. All but the coin, river and snake are white so that a
+// draw colour tints them. (The falling ladybug uses the board's own ladybug pictures.)
 #pragma once
 
 #include <string>
@@ -30,9 +30,6 @@ public:
     static constexpr const char* kSnakeBody = "snake_body";
     static constexpr const char* kSnakeTail = "snake_tail";
     static constexpr const char* kSnakeCorner = "snake_corner";
-
-    // "fx_ladybug_1".."fx_ladybug_6": a ladybug in a tile colour, heading up.
-    static std::string LadyBug(int colour);
 
     static void EnsureSprites();
 };

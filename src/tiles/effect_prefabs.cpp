@@ -1,3 +1,4 @@
+#include "board/board_icons.h"
 #include "tiles/effect_prefabs.h"
 
 #include "engine/core/game_object.h"
@@ -315,9 +316,9 @@ void BuildLightBeam(GameObject& root) {
 void BuildLadyBugMove(GameObject& root) {
     auto* fx = root.AddComponent<PatLadyBugMove>();
     for (int c = 1; c <= 6; ++c) {
-        fx->ladyBugSprites.push_back(SpriteAtlas::Find(EffectArt::LadyBug(c)));
+        fx->ladyBugSprites.push_back(SpriteAtlas::Find(BoardIcons::LadyBug(c, 0)));
     }
-    fx->gp_tile = AddSprite(root, "gp_tile", EffectArt::LadyBug(2), {0.85f, 0.85f}, kWhite, kOrderTop);
+    fx->gp_tile = AddSprite(root, "gp_tile", BoardIcons::LadyBug(2, 0), {0.9f, 0.9f}, kWhite, kOrderTop);
     Tweens::RotateLocal(*fx->gp_tile->transform(), 720.0f, 1.0f).SetRelative().SetLink(*fx->gp_tile);
     Lifetime(root, 1.5f);
 }
