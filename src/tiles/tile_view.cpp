@@ -140,31 +140,31 @@ void TileView::Refresh() {
     const TILE_TYPE type = tile->baseType;
     const int colour = tile->baseSubType;
     const float now = static_cast<float>(Time::time());
-    std::string picture;
+    // The state the picture shows (stage, light, face, quarter, walk frame), read cheaply every
+    // frame; the picture is looked up only when it changes.
+    int state = 0;
     float size = kTileSize;
     switch (type) {
     case TILE_TYPE::MINE:
         if (const auto* mine = dynamic_cast<const TileMine*>(tile)) {
-            picture = BoardIcons::Mine(mine->level());
+            state = mine->level();
         }
         break;
     case TILE_TYPE::TRAFFICLIGHT:
         if (const auto* light = dynamic_cast<const TileTrafficLight*>(tile)) {
-            picture = BoardIcons::TrafficLight(light->lightOn());
+            state = light->lightOn() ? 1 : 0;
         }
         break;
     case TILE_TYPE::COLORCUBE:
         if (const auto* cube = dynamic_cast<const TileColorCube*>(tile)) {
             const int face = std::clamp(cube->currentface(), 0, TileColorCube::kFaces - 1);
             const int shown = TileColorCube::kFaceColour[static_cast<std::size_t>(face)];
-            picture =
-                BoardIcons::ColorCube(cube->IsFaceCleared() || (cube->mask() & (1 << shown)) ? 0 : shown);
+            state = cube->IsFaceCleared() || (cube->mask() & (1 << shown)) ? 0 : shown;
         }
         break;
     case TILE_TYPE::BLOCKCAKE:
         if (const auto* cake = dynamic_cast<const TileBlockCake*>(tile)) {
-            const int quarter = static_cast<int>(cake->position);
-            picture = BoardIcons::Cake(quarter < 1 ? 1 : quarter);
+            state = std::max(1, static_cast<int>(cake->position));
             size = kCakeSize;
         }
         break;
@@ -178,20 +178,41 @@ void TileView::Refresh() {
             walkUntil = std::max(walkUntil, now + kShuffleSeconds);
             nextShuffle = now + EffectSupport::Draws().Range(kShuffleMinGap, kShuffleMaxGap);
         }
-        const int frame =
-            now < walkUntil ? static_cast<int>(now * kWalkFramesPerSecond) % BoardIcons::kWalkFrames : 0;
-        picture = BoardIcons::LadyBug(colour, frame);
+        state = now < walkUntil ? static_cast<int>(now * kWalkFramesPerSecond) % BoardIcons::kWalkFrames : 0;
         break;
     }
     default:
-        picture = BoardArt::TileSprite(static_cast<int>(type), colour);
         break;
     }
-    if (!picture.empty()) {
-        const SpriteId id = SpriteAtlas::Find(picture);
+    const PictureKey key{type, colour, state};
+    if (!(key == shownKey) || sprite->sprite != shownSprite) {
+        std::string picture;
+        switch (type) {
+        case TILE_TYPE::MINE:
+            picture = BoardIcons::Mine(state);
+            break;
+        case TILE_TYPE::TRAFFICLIGHT:
+            picture = BoardIcons::TrafficLight(state != 0);
+            break;
+        case TILE_TYPE::COLORCUBE:
+            picture = BoardIcons::ColorCube(state);
+            break;
+        case TILE_TYPE::BLOCKCAKE:
+            picture = BoardIcons::Cake(state);
+            break;
+        case TILE_TYPE::LADYBUG:
+            picture = BoardIcons::LadyBug(colour, state);
+            break;
+        default:
+            picture = BoardArt::TileSprite(static_cast<int>(type), colour);
+            break;
+        }
+        const SpriteId id = picture.empty() ? kNoSprite : SpriteAtlas::Find(picture);
         if (id != kNoSprite) {
             sprite->sprite = id;
         }
+        shownKey = key;
+        shownSprite = sprite->sprite;
     }
     // The pictures carry their own colours; only the fades' alpha is kept.
     sprite->color = Color{1.0f, 1.0f, 1.0f, sprite->color.a};

@@ -7,6 +7,7 @@
 // the same shown or not. Templates add it only when the board is drawn.
 #pragma once
 
+#include "board/game_constants.h"
 #include "engine/render/renderer.h"
 
 #include <vector>
@@ -44,7 +45,17 @@ private:
     void AddSprite(RenderList& list, const char* name, Vector2 offset, float size, Color color, int order,
                    float rotationDegrees = 0.0f) const;
 
+    struct PictureKey {
+        TILE_TYPE type = TILE_TYPE::UNDEFINED;
+        int colour = -1;
+        int state = -1;
+        bool operator==(const PictureKey&) const = default;
+    };
+
     Tile* tile = nullptr;
+    // What the picture shows now, and the sprite it was set to (a rule may set another).
+    PictureKey shownKey;
+    SpriteId shownSprite = kNoSprite;
     // Phase of the idle motion, so neighbouring bombs do not pulse in step.
     float phase = 0.0f;
     float nextShuffle = 0.0f;
