@@ -1,6 +1,6 @@
-#include "board/board_icons.h"
 #include "tiles/effect_prefabs.h"
 
+#include "board/board_icons.h"
 #include "engine/core/game_object.h"
 #include "engine/core/prefabs.h"
 #include "engine/render/particle_system.h"
