@@ -43,6 +43,9 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double size,
     cairo_show_text(cr, text.c_str());
 }
 
+// A board cell as the game shows it: deep navy under the pictures.
+constexpr Rgb kBoardCell{0.13, 0.16, 0.31};
+
 void Floor(cairo_t* cr, double x, double y, Rgb colour, int strength) {
     cairo_rectangle(cr, x + 1, y + 1, kCell - 2, kCell - 2);
     SetRgb(cr, colour);
@@ -91,13 +94,13 @@ void DrawGlyph(cairo_t* cr, int code, double x, double y, int cakeQuarter = 1) {
     const std::string picture = LevelPreview::PictureName(code, cakeQuarter);
     switch (code) {
     case 11:
-        Floor(cr, x, y, {0.80, 0.82, 0.86}, 0);
+        Floor(cr, x, y, kBoardCell, 0);
         return;
     case 12:
     case 13:
     case 14:
     case 15:
-        Floor(cr, x, y, {0.80, 0.82, 0.86}, 0);
+        Floor(cr, x, y, kBoardCell, 0);
         Picture(cr, picture, x, y);
         return;
     case 59: // locked colour bomb: the bomb under its two chains
