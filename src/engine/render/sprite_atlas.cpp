@@ -151,18 +151,21 @@ int SpriteAtlas::Height() {
     return atlasHeight;
 }
 
-void SpriteAtlas::DrawEntries(cairo_surface_t* target) {
-    unsigned char* targetData = cairo_image_surface_get_data(target);
-    const int targetStride = cairo_image_surface_get_stride(target);
-    // Copies a drawn picture's premultiplied pixels into its region of the atlas.
+void SpriteAtlas::DrawEntries() {
+    // A surface that cannot be made (out of memory) stops the start, with cairo's reason.
+    std::atomic<cairo_status_t> failure{CAIRO_STATUS_SUCCESS};
+    // Copies a drawn picture into its region of the atlas, in straight alpha.
     auto blit = [&](cairo_surface_t* picture, const AtlasRegion& r) {
         cairo_surface_flush(picture);
         const unsigned char* src = cairo_image_surface_get_data(picture);
         const int stride = cairo_image_surface_get_stride(picture);
         for (int row = 0; row < r.height; ++row) {
-            std::memcpy(targetData + static_cast<std::ptrdiff_t>(r.y + row) * targetStride + r.x * 4,
-                        src + static_cast<std::ptrdiff_t>(row) * stride,
-                        static_cast<std::size_t>(r.width) * 4);
+            const auto* from =
+                reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(row) * stride);
+            std::uint32_t* to = pixels.data() + static_cast<std::ptrdiff_t>(r.y + row) * atlasWidth + r.x;
+            for (int col = 0; col < r.width; ++col) {
+                to[col] = Unpremultiply(from[col]);
+            }
         }
     };
     // One sprite: its vector art at full size, then each smaller copy halved from the one before
@@ -170,6 +173,10 @@ void SpriteAtlas::DrawEntries(cairo_surface_t* target) {
     auto drawEntry = [&](const Entry& entry) {
         const SpriteInfo& info = entry.info;
         SurfacePtr full{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, info.width, info.height)};
+        if (const cairo_status_t status = cairo_surface_status(full.get()); status != CAIRO_STATUS_SUCCESS) {
+            failure = status;
+            return;
+        }
         {
             ContextPtr cr{cairo_create(full.get())};
             entry.draw(cr.get(), info.width, info.height);
@@ -180,6 +187,11 @@ void SpriteAtlas::DrawEntries(cairo_surface_t* target) {
         int previousHeight = info.height;
         for (const AtlasRegion& copy : info.smaller) {
             SurfacePtr half{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copy.width, copy.height)};
+            if (const cairo_status_t status = cairo_surface_status(half.get());
+                status != CAIRO_STATUS_SUCCESS) {
+                failure = status;
+                return;
+            }
             {
                 ContextPtr cr{cairo_create(half.get())};
                 cairo_scale(cr.get(), static_cast<double>(copy.width) / previousWidth,
@@ -211,7 +223,9 @@ void SpriteAtlas::DrawEntries(cairo_surface_t* target) {
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    cairo_surface_mark_dirty(target);
+    if (failure != CAIRO_STATUS_SUCCESS) {
+        throw std::runtime_error(std::string("sprite atlas: ") + cairo_status_to_string(failure));
+    }
 }
 
 void SpriteAtlas::Build() {
@@ -277,31 +291,14 @@ void SpriteAtlas::Build() {
         return;
     }
 
-    SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, atlasWidth, atlasHeight)};
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error(std::string("sprite atlas: ") +
-                                 cairo_status_to_string(cairo_surface_status(surface.get())));
-    }
     std::vector<AtlasRegion> regions; // every packed region, for the edge copy below
     for (const Entry& entry : entries) {
         const SpriteInfo& info = entry.info;
         regions.push_back(AtlasRegion{info.x, info.y, info.width, info.height});
         regions.insert(regions.end(), info.smaller.begin(), info.smaller.end());
     }
-    DrawEntries(surface.get());
-    cairo_surface_flush(surface.get());
-
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
     pixels.assign(static_cast<std::size_t>(atlasWidth) * static_cast<std::size_t>(atlasHeight), 0);
-    for (int row = 0; row < atlasHeight; ++row) {
-        const auto* src =
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-        std::uint32_t* dst = pixels.data() + static_cast<std::ptrdiff_t>(row) * atlasWidth;
-        for (int col = 0; col < atlasWidth; ++col) {
-            dst[col] = Unpremultiply(src[col]);
-        }
-    }
+    DrawEntries();
     // Copy each region's edge one pixel outwards so that filtered sampling at the edge of a
     // stretched sprite sees its own colour, not the transparent padding.
     auto at = [this](int px, int py) -> std::uint32_t& {

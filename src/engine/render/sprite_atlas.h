@@ -95,8 +95,8 @@ private:
         int replacements = 0;
     };
     void Build();
-    // Draws every sprite and its smaller copies into their regions of `target`.
-    void DrawEntries(cairo_surface_t* target);
+    // Draws every sprite and its smaller copies into their regions of `pixels`.
+    void DrawEntries();
     // 0: no cache for this packing.
     std::uint64_t CacheKey() const;
     bool LoadCache(std::uint64_t key);
