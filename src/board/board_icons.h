@@ -18,8 +18,8 @@ public:
     using Draw = std::function<void(cairo_t* cr, double size)>;
     // Pixels of a picture in the atlas: tiles and add-ons fill a cell (drawn at most about this
     // big on screen); marks drawn at a fraction of a cell get fewer.
-    static constexpr int kCellPixels = 96;
-    static constexpr int kMarkPixels = 48;
+    static constexpr int kCellPixels = 128;
+    static constexpr int kMarkPixels = 64;
     struct Icon {
         std::string name;
         Draw draw;
