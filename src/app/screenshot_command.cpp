@@ -172,6 +172,10 @@ int Run(const Options& options, bool ownDataFolder) {
         PlayerSession::InstallHooks();
         PlayerSession::SetPlaysProfileRoom(!options.stage && !options.room);
         Loading::BringUpServices();
+        if (options.stage || options.room) {
+            // After the services, which point the game scene at the profile's room.
+            GameScene::SetRoom(stage, options.room.value_or(1) - 1);
+        }
         shown = state == ViewDirector::fsmLevelCompleteDialog ? OpenDialog(platform, state.substr(3))
                                                               : ShowState(platform, state);
         if (shown && !options.dialog.empty()) {

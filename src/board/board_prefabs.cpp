@@ -6,7 +6,7 @@
 #include "board/board_art.h"
 #include "board/floor.h"
 #include "board/game_layer.h"
-#include "board/room_backdrop.h"
+#include "board/board_mask.h"
 #include "engine/core/game_object.h"
 #include "engine/core/prefabs.h"
 #include "engine/render/sorting_layers.h"
@@ -66,7 +66,7 @@ void BoardPrefabs::RegisterAll() {
     Prefabs::Register(kBorder, [](GameObject& root) {
         auto* floor = root.AddComponent<Floor>();
         // Over the tiles' edges and the cover that hides tiles outside the board.
-        floor->sr = AddSprite(root, "sr", SortingLayers::kTiles, RoomBackdrop::kFrameOrder);
+        floor->sr = AddSprite(root, "sr", SortingLayers::kTiles, BoardMask::kFrameOrder);
         Floor::PictureSet* sets[] = {&floor->spriteSet1, &floor->spriteSet2, &floor->spriteSet3,
                                      &floor->spriteSet4, &floor->spriteSet5};
         for (int set = 0; set < 5; ++set) {

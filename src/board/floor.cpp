@@ -2,7 +2,7 @@
 
 #include "board/board_art.h"
 #include "board/game_layer.h"
-#include "board/room_backdrop.h"
+#include "board/board_mask.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/render/sprite_renderer.h"
@@ -53,7 +53,7 @@ void Floor::UseFloorPattern(int aValue, bool /*useTrappedHoleSprite*/, int stage
         if (!picture.empty()) {
             sr->SetSprite(picture);
         }
-        sr->sortingOrder = RoomBackdrop::kFrameOrder - aValue;
+        sr->sortingOrder = BoardMask::kFrameOrder - aValue;
     }
 }
 

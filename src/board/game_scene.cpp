@@ -1,10 +1,11 @@
 #include "board/game_scene.h"
 
+#include "board/board_art.h"
+#include "board/board_mask.h"
 #include "board/board_prefabs.h"
 #include "board/breaking_wall.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
-#include "board/room_backdrop.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
@@ -34,13 +35,12 @@ ObjectRef<GameScene>& Current() {
     return current;
 }
 
-constexpr int kBackgroundPictures = 3;
-constexpr int kBackgroundPixels = 256;
 // Tints of the first background picture.
 constexpr std::array<Color, 3> kFirstBackgroundTints{
     Color{1.0f, 0.35f, 1.0f, 1.0f}, Color{0.85f, 0.2f, 0.2f, 1.0f}, Color{0.5f, 1.0f, 0.5f, 1.0f}};
-// The pictures sit far behind the board and stay dark, so the tiles keep their contrast.
-constexpr float kBackgroundShade = 0.32f;
+// The board's background pictures (BoardArt) are dark washes already, so the tiles keep their
+// contrast: they are shown as drawn.
+constexpr float kBackgroundShade = 1.0f;
 constexpr int kBackgroundOrder = -1000;
 constexpr int kEffects = 4;
 constexpr int kMinEffectsShown = 2;
@@ -49,57 +49,6 @@ constexpr float kEffectSize = 7.0f;
 constexpr float kEffectDriftSeconds = 7.0f;
 constexpr float kEffectDrift = 1.2f;
 constexpr float kEffectAlpha = 0.16f;
-
-std::string BackgroundName(int index) {
-    return "game_background_" + std::to_string(index);
-}
-
-// Three quiet patterns in white (tinted by the draw colour): diamonds, rings and stripes.
-void EnsureBackgroundSprites() {
-    SpriteAtlas& atlas = SpriteAtlas::Instance();
-    if (atlas.Contains(BackgroundName(0))) {
-        return;
-    }
-    atlas.Add(BackgroundName(0), kBackgroundPixels, kBackgroundPixels, [](cairo_t* cr, double w, double h) {
-        cairo_set_source_rgba(cr, 1, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_source_rgba(cr, 0.55, 0.55, 0.55, 1);
-        const double step = w / 4;
-        for (double y = 0; y <= h; y += step) {
-            for (double x = 0; x <= w; x += step) {
-                cairo_move_to(cr, x, y - step * 0.3);
-                cairo_line_to(cr, x + step * 0.3, y);
-                cairo_line_to(cr, x, y + step * 0.3);
-                cairo_line_to(cr, x - step * 0.3, y);
-                cairo_close_path(cr);
-            }
-        }
-        cairo_fill(cr);
-    });
-    atlas.Add(BackgroundName(1), kBackgroundPixels, kBackgroundPixels, [](cairo_t* cr, double w, double h) {
-        cairo_set_source_rgba(cr, 0.22, 0.3, 0.62, 1);
-        cairo_paint(cr);
-        cairo_set_line_width(cr, w / 64);
-        cairo_set_source_rgba(cr, 0.38, 0.46, 0.85, 1);
-        for (double r = w / 10; r < w; r += w / 8) {
-            cairo_arc(cr, w / 2, h / 2, r, 0, 2 * M_PI);
-            cairo_stroke(cr);
-        }
-    });
-    atlas.Add(BackgroundName(2), kBackgroundPixels, kBackgroundPixels, [](cairo_t* cr, double w, double h) {
-        cairo_set_source_rgba(cr, 0.12, 0.4, 0.42, 1);
-        cairo_paint(cr);
-        cairo_set_source_rgba(cr, 0.2, 0.55, 0.5, 1);
-        for (double x = -h; x < w; x += w / 6) {
-            cairo_move_to(cr, x, h);
-            cairo_line_to(cr, x + h, 0);
-            cairo_line_to(cr, x + h + w / 14, 0);
-            cairo_line_to(cr, x + w / 14, h);
-            cairo_close_path(cr);
-        }
-        cairo_fill(cr);
-    });
-}
 
 // The room's title wall: a plate over the upper board at room start, which fades once the
 // player has read it (the top bar keeps the label). Reference pixels of the design canvas.
@@ -200,11 +149,11 @@ void GameScene::SetRoom(int stage, int gameLevel) {
 }
 
 GameScene* GameScene::BuildRoot(Scene& scene) {
-    EnsureBackgroundSprites();
+    BoardArt::EnsureSprites();
     GameObject* object = GameObject::Create("GameScene", scene);
     auto* root = object->AddComponent<GameScene>();
-    for (int i = 0; i < kBackgroundPictures; ++i) {
-        root->backgroundImages.push_back(BackgroundName(i));
+    for (int i = 0; i < BoardArt::kBackdropCount; ++i) {
+        root->backgroundImages.push_back(BoardArt::Backdrop(i));
     }
     GameObject* background = GameObject::Create("BackgroundImage", object);
     auto* picture = background->AddComponent<SpriteRenderer>();
@@ -239,7 +188,7 @@ GameLayer* GameScene::Build(Scene& scene, bool visible) {
         BoardPrefabs::RegisterAll();
         Camera::Main().SetPosition(Vector2{0.0f, 0.0f});
         Camera::Main().ShowAtLeast(kViewWidth, kViewHeight);
-        GameObject::Create("RoomBackdrop", scene)->AddComponent<RoomBackdrop>();
+        BoardMask::Install();
     } else {
         // Headless rooms still need the tile templates; pictures are drawn only when shown.
         TilePrefabs::RegisterAll();

@@ -110,6 +110,8 @@ public:
     bool Empty() const { return items.empty(); }
     // Items in submission order.
     const std::vector<DrawItem>& Items() const { return items; }
+    // The same, to change before the frame is drawn (a clip set by a later hook of the phase).
+    std::vector<DrawItem>& MutableItems() { return items; }
     // Items in draw order (back to front).
     std::vector<const DrawItem*> Sorted() const;
 
