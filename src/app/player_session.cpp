@@ -10,6 +10,7 @@
 #include "engine/storage/data_folder_lock.h"
 #include "online/aws_manager.h"
 #include "progress/achievement_manager.h"
+#include "progress/maze_route.h"
 #include "progress/player_room_binding.h"
 #include "shell/game_gui.h"
 #include "shell/shell_dialogs.h"
@@ -87,66 +88,6 @@ MazeManager& StageMaze(int stage) {
 
 using RoomScores = PlayerSession::RoomScores;
 
-// The maze as the level select shows it: the entrance and every played room (best score above
-// 0) are visible, the exit never by itself; `alsoVisible` (a room just won) counts as played.
-struct Visibility {
-    const MazeManager& maze;
-    const RoomScores& scores;
-    int alsoVisible = -1;
-
-    int NumberAt(Cell cell) const { return maze.mazeLevelNum[cell.first][cell.second]; }
-    bool Visible(int number) const {
-        if (number == MazeManager::kEntranceLevelNum || number == alsoVisible) {
-            return true;
-        }
-        return number >= 1 && number <= static_cast<int>(scores.size()) && number != maze.mazeExitLevelNum &&
-               scores[static_cast<std::size_t>(number - 1)] > 0;
-    }
-    // The cells joined to `number`'s cell that are not visible.
-    std::vector<Cell> UnseenNeighbours(int number) const {
-        std::vector<Cell> unseen;
-        const Vector2 at = maze.GetMazeRoomPosition(number);
-        if (at.x < 0) {
-            return unseen;
-        }
-        const Cell cell{static_cast<int>(at.x), static_cast<int>(at.y)};
-        for (const MazeCorridor& c : maze.mazePaths) {
-            const Cell a{c.x1, c.y1};
-            const Cell b{c.x2, c.y2};
-            const Cell other = a == cell ? b : b == cell ? a : Cell{-1, -1};
-            if (other.first >= 0 && !Visible(NumberAt(other))) {
-                unseen.push_back(other);
-            }
-        }
-        return unseen;
-    }
-    // Shown: visible, or joined by a corridor to a visible cell.
-    bool Shown(int number) const {
-        if (Visible(number)) {
-            return true;
-        }
-        const Vector2 at = maze.GetMazeRoomPosition(number);
-        const Cell cell{static_cast<int>(at.x), static_cast<int>(at.y)};
-        for (const MazeCorridor& c : maze.mazePaths) {
-            const Cell a{c.x1, c.y1};
-            const Cell b{c.x2, c.y2};
-            if ((a == cell && Visible(NumberAt(b))) || (b == cell && Visible(NumberAt(a)))) {
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
-// The one unseen neighbour that is not the exit, else 0 (the level select's next room).
-int OnlyUnseenNeighbour(const Visibility& view, int number) {
-    const std::vector<Cell> unseen = view.UnseenNeighbours(number);
-    if (unseen.size() != 1 || view.NumberAt(unseen.front()) == view.maze.mazeExitLevelNum) {
-        return 0;
-    }
-    return view.NumberAt(unseen.front());
-}
-
 } // namespace
 
 Player& PlayerSession::Open() {
@@ -205,8 +146,8 @@ int PlayerSession::NextRoomOnMainPath(const MazeManager& maze, int roomNumber) {
 }
 
 int PlayerSession::NextRoomAfterWin(const MazeManager& maze, const RoomScores& scores, int wonRoom) {
-    const Visibility view{maze, scores, wonRoom};
-    if (const int next = OnlyUnseenNeighbour(view, wonRoom); next > 0) {
+    const MazeView view{maze, scores, wonRoom};
+    if (const int next = view.OnlyUnseenNeighbour(wonRoom); next > 0) {
         return next;
     }
     // A fork, a dead end's tip or the exit: the first room of the main path not yet played, so
@@ -224,7 +165,7 @@ int PlayerSession::NextRoomAfterWin(const MazeManager& maze, const RoomScores& s
 int PlayerSession::StartingRoom(const MazeManager& maze, const RoomScores& scores, int gameLevel,
                                 bool boardInProgress) {
     const int room = gameLevel + 1;
-    const Visibility view{maze, scores};
+    const MazeView view{maze, scores};
     const bool inMaze = room >= 1 && room != maze.mazeExitLevelNum && maze.GetMazeRoomPosition(room).x >= 0;
     if (inMaze && view.Shown(room) && (boardInProgress || !view.Visible(room))) {
         return room;
@@ -235,21 +176,7 @@ int PlayerSession::StartingRoom(const MazeManager& maze, const RoomScores& score
 }
 
 void PlayerSession::EnterRoom(Player& player, int gameLevel) {
-    const int rooms =
-        std::min(GameConstants::GetTotalRooms(player.currentStage), GameConstants::kMaxLevelPerStage);
-    gameLevel = std::clamp(gameLevel, 0, rooms - 1);
-    if (player.gameLevel != gameLevel) {
-        player.ResetGameLevel();
-        player.gameLevel = gameLevel;
-    }
-    const MazeManager& maze = StageMaze(player.currentStage);
-    player.gameLevelRoomNum = maze.GetMazeRoomNum(gameLevel + 1);
-    // The room offered after this one: the maze's one unseen neighbour, if there is exactly one.
-    player.LoadStageInfoToCache(player.currentStage);
-    const int next = OnlyUnseenNeighbour(Visibility{maze, player.cachedStageScore}, gameLevel + 1);
-    player.nextGameLevel = next > 0 ? next - 1 : 0;
-    player.nextGameLevelRoomNum = next > 0 ? maze.GetMazeRoomNum(next) : std::string();
-    player.dirtyFlag = true;
+    MazeRoute::EnterRoom(player, gameLevel);
 }
 
 void PlayerSession::EnterStartingRoom(Player& player) {
@@ -267,10 +194,7 @@ void PlayerSession::MoveOnAfterWin(Player& player) {
 
 void PlayerSession::EnterOrCompleteStage(Player& player, int room) {
     if (room == MazeManager::Instance().mazeExitLevelNum) {
-        AchievementManager& achievements = AchievementManager::Instance();
-        achievements.RecordLevelCompleteTime();
-        player.CompleteStage();
-        achievements.RecordLevelStartTime();
+        MazeRoute::CompleteStage(player);
         const MazeManager& maze = StageMaze(player.currentStage);
         // A new stage's table is empty: the room beside the entrance.
         room = NextRoomAfterWin(maze, player.cachedStageScore, MazeManager::kEntranceLevelNum);

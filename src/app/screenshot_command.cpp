@@ -15,6 +15,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/headless/headless_platform.h"
 #include "engine/render/particle_system.h"
+#include "progress/maze_route.h"
 #include "progress/player.h"
 #include "shell/loading.h"
 #include "shell/shell_dialogs.h"
@@ -98,6 +99,26 @@ bool RunUntil(HeadlessPlatform& platform, const std::function<bool()>& done) {
     return done();
 }
 
+// A profile some way into the game, for the scenes that show progress: `finished` stages done,
+// then `rooms` rooms of the next one won along the maze.
+void SampleProgress(int finished, int rooms) {
+    Player& player = *Player::Instance();
+    PlayerSession::EnterStartingRoom(player);
+    for (int stage = 0; stage <= finished; ++stage) {
+        const int wins = stage < finished ? 6 : rooms;
+        for (int i = 0; i < wins; ++i) {
+            const int coins = 10 + (i * 7) % 11;
+            player.LevelCompleted({kSampleScore - 900 * (i % 5) + 350 * i, coins, 20});
+            PlayerSession::MoveOnAfterWin(player);
+        }
+        if (stage < finished) {
+            MazeRoute::CompleteStage(player);
+            PlayerSession::EnterStartingRoom(player);
+        }
+    }
+    player.SavePlayer();
+}
+
 // The director's scene shown, its fade over.
 bool ShowState(HeadlessPlatform& platform, const std::string& state) {
     ViewDirector* director = ViewDirector::Instance();
@@ -175,6 +196,12 @@ int Run(const Options& options, bool ownDataFolder) {
         if (options.stage || options.room) {
             // After the services, which point the game scene at the profile's room.
             GameScene::SetRoom(stage, options.room.value_or(1) - 1);
+        }
+        if (!ownDataFolder && scene == ViewDirector::kLevelScene) {
+            SampleProgress(1, 9);
+        } else if (!ownDataFolder && scene == ViewDirector::kStageCompletedScene) {
+            SampleProgress(3, 10);
+            MazeRoute::CompleteStage(*Player::Instance());
         }
         shown = state == ViewDirector::fsmLevelCompleteDialog ? OpenDialog(platform, state.substr(3))
                                                               : ShowState(platform, state);

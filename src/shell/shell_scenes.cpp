@@ -13,10 +13,12 @@
 #include "progress/achievement_type.h"
 #include "progress/player.h"
 #include "shell/game_gui.h"
+#include "shell/level_scene.h"
 #include "shell/loading.h"
 #include "shell/main_scene.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_ui.h"
+#include "shell/stage_completed_scene.h"
 #include "shell/tq_cut_scene.h"
 #include "shell/tq_dialog_manager.h"
 #include "shell/tq_localization_manager.h"
@@ -57,10 +59,6 @@ struct InfoScreen {
 
 ViewDirector* Director() {
     return ViewDirector::Instance();
-}
-
-std::string RoomOfPlayer(const Player& player) {
-    return player.gameLevelRoomNum.empty() ? std::to_string(player.gameLevel + 1) : player.gameLevelRoomNum;
 }
 
 // A screen whose content comes later: its title, what it will hold, its buttons and Back.
@@ -113,17 +111,6 @@ std::string ToMainMenu() {
 
 std::vector<InfoScreen> Screens() {
     return {
-        {ViewDirector::kLevelScene,
-         "LSTitle",
-         "LSComingSoon",
-         ToMainMenu,
-         [] {
-             const Player* player = Player::Instance();
-             return std::vector<ExtraButton>{{"LSBtnPlay",
-                                              [] { ShellScenes::PlayRoomInProgress(); },
-                                              {std::to_string(player->currentStage), RoomOfPlayer(*player)}}};
-         },
-         {}},
         {ViewDirector::kLeaderBoardScene,
          "LBTitle",
          "LBComingSoon",
@@ -137,16 +124,6 @@ std::vector<InfoScreen> Screens() {
          "RKTitle",
          "RKComingSoon",
          [] { return std::string(ViewDirector::fsmLeaderBoardScene); },
-         {},
-         {}},
-        {ViewDirector::kStageCompletedScene,
-         "SCTitle",
-         "SCComingSoon",
-         [] {
-             // Opened from the menu to look at the rooms: back there; after a stage: on to the maze.
-             const bool fromMenu = std::exchange(ShellScreenFlags::onlyShowRoom, false);
-             return std::string(fromMenu ? ViewDirector::fsmMainMenu : ViewDirector::fsmLevelScene);
-         },
          {},
          {}},
         {ViewDirector::kSettingsScene,
@@ -230,6 +207,8 @@ void ShellScenes::RegisterAll() {
     TQCutScene::Register();
     ShellDialogs::Register();
     GameGUI::Register();
+    LevelScene::Register();
+    StageCompletedScene::Register();
     for (const InfoScreen& screen : Screens()) {
         SceneManager::RegisterScene(screen.scene, [screen](Scene&) { BuildInfoScreen(screen); });
     }

@@ -1,0 +1,149 @@
+#include "progress/maze_route.h"
+
+#include "progress/achievement_manager.h"
+#include "progress/player.h"
+
+#include <algorithm>
+#include <map>
+
+namespace km {
+
+int MazeView::NumberAt(Cell cell) const {
+    if (cell.first < 0 || cell.first >= MazeManager::kMazeWidth || cell.second < 0 ||
+        cell.second >= MazeManager::kMazeHeight) {
+        return MazeManager::kNoRoom;
+    }
+    return maze.mazeLevelNum[static_cast<std::size_t>(cell.first)][static_cast<std::size_t>(cell.second)];
+}
+
+bool MazeView::Visible(int number) const {
+    if (number == MazeManager::kEntranceLevelNum || (number == alsoVisible && number > 0)) {
+        return number != maze.mazeExitLevelNum;
+    }
+    return number >= 1 && number <= static_cast<int>(scores.size()) && number != maze.mazeExitLevelNum &&
+           scores[static_cast<std::size_t>(number - 1)] > 0;
+}
+
+bool MazeView::OpenTo(Cell a, Cell b) const {
+    if (!CellVisible(a) && !CellVisible(b)) {
+        return false;
+    }
+    return std::any_of(maze.mazePaths.begin(), maze.mazePaths.end(), [&](const MazeCorridor& c) {
+        const Cell one{c.x1, c.y1};
+        const Cell two{c.x2, c.y2};
+        return (one == a && two == b) || (one == b && two == a);
+    });
+}
+
+bool MazeView::CellShown(Cell cell) const {
+    if (NumberAt(cell) == MazeManager::kNoRoom) {
+        return false;
+    }
+    if (CellVisible(cell)) {
+        return true;
+    }
+    return std::any_of(maze.mazePaths.begin(), maze.mazePaths.end(), [&](const MazeCorridor& c) {
+        const Cell one{c.x1, c.y1};
+        const Cell two{c.x2, c.y2};
+        return (one == cell && CellVisible(two)) || (two == cell && CellVisible(one));
+    });
+}
+
+bool MazeView::Shown(int number) const {
+    const Vector2 at = maze.GetMazeRoomPosition(number);
+    return at.x >= 0 && CellShown({static_cast<int>(at.x), static_cast<int>(at.y)});
+}
+
+std::vector<MazeView::Cell> MazeView::UnseenNeighbours(int number) const {
+    std::vector<Cell> unseen;
+    const Vector2 at = maze.GetMazeRoomPosition(number);
+    if (at.x < 0) {
+        return unseen;
+    }
+    const Cell cell{static_cast<int>(at.x), static_cast<int>(at.y)};
+    for (const MazeCorridor& c : maze.mazePaths) {
+        const Cell a{c.x1, c.y1};
+        const Cell b{c.x2, c.y2};
+        const Cell other = a == cell ? b : b == cell ? a : Cell{-1, -1};
+        if (other.first >= 0 && !CellVisible(other)) {
+            unseen.push_back(other);
+        }
+    }
+    return unseen;
+}
+
+int MazeView::OnlyUnseenNeighbour(int number) const {
+    const std::vector<Cell> unseen = UnseenNeighbours(number);
+    if (unseen.size() != 1 || NumberAt(unseen.front()) == maze.mazeExitLevelNum) {
+        return 0;
+    }
+    return NumberAt(unseen.front());
+}
+
+namespace MazeRoute {
+
+void CalculateNextGameLevel(Player& player, const MazeManager& maze, int room) {
+    const int next = MazeView{maze, player.cachedStageScore}.OnlyUnseenNeighbour(room);
+    player.nextGameLevel = next > 0 ? next - 1 : 0;
+    player.nextGameLevelRoomNum = next > 0 ? maze.GetMazeRoomNum(next) : std::string();
+}
+
+void EnterRoom(Player& player, int gameLevel) {
+    const int rooms =
+        std::min(GameConstants::GetTotalRooms(player.currentStage), GameConstants::kMaxLevelPerStage);
+    gameLevel = std::clamp(gameLevel, 0, rooms - 1);
+    if (player.gameLevel != gameLevel) {
+        player.ResetGameLevel();
+        player.gameLevel = gameLevel;
+    }
+    MazeManager& maze = MazeManager::Instance();
+    maze.LoadLevel(player.currentStage);
+    player.gameLevelRoomNum = maze.GetMazeRoomNum(gameLevel + 1);
+    player.LoadStageInfoToCache(player.currentStage);
+    CalculateNextGameLevel(player, maze, gameLevel + 1);
+    player.dirtyFlag = true;
+}
+
+StageSummary SummarizeStage(Player& player) {
+    StageSummary summary;
+    summary.stage = player.currentStage;
+    player.LoadStageInfoToCache(player.currentStage);
+    summary.rooms =
+        std::min(GameConstants::GetTotalRooms(player.currentStage), GameConstants::kMaxLevelPerStage);
+    for (int slot = 0; slot < summary.rooms; ++slot) {
+        const int score = player.cachedStageScore[static_cast<std::size_t>(slot)];
+        if (score > 0) {
+            ++summary.roomsPlayed;
+            summary.score += score;
+            summary.stars += player.cachedStageStar[static_cast<std::size_t>(slot)];
+        }
+    }
+    MazeManager& maze = MazeManager::Instance();
+    maze.LoadLevel(player.currentStage);
+    summary.shortestPath = maze.mazeShortestPath;
+    return summary;
+}
+
+StageSummary CompleteStage(Player& player) {
+    const StageSummary summary = SummarizeStage(player);
+    AchievementManager& achievements = AchievementManager::Instance();
+    achievements.RecordLevelCompleteTime();
+    player.CompleteStage();
+    achievements.RecordLevelStartTime();
+    lastCompletedStage = summary;
+    stageCompletedUnseen = true;
+    return summary;
+}
+
+int TutorialPage(const std::string& roomLabel) {
+    static const std::map<std::string, int> pages{
+        {"1d", 1},  {"2d", 2},   {"2c", 3},   {"3b", 4},  {"3c", 5},  {"4c", 6},
+        {"4d", 7},  {"5c", 8},   {"7c", 9},   {"8c", 10}, {"8b", 11}, {"8a", 12},
+        {"9a", 13}, {"10a", 14}, {"10d", 15}, {"2b", 21}, {"11d", 22}};
+    const auto it = pages.find(roomLabel);
+    return it == pages.end() ? 0 : it->second;
+}
+
+} // namespace MazeRoute
+
+} // namespace km

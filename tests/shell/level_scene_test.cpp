@@ -1,0 +1,293 @@
+// The maze's rules of sight and of the next room on small fixture mazes, and the level select
+// and stage-completed screens driven headless through the director: what they show for a
+// profile, which room a tap or Enter plays, and the figures after a stage's exit.
+#include "board/game_scene.h"
+#include "engine/ui/button.h"
+#include "progress/maze_route.h"
+#include "progress/player.h"
+#include "shell/level_scene.h"
+#include "shell/stage_completed_scene.h"
+#include "shell/tq_dialog.h"
+#include "shell/tq_dialog_manager.h"
+#include "shell/view_director.h"
+#include "shell_fixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace km::test {
+namespace {
+
+using Cell = MazeView::Cell;
+
+// A maze from corridors, numbered as the game numbers a generated one.
+MazeManager FixtureMaze(std::vector<MazeCorridor> corridors) {
+    MazeManager maze;
+    maze.mazePaths = std::move(corridors);
+    maze.GenerateMazeLevelNum();
+    return maze;
+}
+
+std::vector<int> ShownRooms(const MazeView& view) {
+    std::vector<int> shown;
+    for (int x = 0; x < MazeManager::kMazeWidth; ++x) {
+        for (int y = MazeManager::kMazeHeight - 1; y >= 0; --y) {
+            if (view.CellShown({x, y})) {
+                shown.push_back(view.NumberAt({x, y}));
+            }
+        }
+    }
+    return shown;
+}
+
+TEST(MazeViewTest, AStraightCorridorOpensOneRoomAtATimeUpToTheExit) {
+    // entrance (0,1) - 1 (1,1) - 2 (2,1) - 3 (3,1) - exit (4,1)
+    const MazeManager maze = FixtureMaze({{0, 1, 1, 1}, {1, 1, 2, 1}, {2, 1, 3, 1}, {3, 1, 4, 1}});
+    MazeView::RoomScores scores{};
+    const MazeView view{maze, scores};
+    EXPECT_EQ(ShownRooms(view), (std::vector<int>{0, 1})) << "a new stage shows the entrance and room 1";
+    EXPECT_EQ(view.OnlyUnseenNeighbour(0), 1);
+    EXPECT_FALSE(view.OpenTo({1, 1}, {2, 1}));
+
+    scores[0] = 900; // room 1 played
+    EXPECT_EQ(ShownRooms(view), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(view.OpenTo({1, 1}, {2, 1}));
+    EXPECT_EQ(view.OnlyUnseenNeighbour(1), 2);
+
+    scores[1] = 900;
+    scores[2] = 900;
+    EXPECT_TRUE(view.Shown(maze.mazeExitLevelNum)) << "the exit shows once a played room joins it";
+    EXPECT_FALSE(view.Visible(maze.mazeExitLevelNum));
+    EXPECT_EQ(view.OnlyUnseenNeighbour(3), 0) << "the exit is never offered as the next room";
+}
+
+TEST(MazeViewTest, AForkOffersNoSingleNextRoomAndADeadEndShowsAsItIsReached) {
+    // entrance (0,0) - A (1,0) - B (2,0) - exit (3,0); a branch A - C (1,1) - D (1,2).
+    // Numbered by column, top row first: D 1, C 2, A 3, B 4.
+    const MazeManager maze =
+        FixtureMaze({{1, 0, 1, 1}, {1, 1, 1, 2}, {0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}});
+    const MazeView::RoomScores none{};
+    const int d = MazeView{maze, none}.NumberAt({1, 2});
+    const int c = MazeView{maze, none}.NumberAt({1, 1});
+    const int a = MazeView{maze, none}.NumberAt({1, 0});
+    const int b = MazeView{maze, none}.NumberAt({2, 0});
+    ASSERT_EQ((std::vector<int>{d, c, a, b}), (std::vector<int>{1, 2, 3, 4}));
+
+    MazeView::RoomScores scores{};
+    scores[static_cast<std::size_t>(a - 1)] = 500;
+    const MazeView view{maze, scores};
+    EXPECT_EQ(ShownRooms(view), (std::vector<int>{0, c, a, b}));
+    EXPECT_EQ(view.UnseenNeighbours(a).size(), 2u);
+    EXPECT_EQ(view.OnlyUnseenNeighbour(a), 0) << "a fork leaves the choice to the player";
+
+    scores[static_cast<std::size_t>(c - 1)] = 500;
+    EXPECT_EQ(ShownRooms(view), (std::vector<int>{0, d, c, a, b})) << "the dead end's tip appears";
+    EXPECT_EQ(view.OnlyUnseenNeighbour(c), d);
+
+    // The profile's next room follows the same rule, whatever screen is loaded.
+    Player player;
+    player.cachedStageScore = scores;
+    MazeRoute::CalculateNextGameLevel(player, maze, c);
+    EXPECT_EQ(player.nextGameLevel, d - 1);
+    EXPECT_EQ(player.nextGameLevelRoomNum, "1b");
+    MazeRoute::CalculateNextGameLevel(player, maze, a);
+    EXPECT_EQ(player.nextGameLevel, b - 1) << "with the branch explored the main path goes on";
+    EXPECT_EQ(player.nextGameLevelRoomNum, "2d");
+    player.cachedStageScore = {};
+    player.cachedStageScore[static_cast<std::size_t>(a - 1)] = 500;
+    MazeRoute::CalculateNextGameLevel(player, maze, a);
+    EXPECT_EQ(player.nextGameLevel, 0);
+    EXPECT_EQ(player.nextGameLevelRoomNum, "");
+}
+
+TEST(MazeViewTest, TutorialPagesOfTheFirstStageByLabel) {
+    const std::vector<std::pair<std::string, int>> cases{{"1d", 1},  {"10d", 15}, {"2b", 21}, {"11d", 22},
+                                                         {"12a", 0}, {"", 0},     {"1a", 0}};
+    for (const auto& [label, page] : cases) {
+        EXPECT_EQ(MazeRoute::TutorialPage(label), page) << label;
+    }
+}
+
+TEST(MazeViewTest, PrizeStandsFollowTheFinishedStages) {
+    EXPECT_EQ(StageCompletedScene::NewestPrize(0), 0);
+    EXPECT_EQ(StageCompletedScene::NewestPrize(1), 1);
+    EXPECT_EQ(StageCompletedScene::NewestPrize(58), 58);
+    EXPECT_EQ(StageCompletedScene::NewestPrize(59), 1);
+    EXPECT_FALSE(StageCompletedScene::StandShown(1, 0)) << "before any stage every stand is empty";
+    EXPECT_TRUE(StageCompletedScene::StandShown(4, 4));
+    EXPECT_FALSE(StageCompletedScene::StandShown(5, 4));
+    EXPECT_TRUE(StageCompletedScene::StandShown(58, 59));
+}
+
+class LevelSceneTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        player = Player::Instance();
+        SceneManager::RegisterScene(ViewDirector::kGameScene,
+                                    [](Scene& scene) { GameScene::Build(scene, false); });
+        director = ViewDirector::Instance();
+        maze = &MazeManager::Instance();
+        maze->LoadLevel(1);
+        MazeRoute::lastCompletedStage = {};
+    }
+
+    void Show(const std::string& state) {
+        director->ChangeState(state);
+        ASSERT_TRUE(FramesUntil([&] {
+            return !director->IsBusy() && director->GetCurrentStateName() == state;
+        })) << state;
+    }
+    // Room n of stage 1 won with `score` and `stars`.
+    void Won(int n, int score = 1000, int stars = 2) { player->SaveInfo(1, n - 1, score, stars); }
+    std::vector<int> Tiles() const {
+        std::vector<int> rooms;
+        for (const MazeBtn& tile : LevelScene::Instance->mazeButtons) {
+            rooms.push_back(tile.level);
+        }
+        return rooms;
+    }
+    Button* TileOf(int room) const {
+        for (const MazeBtn& tile : LevelScene::Instance->mazeButtons) {
+            if (tile.level == room) {
+                return tile.button.Get();
+            }
+        }
+        return nullptr;
+    }
+
+    Player* player = nullptr;
+    ViewDirector* director = nullptr;
+    MazeManager* maze = nullptr;
+};
+
+TEST_F(LevelSceneTest, ANewPlayerSeesTheEntranceAndTheFirstRoomAndEnterPlaysIt) {
+    const MazeView::RoomScores none{};
+    const int first = MazeView{*maze, none}.OnlyUnseenNeighbour(MazeManager::kEntranceLevelNum);
+    ASSERT_GT(first, 0);
+    Show(ViewDirector::fsmLevelScene);
+    ASSERT_NE(LevelScene::Instance, nullptr);
+    EXPECT_EQ(Tiles(), (std::vector<int>{0, first}));
+    EXPECT_EQ(LevelScene::Instance->selectedLevel, first);
+    ASSERT_EQ(LevelScene::Instance->listCells.size(), 1u);
+
+    PressKey(Key::ENTER);
+    Frames(1);
+    EXPECT_EQ(player->gameLevel, first - 1);
+    EXPECT_EQ(player->gameLevelRoomNum, maze->GetMazeRoomNum(first));
+    const int page = MazeRoute::TutorialPage(player->gameLevelRoomNum);
+    EXPECT_EQ(ShellScreenFlags::showPage, page);
+    EXPECT_EQ(director->GetCurrentStateName(),
+              page > 0 ? ViewDirector::fsmHelpScene : ViewDirector::fsmGameScene);
+}
+
+TEST_F(LevelSceneTest, ATapSelectsARoomASecondTapPlaysItAndTheKeysMoveBetweenRooms) {
+    for (int n = 1; n <= 4; ++n) {
+        Won(n, 1000 * n, n % 3 + 1);
+    }
+    player->gameLevel = 4;
+    Show(ViewDirector::fsmLevelScene);
+    LevelScene* scene = LevelScene::Instance;
+    EXPECT_EQ(Tiles(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "stage 1 is one corridor";
+    EXPECT_EQ(scene->selectedLevel, 5);
+    std::vector<int> list;
+    for (const MazeListCell& cell : scene->listCells) {
+        list.push_back(cell.level);
+    }
+    EXPECT_EQ(list, (std::vector<int>{1, 2, 3, 4, 5})) << "played rooms first, then the unplayed one";
+
+    // The arrows walk the map: the focused room is the selected one.
+    PressKey(Key::LEFT);
+    Frames(1);
+    const int afterLeft = scene->selectedLevel;
+    EXPECT_NE(afterLeft, 5);
+    EXPECT_NE(afterLeft, 0) << "the entrance is not where the room to the left is";
+
+    Button* three = TileOf(3);
+    ASSERT_NE(three, nullptr);
+    three->onClick.Invoke();
+    EXPECT_EQ(scene->selectedLevel, 3);
+    EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmLevelScene) << "one tap only selects";
+    three->onClick.Invoke();
+    three->onClick.Invoke(); // a double tap books nothing twice
+    Frames(2);
+    EXPECT_EQ(player->gameLevel, 2);
+    EXPECT_EQ(player->nextGameLevelRoomNum, "") << "room 3's neighbours are played: no next room";
+    EXPECT_NE(director->GetCurrentStateName(), ViewDirector::fsmLevelScene);
+}
+
+TEST_F(LevelSceneTest, TheRoomInProgressWithASavedBoardAsksFirst) {
+    Won(1);
+    player->gameLevel = 1;
+    player->levelBoardString = "saved";
+    Show(ViewDirector::fsmLevelScene);
+    EXPECT_EQ(LevelScene::Instance->selectedLevel, 2);
+    LevelScene::Instance->BtnGOClicked();
+    ASSERT_TRUE(FramesUntil([] {
+        const TQDialog* top = TQDialogManager::Instance()->TopDialog();
+        return top != nullptr && top->IsOpen();
+    }));
+    EXPECT_EQ(TQDialogManager::Instance()->TopDialog()->gameObject()->scene()->name(), "ContinueDialog");
+    EXPECT_EQ(player->levelBoardString, "saved") << "nothing is dropped before the player answers";
+    EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmLevelScene);
+}
+
+TEST_F(LevelSceneTest, TheExitCompletesTheStageAndTheStageScreenShowsItsFigures) {
+    // Every room of the corridor but the exit played.
+    const int rooms = GameConstants::GetTotalRooms(1);
+    long long score = 0;
+    int stars = 0;
+    for (int n = 1; n <= rooms; ++n) {
+        Won(n, 100 * n, n % 3 + 1);
+        score += 100 * n;
+        stars += n % 3 + 1;
+    }
+    Show(ViewDirector::fsmLevelScene);
+    LevelScene* scene = LevelScene::Instance;
+    EXPECT_EQ(scene->selectedLevel, maze->mazeExitLevelNum) << "the exit is picked once it shows";
+    EXPECT_EQ(scene->listCells.back().level, maze->mazeExitLevelNum);
+    scene->BtnGOClicked();
+    ASSERT_TRUE(FramesUntil([&] {
+        return !director->IsBusy() && director->GetCurrentStateName() == ViewDirector::fsmStageCompletedScene;
+    }));
+    EXPECT_EQ(player->currentStage, 2);
+
+    auto* stage = FindObjectOfType<StageCompletedScene>();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_FALSE(stage->onlyShowRoom);
+    EXPECT_EQ(stage->summary.stage, 1);
+    EXPECT_EQ(stage->summary.rooms, rooms);
+    EXPECT_EQ(stage->summary.roomsPlayed, rooms);
+    EXPECT_EQ(stage->summary.stars, stars);
+    EXPECT_EQ(stage->summary.score, score);
+    EXPECT_EQ(stage->finishedStages, 1);
+    EXPECT_EQ(stage->newestPrize, 1);
+
+    // Taps are held back a moment, then Next stage opens the new stage's maze with its banner.
+    stage->BtnNextStageClicked();
+    Frames(1);
+    EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmStageCompletedScene);
+    Frames(static_cast<int>(StageCompletedScene::kInputDelaySeconds / kStep) + 2);
+    stage->BtnNextStageClicked();
+    ASSERT_TRUE(FramesUntil([&] {
+        return !director->IsBusy() && director->GetCurrentStateName() == ViewDirector::fsmLevelScene;
+    }));
+    ASSERT_NE(LevelScene::Instance, nullptr);
+    EXPECT_TRUE(LevelScene::Instance->newLevelUnlocked->activeSelf());
+    EXPECT_EQ(Tiles().size(), 2u) << "the new stage starts unexplored: the entrance and one room";
+}
+
+TEST_F(LevelSceneTest, FromTheMenuTheStageScreenIsAShowRoomOfTheFinishedStages) {
+    player->currentStage = 3;
+    ShellScreenFlags::onlyShowRoom = true;
+    Show(ViewDirector::fsmStageCompletedScene);
+    auto* stage = FindObjectOfType<StageCompletedScene>();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_TRUE(stage->onlyShowRoom);
+    EXPECT_EQ(stage->finishedStages, 2);
+    EXPECT_EQ(player->currentStage, 3) << "looking at the prizes changes nothing";
+}
+
+} // namespace
+} // namespace km::test
