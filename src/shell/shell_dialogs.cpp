@@ -12,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "foundation/tq_event_manager.h"
 #include "progress/achievement_manager.h"
+#include "progress/maze_route.h"
 #include "progress/player.h"
 #include "shell/shell_ui.h"
 #include "shell/tq_dialog_background.h"
@@ -258,7 +259,8 @@ void LevelCompleteDialog::Leave(const char* state) {
 }
 
 void LevelCompleteDialog::BtnNextClicked() {
-    Leave(ViewDirector::fsmNewGame);
+    // The room that closed a stage leads to the stage's screen before the next stage.
+    Leave(MazeRoute::stageCompletedUnseen ? ViewDirector::fsmStageCompletedScene : ViewDirector::fsmNewGame);
 }
 void LevelCompleteDialog::BtnLevelSelectClicked() {
     Leave(ViewDirector::fsmLevelScene);
