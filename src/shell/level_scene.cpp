@@ -76,7 +76,8 @@ void BuildLevelScene(Scene&) {
     ShellUi::Backdrop(root);
     auto* scene = GameObject::Create("LevelScene")->AddComponent<LevelScene>();
 
-    Text* title = ShellUi::PlainLabel(root, "LevelNumText", {}, ShellUi::kFontHeading, ShellUi::kAccent, true);
+    Text* title =
+        ShellUi::PlainLabel(root, "LevelNumText", {}, ShellUi::kFontHeading, ShellUi::kAccent, true);
     RectTransform::Of(title->gameObject())->Place({0.5f, 0.0f}, {0.0f, kTitleTop}, kTitleSize);
     scene->txtLevelNum = title;
     Text* progress = ShellUi::PlainLabel(root, "ProgressText", {}, ShellUi::kFontBody, ShellUi::kTextDim);
