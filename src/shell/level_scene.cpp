@@ -475,13 +475,18 @@ void LevelScene::BtnGOClicked() {
     player.ResetGameLevel();
     MazeRoute::EnterRoom(player, room - 1);
     player.SavePlayer();
+    Director()->ChangeState(StateBeforeRoom(ViewDirector::fsmGameScene));
+}
+
+const char* LevelScene::StateBeforeRoom(const char* roomState) {
+    const Player& player = *Player::Instance();
     const int page = player.currentStage == 1 ? MazeRoute::TutorialPage(player.gameLevelRoomNum) : 0;
-    if (page > 0) {
-        ShellScreenFlags::showPage = page;
-        Director()->ChangeState(ViewDirector::fsmHelpScene);
-    } else {
-        Director()->ChangeState(ViewDirector::fsmGameScene);
+    if (page <= 0) {
+        return roomState;
     }
+    // The help screen leads on into the room once the page is read.
+    ShellScreenFlags::showPage = page;
+    return ViewDirector::fsmHelpScene;
 }
 
 void LevelScene::BtnBackClicked() {

@@ -68,6 +68,9 @@ public:
     // completes the stage when the exit is selected.
     void BtnGOClicked();
     void BtnBackClicked();
+    // The state that plays the profile's room in progress: `roomState` ("fsmGameScene", or
+    // "fsmNewGame" from inside a room), or first the help page of a first-stage room that has one.
+    static const char* StateBeforeRoom(const char* roomState);
     // Width of the map's content for the highest column holding a visible room.
     static float MapWidth(int highestVisibleColumn);
 

@@ -14,6 +14,7 @@
 #include "progress/achievement_manager.h"
 #include "progress/maze_route.h"
 #include "progress/player.h"
+#include "shell/level_scene.h"
 #include "shell/shell_ui.h"
 #include "shell/tq_dialog_background.h"
 #include "shell/tq_dialog_manager.h"
@@ -260,7 +261,8 @@ void LevelCompleteDialog::Leave(const char* state) {
 
 void LevelCompleteDialog::BtnNextClicked() {
     // The room that closed a stage leads to the stage's screen before the next stage.
-    Leave(MazeRoute::stageCompletedUnseen ? ViewDirector::fsmStageCompletedScene : ViewDirector::fsmNewGame);
+    Leave(MazeRoute::stageCompletedUnseen ? ViewDirector::fsmStageCompletedScene
+                                          : LevelScene::StateBeforeRoom(ViewDirector::fsmNewGame));
 }
 void LevelCompleteDialog::BtnLevelSelectClicked() {
     Leave(ViewDirector::fsmLevelScene);

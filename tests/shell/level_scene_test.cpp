@@ -6,6 +6,7 @@
 #include "progress/maze_route.h"
 #include "progress/player.h"
 #include "shell/level_scene.h"
+#include "shell/shell_dialogs.h"
 #include "shell/stage_completed_scene.h"
 #include "shell/tq_dialog.h"
 #include "shell/tq_dialog_manager.h"
@@ -131,6 +132,7 @@ protected:
         maze = &MazeManager::Instance();
         maze->LoadLevel(1);
         MazeRoute::lastCompletedStage = {};
+        MazeRoute::stageCompletedUnseen = false;
     }
 
     void Show(const std::string& state) {
@@ -287,6 +289,39 @@ TEST_F(LevelSceneTest, FromTheMenuTheStageScreenIsAShowRoomOfTheFinishedStages) 
     EXPECT_TRUE(stage->onlyShowRoom);
     EXPECT_EQ(stage->finishedStages, 2);
     EXPECT_EQ(player->currentStage, 3) << "looking at the prizes changes nothing";
+}
+
+// Going on from a won room needs no maze screen: the profile already names the next room.
+TEST_F(LevelSceneTest, NextFromTheRoomCompleteCardShowsATutorialPageOrTheStageScreenFirst) {
+    int tutorialRoom = 0;
+    for (int n = 1; n <= GameConstants::GetTotalRooms(1) && tutorialRoom == 0; ++n) {
+        if (MazeRoute::TutorialPage(maze->GetMazeRoomNum(n)) > 0) {
+            tutorialRoom = n;
+        }
+    }
+    ASSERT_GT(tutorialRoom, 0);
+    MazeRoute::EnterRoom(*player, tutorialRoom - 1);
+    auto next = [&](const std::string& state) {
+        Show(ViewDirector::fsmGameScene);
+        Show(ViewDirector::fsmLevelCompleteDialog);
+        auto* card = FindObjectOfType<LevelCompleteDialog>();
+        ASSERT_NE(card, nullptr);
+        card->BtnNextClicked();
+        ASSERT_TRUE(FramesUntil([&] {
+            return !director->IsBusy() && director->GetCurrentStateName() == state;
+        })) << state;
+    };
+    next(ViewDirector::fsmHelpScene);
+    EXPECT_EQ(ShellScreenFlags::showPage, MazeRoute::TutorialPage(player->gameLevelRoomNum));
+    ShellScreenFlags::showPage = 0;
+
+    MazeRoute::stageCompletedUnseen = true;
+    MazeRoute::lastCompletedStage = {1, 30, 30, 60, 90000, 30};
+    next(ViewDirector::fsmStageCompletedScene);
+    EXPECT_FALSE(MazeRoute::stageCompletedUnseen) << "the stage screen shows a finished stage once";
+    auto* stage = FindObjectOfType<StageCompletedScene>();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->summary.score, 90000);
 }
 
 } // namespace
