@@ -435,7 +435,15 @@ int LevelScene::RoomOfFocus(const FocusTarget* focus) const {
 void LevelScene::Update() {
     // The keys move the focus from room to room; the focused room is the selected one, so Enter
     // (a click on it) plays it.
+    // A click focuses its button too; only the keys select that way, so a first click still only
+    // selects.
     FocusTarget* focus = Input::focus();
+    const auto& events = Input::FrameEvents();
+    const bool byKey = std::any_of(events.begin(), events.end(),
+                                   [](const InputEvent& e) { return e.type == InputEventType::KEY_DOWN; });
+    if (focus != lastFocus && !byKey) {
+        lastFocus = focus;
+    }
     if (focus != lastFocus) {
         lastFocus = focus;
         const int room = RoomOfFocus(focus);

@@ -3,6 +3,8 @@
 // profile, which room a tap or Enter plays, and the figures after a stage's exit.
 #include "board/game_scene.h"
 #include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
 #include "progress/maze_route.h"
 #include "progress/player.h"
 #include "shell/level_scene.h"
@@ -159,6 +161,18 @@ protected:
         return nullptr;
     }
 
+    // A mouse click in the middle of the button, as the player makes it.
+    static void Click(Button* button) {
+        const Vector2 at = RectTransform::Of(button->gameObject())->screenRect().center();
+        const auto hit = UiSystem::Raycast(at);
+        ASSERT_TRUE(hit && (hit->node->object == button->gameObject() ||
+                            hit->node->object->transform()->IsChildOf(button->gameObject()->transform())))
+            << button->gameObject()->name;
+        Input::InjectPointerDown(at.x, at.y);
+        Input::InjectPointerUp(at.x, at.y);
+        Frames(2);
+    }
+
     Player* player = nullptr;
     ViewDirector* director = nullptr;
     MazeManager* maze = nullptr;
@@ -208,7 +222,7 @@ TEST_F(LevelSceneTest, ATapSelectsARoomASecondTapPlaysItAndTheKeysMoveBetweenRoo
 
     Button* three = TileOf(3);
     ASSERT_NE(three, nullptr);
-    three->onClick.Invoke();
+    Click(three);
     EXPECT_EQ(scene->selectedLevel, 3);
     EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmLevelScene) << "one tap only selects";
     three->onClick.Invoke();
