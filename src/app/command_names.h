@@ -4,6 +4,8 @@
 // name before a check's message, so the messages never repeat it.
 #pragma once
 
+#include "ads/consent_dialogs.h"
+#include "ads/tq_ad_manager.h"
 #include "app/player_session.h"
 #include "board/game_scene.h"
 #include "online/aws_manager.h"
@@ -45,6 +47,7 @@ inline std::vector<std::string> Dialogs() {
     std::vector<std::string> names(std::begin(ShellDialogs::kDialogNames),
                                    std::end(ShellDialogs::kDialogNames));
     names.emplace_back(GameGUI::kPauseDialog);
+    names.insert(names.end(), std::begin(AdsLayer::kDialogNames), std::end(AdsLayer::kDialogNames));
     return names;
 }
 
@@ -109,10 +112,12 @@ inline CLI::Validator DialogCheck() {
 // next one). The menu shows that the cloud is busy. Pictures (`withCloud` false) stay offline.
 inline void RegisterScenes(bool withCloud = true) {
     ShellScenes::RegisterAll();
+    AdsLayer::Register();
     PlayerSession::RegisterGameScene();
     Loading::SetMoreServicesHook([] {
         QM7_Params::Instance();
-        return std::vector<std::string>{"QM7_Params"};
+        TQAdManager::Instance()->Init();
+        return std::vector<std::string>{"QM7_Params", "TQAdManager"};
     });
     Loading::SetServicesReadyHook([withCloud] {
         if (withCloud) {

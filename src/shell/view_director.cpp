@@ -205,7 +205,7 @@ void ViewDirector::fsmLevelGeneratorSceneOnEnter() {
 }
 
 void ViewDirector::fsmGameSceneOnExit() {
-    // The banner belongs to the room; there is no advertising yet, so nothing to hide.
+    // The ad manager sees the room go and takes its banner away itself.
 }
 
 void ViewDirector::fsmLevelCompleteDialogOnEnter() {

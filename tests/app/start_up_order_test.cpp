@@ -42,7 +42,7 @@ TEST(StartUpOrder, TheServicesComeUpInOrderBeforeTheMainMenu) {
     }
     EXPECT_NE(SceneManager::GetSceneByName(ViewDirector::kMainMenuScene), nullptr);
     EXPECT_EQ(Loading::StartedServices(),
-              (std::vector<std::string>{"Player", "GameParams", "QM7_Params", "SaveFile"}));
+              (std::vector<std::string>{"Player", "GameParams", "QM7_Params", "TQAdManager", "SaveFile"}));
     EXPECT_FALSE(Player::Instance()->gameLevelRoomNum.empty()) << "the starting room, with its maze label";
 
     Application::ResetForTests();
