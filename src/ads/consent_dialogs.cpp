@@ -40,8 +40,8 @@ template <class D> void RegisterDialog(const char* name) {
 
 } // namespace
 
-const char* const AdsLayer::kDialogNames[3] = {TQRateApp::kRateDialog, PrivacyDialog::kName,
-                                               ConsentDialog::kName};
+const char* const AdsLayer::kDialogNames[4] = {TQRateApp::kRateDialog, PrivacyDialog::kName,
+                                               ConsentDialog::kName, kInterstitialAd};
 
 void AdsLayer::Register() {
     RegisterDialog<RateDialog>(TQRateApp::kRateDialog);

@@ -34,8 +34,10 @@ protected:
 class AdsLayer {
 public:
     static void Register();
+    // The interstitial as the command line names it for a picture (it is no dialog).
+    static constexpr const char* kInterstitialAd = "InterstitialAd";
     // Dialog names for the command line.
-    static const char* const kDialogNames[3];
+    static const char* const kDialogNames[4];
 };
 
 } // namespace km

@@ -37,6 +37,8 @@ constexpr int kInterstitialOrder = ShellUi::kDialogOrder + 100;
 constexpr float kBannerLeft = 124.0f;
 constexpr float kBannerBottom = 18.0f;
 constexpr Vector2 kBannerSize{380.0f, 84.0f};
+constexpr float kBannerTagLeft = 24.0f;
+constexpr Vector2 kBannerTagSize{72.0f, 40.0f};
 constexpr Color kBannerColor = Color::FromBytes(52, 68, 128, 235);
 constexpr Color kPanelColor = Color::FromBytes(18, 24, 56);
 constexpr Vector2 kPanelButtonSize{520.0f, 100.0f};
@@ -141,16 +143,18 @@ void TQAdManager::BuildBanner() {
     strip->raycastTarget = false;
     RectTransform::Of(strip->gameObject())->Place({0.0f, 1.0f}, {kBannerLeft, -kBannerBottom}, kBannerSize);
     Text* tag = Label(strip->gameObject(), "Tag", TQLocalizationManager::Text("TxtAdTag"),
-                      ShellUi::kFontSmall - 4.0f, ShellUi::kAccent, true);
-    RectTransform::Of(tag->gameObject())->Place({0.0f, 0.5f}, {52.0f, 0.0f}, {72.0f, kBannerSize.y});
+                      ShellUi::kFontSmall - 2.0f, ShellUi::kAccent, true);
+    RectTransform::Of(tag->gameObject())->Place({0.0f, 0.5f}, {kBannerTagLeft, 0.0f}, kBannerTagSize);
+    ShellUi::FitText(tag, kBannerTagSize);
     const char* tipKey = kBannerTips[static_cast<std::size_t>(bannerTip) % kBannerTips.size()];
     bannerTip = (bannerTip + 1) % static_cast<int>(kBannerTips.size());
     Text* tip = Label(strip->gameObject(), "Tip", TQLocalizationManager::Text(tipKey), ShellUi::kFontSmall,
                       ShellUi::kText, false);
     tip->align = TextAlign::LEFT;
-    const Vector2 tipBox{kBannerSize.x - 112.0f, kBannerSize.y - 12.0f};
+    const float tipLeft = kBannerTagLeft + kBannerTagSize.x + 8.0f;
+    const Vector2 tipBox{kBannerSize.x - tipLeft - kBannerSize.y / 2.0f, kBannerSize.y - 12.0f};
     ShellUi::FitText(tip, tipBox);
-    RectTransform::Of(tip->gameObject())->Place({0.0f, 0.5f}, {96.0f + tipBox.x / 2.0f, 0.0f}, tipBox);
+    RectTransform::Of(tip->gameObject())->Place({0.0f, 0.5f}, {tipLeft, 0.0f}, tipBox);
     bannerView = root;
 }
 

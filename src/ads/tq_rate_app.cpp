@@ -27,6 +27,7 @@ void TQRateApp::ShowRateDialog() {
         return;
     }
     askedAt = player->gamePlayed;
+    RateDialog::roomsCompleted = player->gamePlayed;
     if (hasPreRateDialog) {
         TQDialogManager::Instance()->PushDialog(kRateDialog);
     }

@@ -46,6 +46,9 @@ private:
 
 class RateDialog : public TQDialog {
 public:
+    // The completed rooms the prompt was raised for (0: the profile's count).
+    static inline int roomsCompleted = 0;
+
     void BtnYesClicked();
     void BtnNoClicked();
     void BtnLaterClicked();

@@ -2,6 +2,8 @@
 // scenes are shown as the game shows them (the services up, the cut-scene fade over), then
 // --frames more are run; --dialog opens a dialog over the scene first. Without --data-dir the
 // run uses a fresh, empty profile of its own, so a picture never touches the player's.
+#include "ads/tq_ad_manager.h"
+#include "ads/tq_rate_app.h"
 #include "app/command_names.h"
 #include "app/command_registry.h"
 #include "app/option_checks.h"
@@ -139,6 +141,19 @@ bool OpenDialog(HeadlessPlatform& platform, const std::string& dialog) {
             return false;
         }
         return ShowState(platform, ViewDirector::fsmLevelCompleteDialog);
+    }
+    if (dialog == AdsLayer::kInterstitialAd) {
+        // The house ad as a won room of stage 2 on shows it, over its room-complete dialog.
+        if (!OpenDialog(platform, ViewDirector::kLevelCompleteDialogScene)) {
+            return false;
+        }
+        TQAdManager* ads = TQAdManager::Instance();
+        ads->LoadInterstitial();
+        ads->ShowFullScreen();
+        return ads->IsInterstitialShowing();
+    }
+    if (dialog == TQRateApp::kRateDialog) {
+        RateDialog::roomsCompleted = TQRateApp::popRateDialogEveryXGames;
     }
     if (dialog == "MessageDialog") {
         MessageDialog::ShowDialogWithMessage(TQLocalizationManager::Text("DLSampleTitle"),
