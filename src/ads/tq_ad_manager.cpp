@@ -214,7 +214,7 @@ void TQAdManager::BuildInterstitial() {
     Image* glow = ShellUi::Backdrop(panel->gameObject());
     glow->raycastTarget = false;
 
-    Text* tag = Label(root, "Tag", TQLocalizationManager::Text("TxtAdTag"), ShellUi::kFontSmall,
+    Text* tag = Label(root, "Badge", TQLocalizationManager::Text("TxtAdBadge"), ShellUi::kFontSmall,
                       ShellUi::kAccent, true);
     RectTransform::Of(tag->gameObject())->Place({0.0f, 0.0f}, {60.0f, 40.0f}, {100.0f, 40.0f});
     GameObject* art = ShellUi::TitleArt(root, 260.0f, 96.0f);
