@@ -4,6 +4,7 @@
 #include "ads/consent_dialogs.h"
 #include "ads/tq_ad_manager.h"
 #include "ads/tq_rate_app.h"
+#include "board/game_constants.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "engine/core/game_object.h"
@@ -157,6 +158,41 @@ TEST_F(AdsTest, TheInterstitialShowsOnTheRoomCompleteDialogFromStageTwoOn) {
         }
         Show(ViewDirector::fsmMainMenu);
     }
+}
+
+// The whole way: a room of stage 2 played by the bot through the director; its bonus mode asks
+// for the interstitial, which covers the room-complete dialog until it is closed.
+TEST_F(AdsTest, AWonRoomOfStageTwoShowsTheInterstitialOnItsDialog) {
+    Player::Instance()->currentStage = 2;
+    GameScene::SetRoom(2, 0);
+    SceneManager::RegisterScene(ViewDirector::kGameScene, [](Scene& scene) {
+        GameLayer* layer = GameScene::Build(scene, false);
+        layer->autoPlay = true;
+        layer->autoPlayMoveLimit = 0;
+    });
+    Show(ViewDirector::fsmGameScene);
+    Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
+    bool bannerDuringPlay = false;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            bannerDuringPlay = bannerDuringPlay || ads->IsBannerShowing();
+            GameLayer* room = GameLayer::Instance();
+            return room && room->fsm.GetCurrentStateName() == GameLayer::fsmGameWin;
+        },
+        40000))
+        << "the bot wins the room";
+    // The bot's room does not ask for its dialog; a player's does, a second later.
+    Time::SetTimeScale(1.0f);
+    Show(ViewDirector::fsmLevelCompleteDialog);
+    EXPECT_TRUE(bannerDuringPlay);
+    EXPECT_EQ(ads->interstitialRequests(), 1) << "asked for in the bonus mode";
+    EXPECT_FALSE(ads->IsBannerShowing());
+    ASSERT_TRUE(FramesUntil([&] { return ads->IsInterstitialShowing(); }, 400));
+    ASSERT_TRUE(FramesUntil([&] { return ads->IsInterstitialClosable(); }, 400));
+    ads->CloseInterstitial();
+    Frames(2);
+    EXPECT_FALSE(ads->IsInterstitialShowing());
+    EXPECT_EQ(director->GetCurrentStateName(), ViewDirector::fsmLevelCompleteDialog) << "the dialog stays";
 }
 
 TEST_F(AdsTest, AnInterstitialWithoutAnAdUnitFailsToLoadAndTheGameGoesOn) {
