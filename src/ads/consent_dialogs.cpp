@@ -47,6 +47,7 @@ void AdsLayer::Register() {
     RegisterDialog<RateDialog>(TQRateApp::kRateDialog);
     RegisterDialog<PrivacyDialog>(PrivacyDialog::kName);
     RegisterDialog<ConsentDialog>(ConsentDialog::kName);
+    RegisterDialog<InterstitialAdDialog>(TQAdManager::kInterstitialName);
 }
 
 void ConsentDialog::Awake() {

@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -30,9 +31,8 @@ namespace km {
 
 namespace {
 
-// Over the room's display, under the dialogs; the interstitial covers the dialogs too.
+// Over the room's display, under the dialogs.
 constexpr int kBannerOrder = 5;
-constexpr int kInterstitialOrder = ShellUi::kDialogOrder + 100;
 // The banner sits in the bottom strip between the settings button and the move count.
 constexpr float kBannerLeft = 124.0f;
 constexpr float kBannerBottom = 18.0f;
@@ -42,6 +42,14 @@ constexpr Vector2 kBannerTagSize{72.0f, 40.0f};
 constexpr Color kBannerColor = Color::FromBytes(52, 68, 128, 235);
 constexpr Color kPanelColor = Color::FromBytes(18, 24, 56);
 constexpr Vector2 kPanelButtonSize{520.0f, 100.0f};
+constexpr Vector2 kBadgeSize{120.0f, 40.0f};
+constexpr float kArtTop = 260.0f;
+constexpr float kArtTile = 96.0f;
+constexpr float kTitleTop = 520.0f;
+constexpr Vector2 kTitleBox{640.0f, 160.0f};
+constexpr float kBodyTop = 720.0f;
+constexpr Vector2 kBodyBox{600.0f, 260.0f};
+constexpr float kCloseBottom = 120.0f;
 // House ads earn nothing; the paid event reports that in no currency.
 constexpr const char* kNoCurrency = "XXX";
 
@@ -161,7 +169,6 @@ void TQAdManager::BuildBanner() {
 // ---- interstitial ----
 
 void TQAdManager::LoadInterstitial() {
-    DestroyInterstitial();
     interstitialLoaded = false;
     const AdRequest request = MakeRequest(kInterstitialUnitSetting);
     ++interstitialRequests_;
@@ -177,18 +184,25 @@ void TQAdManager::LoadInterstitial() {
 }
 
 bool TQAdManager::IsInterstitialShowing() const {
-    return static_cast<bool>(interstitialView);
+    return interstitialShowing;
+}
+
+GameObject* TQAdManager::interstitial() const {
+    InterstitialAdDialog* dialog = interstitialDialog.Get();
+    return dialog ? dialog->gameObject() : nullptr;
 }
 
 void TQAdManager::ShowFullScreen() {
-    if (!interstitialLoaded || IsInterstitialShowing()) {
+    if (!interstitialLoaded || interstitialShowing) {
         TQDebug::LogError("Interstitial ad is not ready yet.");
         return;
     }
     TQDebug::Log("Showing interstitial ad.");
     // Each interstitial is shown once.
     interstitialLoaded = false;
-    BuildInterstitial();
+    interstitialShowing = true;
+    // On the dialog stack, over everything open: Escape and the focus belong to it.
+    TQDialogManager::Instance()->PushDialog(kInterstitialName);
     Time::SetTimeScale(0.0f);
     PauseAudio(true);
     if (events.opened) {
@@ -202,74 +216,27 @@ void TQAdManager::ShowFullScreen() {
     }
 }
 
-void TQAdManager::BuildInterstitial() {
-    Canvas* canvas = ShellUi::CreateCanvas(kInterstitialName, kInterstitialOrder);
-    GameObject* root = canvas->gameObject();
-    SceneManager::DontDestroyOnLoad(root);
-    // The whole panel is the promotion: a tap on it is the ad's click.
-    Button* panel = Button::Create(root, "Panel", {}, kPanelColor);
-    RectTransform::Of(panel->gameObject())->Stretch();
-    panel->navigable = false;
-    panel->onClick.AddListener([this] { ClickInterstitial(); });
-    Image* glow = ShellUi::Backdrop(panel->gameObject());
-    glow->raycastTarget = false;
-
-    Text* tag = Label(root, "Badge", TQLocalizationManager::Text("TxtAdBadge"), ShellUi::kFontSmall,
-                      ShellUi::kAccent, true);
-    RectTransform::Of(tag->gameObject())->Place({0.0f, 0.0f}, {60.0f, 40.0f}, {100.0f, 40.0f});
-    GameObject* art = ShellUi::TitleArt(root, 260.0f, 96.0f);
-    (void)art;
-    Text* title = Label(root, "Title", TQLocalizationManager::Text("DLAdPanelTitle"),
-                        ShellUi::kFontTitle - 12.0f, ShellUi::kAccent, true);
-    ShellUi::FitText(title, {640.0f, 160.0f});
-    RectTransform::Of(title->gameObject())->Place({0.5f, 0.0f}, {0.0f, 520.0f}, {640.0f, 160.0f});
-    Text* body = Label(root, "Body", TQLocalizationManager::Text("DLAdPanelBody"), ShellUi::kFontButton,
-                       ShellUi::kText, false);
-    ShellUi::FitText(body, {600.0f, 260.0f});
-    RectTransform::Of(body->gameObject())->Place({0.5f, 0.0f}, {0.0f, 720.0f}, {600.0f, 260.0f});
-
-    // The close button comes after a short wait; until then a count-down stands in its place.
-    Text* countdown = Label(root, "CloseIn", {}, ShellUi::kFontBody, ShellUi::kTextDim, false);
-    RectTransform::Of(countdown->gameObject())->Place({0.5f, 1.0f}, {0.0f, -120.0f}, kPanelButtonSize);
-    Button* close = ShellUi::MenuButton(root, "BtnClose", "DLAdClose", ShellUi::ButtonStyle::PRIMARY,
-                                        [this] { CloseInterstitial(); });
-    RectTransform::Of(close->gameObject())->Place({0.5f, 1.0f}, {0.0f, -120.0f}, kPanelButtonSize);
-    close->gameObject()->SetActive(false);
-    closeButton = close->gameObject();
-    interstitialView = root;
-
-    ObjectRef<Text> countdownRef = countdown;
-    ObjectRef<Button> closeRef = close;
-    StartCoroutine([](ObjectRef<Text> label, ObjectRef<Button> button) -> Routine {
-        const double until = Time::unscaledTime() + kCloseDelaySeconds;
-        while (label && Time::unscaledTime() < until) {
-            const int left = static_cast<int>(std::ceil(until - Time::unscaledTime()));
-            label->text = TQLocalizationManager::Format("DLAdCloseIn", {std::to_string(std::max(left, 1))});
-            co_await NextFrame();
-        }
-        if (label) {
-            label->gameObject()->SetActive(false);
-        }
-        if (button) {
-            button->gameObject()->SetActive(true);
-            Input::SetFocus(button.Get());
-        }
-    }(countdownRef, closeRef));
-}
-
 void TQAdManager::ClickInterstitial() {
-    if (IsInterstitialShowing() && events.clicked) {
+    if (interstitialShowing && events.clicked) {
         events.clicked();
     }
 }
 
 bool TQAdManager::IsInterstitialClosable() const {
-    const GameObject* button = closeButton.Get();
-    return IsInterstitialShowing() && button && button->activeSelf();
+    const InterstitialAdDialog* dialog = interstitialDialog.Get();
+    return interstitialShowing && dialog && dialog->closable;
 }
 
 void TQAdManager::CloseInterstitial() {
-    if (!IsInterstitialClosable() || closeOnEndOfFrame) {
+    InterstitialAdDialog* dialog = interstitialDialog.Get();
+    if (!IsInterstitialClosable() || TQDialogManager::Instance()->TopDialog() != dialog) {
+        return;
+    }
+    dialog->PopDialog();
+}
+
+void TQAdManager::InterstitialClosing() {
+    if (!interstitialShowing || closeOnEndOfFrame) {
         return;
     }
     if (events.closed) {
@@ -279,17 +246,83 @@ void TQAdManager::CloseInterstitial() {
     StartCoroutine([](TQAdManager* self) -> Routine {
         co_await WaitForEndOfFrame();
         self->closeOnEndOfFrame = false;
+        self->interstitialShowing = false;
+        self->interstitialDialog = nullptr;
         Time::SetTimeScale(1.0f);
         PauseAudio(false);
-        self->DestroyInterstitial();
     }(this));
 }
 
-void TQAdManager::DestroyInterstitial() {
-    if (GameObject* view = interstitialView.Get()) {
-        GameObject::Destroy(view);
+void InterstitialAdDialog::Awake() {
+    // The ad keeps the game clock stopped; the dialogs under it would have set it going.
+    Time::SetTimeScale(0.0f);
+    ClickBackgroundClose = false;
+    TQAdManager* ads = TQAdManager::Instance();
+    ads->interstitialDialog = this;
+    GameObject* root = gameObject();
+    // The whole panel is the promotion: a tap on it is the ad's click.
+    Button* panel = Button::Create(root, "DialogBaseImage", {}, kPanelColor);
+    RectTransform::Of(panel->gameObject())->Stretch();
+    panel->navigable = false;
+    panel->onClick.AddListener([] { TQAdManager::Instance()->ClickInterstitial(); });
+    panel->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.0f;
+    DialogBaseImage = panel->GetComponent<Image>();
+    GameObject* face = panel->gameObject();
+    Image* glow = ShellUi::Backdrop(face);
+    glow->raycastTarget = false;
+
+    Text* badge = Label(face, "Badge", TQLocalizationManager::Text("TxtAdBadge"), ShellUi::kFontSmall,
+                        ShellUi::kAccent, true);
+    RectTransform::Of(badge->gameObject())->Place({0.0f, 0.0f}, {40.0f, 24.0f}, kBadgeSize);
+    ShellUi::TitleArt(face, kArtTop, kArtTile);
+    Text* title = Label(face, "Title", TQLocalizationManager::Text("DLAdPanelTitle"),
+                        ShellUi::kFontTitle - 12.0f, ShellUi::kAccent, true);
+    ShellUi::FitText(title, kTitleBox);
+    RectTransform::Of(title->gameObject())->Place({0.5f, 0.0f}, {0.0f, kTitleTop}, kTitleBox);
+    Text* body = Label(face, "Body", TQLocalizationManager::Text("DLAdPanelBody"), ShellUi::kFontButton,
+                       ShellUi::kText, false);
+    ShellUi::FitText(body, kBodyBox);
+    RectTransform::Of(body->gameObject())->Place({0.5f, 0.0f}, {0.0f, kBodyTop}, kBodyBox);
+
+    // The close button comes after a short wait; until then a count-down stands in its place.
+    Text* label = Label(face, "CloseIn", {}, ShellUi::kFontBody, ShellUi::kTextDim, false);
+    RectTransform::Of(label->gameObject())->Place({0.5f, 1.0f}, {0.0f, -kCloseBottom}, kPanelButtonSize);
+    countdown = label;
+    Button* button = ShellUi::MenuButton(face, "BtnClose", "DLAdClose", ShellUi::ButtonStyle::PRIMARY,
+                                         [] { TQAdManager::Instance()->CloseInterstitial(); });
+    RectTransform::Of(button->gameObject())->Place({0.5f, 1.0f}, {0.0f, -kCloseBottom}, kPanelButtonSize);
+    button->gameObject()->SetActive(false);
+    closeButton = button;
+    closableAt = Time::unscaledTime() + TQAdManager::kCloseDelaySeconds;
+}
+
+void InterstitialAdDialog::Update() {
+    if (closable) {
+        return;
     }
-    interstitialView = nullptr;
+    const double left = closableAt - Time::unscaledTime();
+    if (left > 0.0) {
+        if (Text* label = countdown.Get()) {
+            label->text = TQLocalizationManager::Format(
+                "DLAdCloseIn", {std::to_string(std::max(1, static_cast<int>(std::ceil(left))))});
+        }
+        return;
+    }
+    closable = true;
+    // Now Escape closes it too.
+    ClickBackgroundClose = true;
+    if (Text* label = countdown.Get()) {
+        label->gameObject()->SetActive(false);
+    }
+    if (Button* button = closeButton.Get()) {
+        button->gameObject()->SetActive(true);
+        defaultButton = button;
+        Input::SetFocus(button);
+    }
+}
+
+void InterstitialAdDialog::ClosingDialog() {
+    TQAdManager::Instance()->InterstitialClosing();
 }
 
 // ---- volume ----
@@ -352,7 +385,7 @@ void TQAdManager::FollowGame() {
             }
         }
         // The rating prompt once the dialog has settled and no ad is over it.
-        if (levelCompleteSince < 0.0 && !rateAsked && !IsInterstitialShowing() && !closeOnEndOfFrame) {
+        if (levelCompleteSince < 0.0 && !rateAsked && !IsInterstitialShowing()) {
             rateAsked = true;
             TQRateApp::Instance()->ShowRateDialog();
         }

@@ -11,13 +11,17 @@
 
 #include "engine/core/object_ref.h"
 #include "engine/core/singleton_component.h"
+#include "shell/tq_dialog.h"
 
 #include <functional>
 #include <string>
 
 namespace km {
 
+class Button;
 class GameObject;
+class InterstitialAdDialog;
+class Text;
 
 // What an ad request would carry; the house ads only log it.
 struct AdRequest {
@@ -40,6 +44,7 @@ public:
     // Below this the ads are muted.
     static constexpr float kMuteVolume = 0.03f;
     static constexpr const char* kBannerName = "TQAdBanner";
+    // The interstitial's scene on the dialog stack.
     static constexpr const char* kInterstitialName = "TQInterstitialAd";
 
     // The interstitial's events as a network reports them; the default handlers log them.
@@ -68,7 +73,7 @@ public:
     bool IsInterstitialClosable() const;
     void CloseInterstitial();
     void ClickInterstitial();
-    GameObject* interstitial() const { return interstitialView.Get(); }
+    GameObject* interstitial() const;
 
     void AdVolume(float volume);
     float adVolume() const { return volume_; }
@@ -96,14 +101,14 @@ protected:
 private:
     void FollowGame();
     void BuildBanner();
-    void BuildInterstitial();
-    void DestroyInterstitial();
+    friend class InterstitialAdDialog;
+    void InterstitialClosing();
     void InstallDefaultEvents();
     void LogRequest(const char* what, const AdRequest& request) const;
 
     ObjectRef<GameObject> bannerView;
-    ObjectRef<GameObject> interstitialView;
-    ObjectRef<GameObject> closeButton;
+    ObjectRef<InterstitialAdDialog> interstitialDialog;
+    bool interstitialShowing = false;
     bool initialized = false;
     bool interstitialLoaded = false;
     bool closeOnEndOfFrame = false;
@@ -118,6 +123,23 @@ private:
     float lastMusicVolume = -1.0f;
     bool rateAsked = false;
     double levelCompleteSince = -1.0;
+};
+
+// The full-screen house panel, on top of the dialog stack while it is shown; only its close
+// button (after the wait) or Escape then closes it.
+class InterstitialAdDialog : public TQDialog {
+public:
+    bool closable = false;
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void ClosingDialog() override;
+
+private:
+    ObjectRef<Text> countdown;
+    ObjectRef<Button> closeButton;
+    double closableAt = 0.0;
 };
 
 } // namespace km

@@ -150,7 +150,10 @@ bool OpenDialog(HeadlessPlatform& platform, const std::string& dialog) {
         TQAdManager* ads = TQAdManager::Instance();
         ads->LoadInterstitial();
         ads->ShowFullScreen();
-        return ads->IsInterstitialShowing();
+        return RunUntil(platform, [] {
+            const TQDialog* top = TQDialogManager::Instance()->TopDialog();
+            return top != nullptr && top->IsOpen();
+        });
     }
     if (dialog == TQRateApp::kRateDialog) {
         RateDialog::roomsCompleted = TQRateApp::popRateDialogEveryXGames;

@@ -142,13 +142,16 @@ TEST_F(AdsTest, TheInterstitialShowsOnTheRoomCompleteDialogFromStageTwoOn) {
             EXPECT_TRUE(log.Contains("Interstitial ad recorded an impression."));
             EXPECT_FALSE(ads->IsInterstitialClosable()) << "closable only after a short wait";
             ads->CloseInterstitial();
+            PressKey(Key::ESCAPE);
             Frames(2);
-            EXPECT_TRUE(ads->IsInterstitialShowing());
+            EXPECT_TRUE(ads->IsInterstitialShowing()) << "neither the button nor Escape before the wait";
+            EXPECT_EQ(TQDialogManager::Instance()->TopName(), TQAdManager::kInterstitialName)
+                << "Escape opened nothing under the ad";
             Frames(static_cast<int>(TQAdManager::kCloseDelaySeconds / kStep) + 5);
             EXPECT_TRUE(ads->IsInterstitialClosable());
             ads->ClickInterstitial();
             EXPECT_TRUE(log.Contains("Interstitial ad was clicked."));
-            ads->CloseInterstitial();
+            PressKey(Key::ESCAPE);
             Frames(2);
             EXPECT_FALSE(ads->IsInterstitialShowing());
             EXPECT_EQ(Time::timeScale(), 1.0f);
