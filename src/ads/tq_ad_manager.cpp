@@ -38,6 +38,7 @@ constexpr float kBannerLeft = 124.0f;
 constexpr float kBannerBottom = 18.0f;
 constexpr Vector2 kBannerSize{380.0f, 84.0f};
 constexpr float kBannerTagLeft = 24.0f;
+constexpr float kBannerMinFont = 16.0f;
 constexpr Vector2 kBannerTagSize{72.0f, 40.0f};
 constexpr Color kBannerColor = Color::FromBytes(52, 68, 128, 235);
 constexpr Color kPanelColor = Color::FromBytes(18, 24, 56);
@@ -161,7 +162,11 @@ void TQAdManager::BuildBanner() {
     tip->align = TextAlign::LEFT;
     const float tipLeft = kBannerTagLeft + kBannerTagSize.x + 8.0f;
     const Vector2 tipBox{kBannerSize.x - tipLeft - kBannerSize.y / 2.0f, kBannerSize.y - 12.0f};
+    // The strip is small: a long tip goes below the type scale rather than out of it.
     ShellUi::FitText(tip, tipBox);
+    while (tip->fontSize > kBannerMinFont && tip->PreferredSize(tipBox.x).y > tipBox.y) {
+        tip->fontSize -= 1.0f;
+    }
     RectTransform::Of(tip->gameObject())->Place({0.0f, 0.5f}, {tipLeft, 0.0f}, tipBox);
     bannerView = root;
 }

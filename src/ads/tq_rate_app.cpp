@@ -57,13 +57,12 @@ void TQRateApp::RateUs() {
 
 void RateDialog::Awake() {
     Time::SetTimeScale(1.0f);
-    const Player* player = Player::Instance();
-    BuildCard(
-        TQLocalizationManager::Text("DLRateTitle"),
-        TQLocalizationManager::Format("DLRateBody", {TQLocalizationManager::Number(player->gamePlayed)}),
-        {{"DLRateYes", [this] { BtnYesClicked(); }},
-         {"DLRateLater", [this] { BtnLaterClicked(); }},
-         {"DLRateNo", [this] { BtnNoClicked(); }}});
+    const int rooms = roomsCompleted > 0 ? roomsCompleted : Player::Instance()->gamePlayed;
+    BuildCard(TQLocalizationManager::Text("DLRateTitle"),
+              TQLocalizationManager::Format("DLRateBody", {TQLocalizationManager::Number(rooms)}),
+              {{"DLRateYes", [this] { BtnYesClicked(); }},
+               {"DLRateLater", [this] { BtnLaterClicked(); }},
+               {"DLRateNo", [this] { BtnNoClicked(); }}});
     // Only the buttons answer.
     ClickBackgroundClose = false;
 }

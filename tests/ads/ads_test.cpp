@@ -11,6 +11,7 @@
 #include "engine/core/platform_services.h"
 #include "engine/core/settings.h"
 #include "engine/core/time.h"
+#include "engine/ui/text.h"
 #include "foundation/log_capture.h"
 #include "progress/player.h"
 #include "shell/game_gui.h"
@@ -247,6 +248,8 @@ TEST_F(AdsTest, TheRoomCompleteDialogAsksForARatingAfterTheFiftiethRoom) {
         dialog = dynamic_cast<RateDialog*>(TQDialogManager::Instance()->TopDialog());
         return dialog && dialog->IsOpen();
     }));
+    ASSERT_NE(dialog->bodyLabel(), nullptr);
+    EXPECT_NE(dialog->bodyLabel()->text.find("50"), std::string::npos) << dialog->bodyLabel()->text;
     dialog->BtnLaterClicked();
     ASSERT_TRUE(DialogsClosed());
     Frames(30);
