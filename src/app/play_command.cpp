@@ -149,6 +149,10 @@ int Run(const Options& options) {
     TQMusic::Instance();
     CommandNames::RegisterScenes();
     PlayerSession::InstallHooks();
+    // The frame-rate setting paces the window's frames.
+    Player::Hooks().targetFrameRateChanged = [window = platform.get()](int fps) {
+        window->SetTargetFrameRate(fps);
+    };
     PlayerSession::SetPlaysProfileRoom(true);
     const bool intoRoom = options.stage || options.room;
     const std::string state = ViewDirector::StateForScene(CommandNames::Canonical(options.scene));
@@ -169,6 +173,7 @@ int Run(const Options& options) {
     if (!options.size) {
         WindowMemory::Remember(platform->sdlWindow().geometry());
     }
+    Player::Hooks().targetFrameRateChanged = nullptr;
     SceneManager::Reset();
     return code;
 }

@@ -12,10 +12,13 @@
 #include "progress/achievement_manager.h"
 #include "progress/achievement_type.h"
 #include "progress/player.h"
+#include "shell/achievement_scene.h"
 #include "shell/game_gui.h"
+#include "shell/help_scene.h"
 #include "shell/level_scene.h"
 #include "shell/loading.h"
 #include "shell/main_scene.h"
+#include "shell/settings_dialog.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_ui.h"
 #include "shell/stage_completed_scene.h"
@@ -126,39 +129,6 @@ std::vector<InfoScreen> Screens() {
          [] { return std::string(ViewDirector::fsmLeaderBoardScene); },
          {},
          {}},
-        {ViewDirector::kSettingsScene,
-         "STTitle",
-         "STComingSoon",
-         ToMainMenu,
-         [] {
-             return std::vector<ExtraButton>{
-                 {"STLanguage",
-                  [] { TQDialogManager::Instance()->PushDialog("SettingsLanguageDialog"); },
-                  {}}};
-         },
-         {}},
-        {ViewDirector::kAchievementScene,
-         "ACTitle",
-         "ACComingSoon",
-         ToMainMenu,
-         {},
-         [] {
-             const AchievementManager& achievements = AchievementManager::Instance();
-             const auto unlocked = std::count(achievements.achievementUnlocked.begin(),
-                                              achievements.achievementUnlocked.end(), true);
-             return std::vector<std::string>{TQLocalizationManager::Number(unlocked),
-                                             TQLocalizationManager::Number(AC_TOTAL)};
-         }},
-        {ViewDirector::kHelpScene,
-         "HPTitle",
-         "HPComingSoon",
-         [] {
-             // A tutorial page shown before a room leads on into it.
-             const bool beforeRoom = std::exchange(ShellScreenFlags::showPage, 0) != 0;
-             return std::string(beforeRoom ? ViewDirector::fsmGameScene : ViewDirector::fsmMainMenu);
-         },
-         {},
-         {}},
         {ViewDirector::kLevelGeneratorScene, "GNTitle", "GNComingSoon", ToMainMenu, {}, {}},
     };
 }
@@ -209,6 +179,9 @@ void ShellScenes::RegisterAll() {
     GameGUI::Register();
     LevelScene::Register();
     StageCompletedScene::Register();
+    SettingsDialog::Register();
+    AchievementScene::Register();
+    HelpScene::Register();
     for (const InfoScreen& screen : Screens()) {
         SceneManager::RegisterScene(screen.scene, [screen](Scene&) { BuildInfoScreen(screen); });
     }
