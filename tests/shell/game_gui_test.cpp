@@ -310,7 +310,7 @@ TEST_F(GameGuiTest, PauseStopsTheRoomAndEscapeFirstLetsAPickGo) {
         const TQDialog* top = TQDialogManager::Instance()->TopDialog();
         return top && top->IsOpen();
     }));
-    EXPECT_EQ(TQDialogManager::Instance()->TopName(), GameGUI::kPauseDialog);
+    EXPECT_EQ(TQDialogManager::Instance()->TopName(), GameGUI::kSettingsDialog);
     EXPECT_FALSE(layer->userInteractionEnabled);
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_FALSE(gui->btnSettings->clickable);
@@ -335,7 +335,7 @@ TEST_F(GameGuiTest, PauseStopsTheRoomAndEscapeFirstLetsAPickGo) {
     Frames(2);
     EXPECT_EQ(Input::focus(), nullptr) << "the keys stay with the board";
     ASSERT_TRUE(
-        FramesUntil([] { return TQDialogManager::Instance()->TopName() == GameGUI::kPauseDialog; }, 30));
+        FramesUntil([] { return TQDialogManager::Instance()->TopName() == GameGUI::kSettingsDialog; }, 30));
     EXPECT_EQ(layer->touchingTile, nullptr);
 }
 
@@ -349,7 +349,8 @@ TEST_F(GameGuiTest, MainMenuFromThePauseSavesTheBoardAndLeaves) {
         const TQDialog* top = TQDialogManager::Instance()->TopDialog();
         return top && top->IsOpen();
     }));
-    PressKey(Key::DOWN); // from Resume to Main menu
+    Input::InjectKey(Key::TAB, true); // back from Resume to Main menu
+    Frames(1);
     PressKey(Key::ENTER);
     ASSERT_TRUE(
         FramesUntil([director] { return !director->IsBusy() && IsLoaded(ViewDirector::kMainMenuScene); }));
