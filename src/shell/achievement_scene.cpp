@@ -284,20 +284,26 @@ void AchievementScene::AvatarClicked(int achievementId) {
 void AchievementDetailsDialog::Awake() {
     const int id = std::clamp(achievementId, 1, static_cast<int>(AC_TOTAL)) - 1;
     const AchievementManager& manager = AchievementManager::Instance();
-    std::string body = manager.GetAchievementDescription(id);
-    if (manager.IsAchievementUnlocked(id)) {
-        body += "\n\n<color=#FFB040>" + StatusText(id) + "</color>";
+    // The title is the description; the body says how far it is (or where it opens).
+    BuildCard(TitleText(id), "<color=#FFB040>" + StatusText(id) + "</color>",
+              {{"DLBtnOk", [this] { PopDialog(); }}});
+    Image* card = DialogBaseImage.Get();
+    if (!card) {
+        return;
     }
-    BuildCard(TitleText(id), body, {{"DLBtnOk", [this] { PopDialog(); }}});
-    // The picture above the title, in colour once earned.
-    if (Image* card = DialogBaseImage.Get()) {
-        Image* icon = Image::Create(card->gameObject(), "Icon", Color::kWhite, IconSprite(id));
-        icon->preserveAspect = true;
-        icon->color = manager.IsAchievementAcquired(id) ? Color::kWhite : Color{0.0f, 0.0f, 0.0f, 0.6f};
-        RectTransform* rt = RectTransform::Of(icon->gameObject());
-        rt->Place({0.5f, 0.0f}, {0.0f, -kIconSize / 2.0f}, {kIconSize * 1.4f, kIconSize * 1.4f});
-        rt->pivot = {0.5f, 0.5f};
+    // The picture on top: everything on the card moves down to make room.
+    constexpr float kPicture = 120.0f;
+    constexpr float kPictureTop = 32.0f;
+    for (std::size_t i = 0; i < card->transform()->childCount(); ++i) {
+        RectTransform* child = RectTransform::Of(card->transform()->GetChild(i)->gameObject());
+        child->SetAnchoredPosition(child->anchoredPosition() + Vector2{0.0f, kPicture + kPictureTop});
     }
+    RectTransform::Of(card->gameObject())->sizeDelta.y += kPicture + kPictureTop;
+    Image* icon = Image::Create(card->gameObject(), "Icon", Color::kWhite, IconSprite(id));
+    icon->preserveAspect = true;
+    icon->raycastTarget = false;
+    icon->color = manager.IsAchievementAcquired(id) ? Color::kWhite : kLocked;
+    RectTransform::Of(icon->gameObject())->Place({0.5f, 0.0f}, {0.0f, kPictureTop}, {kPicture, kPicture});
 }
 
 void AchievementScene::Register() {
