@@ -48,7 +48,6 @@ inline std::vector<std::string> Dialogs() {
                                    std::end(ShellDialogs::kDialogNames));
     names.emplace_back(GameGUI::kPauseDialog);
     names.insert(names.end(), std::begin(AdsLayer::kDialogNames), std::end(AdsLayer::kDialogNames));
-
     names.insert(names.end(), {"SettingsDialog", "HelpSettingsDialog", "AchievementDetailsDialog"});
     return names;
 }
