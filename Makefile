@@ -1,9 +1,15 @@
-# keymaze: `make run` to play, `make test` to build and run every test, `make bench` for the benchmarks.
+# keymaze: `make run` to play, `make test` to build and run every test, `make bench` for the benchmarks,
+# `make test-asan` for every test under the sanitizers, `make fuzz [SECONDS=N]` for the fuzz targets.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs; FUZZ_TARGETS picks some (default: all of fuzz/*.cpp).
+SECONDS ?= 60
+FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/*.cpp)))
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean test-asan fuzz fuzz-build
 
 all: build
 
@@ -28,5 +34,23 @@ test: build
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
+# The whole suite built with gcc under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
+test-asan: deps
+	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DKEYMAZE_SANITIZE=ON -DKEYMAZE_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 1200
+
+# The fuzz targets, built with clang and libFuzzer (tests and benchmarks left out).
+fuzz-build: deps
+	@test -f $(FUZZ_BUILD)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+		-DKEYMAZE_FUZZ=ON -DKEYMAZE_TESTS=OFF -DKEYMAZE_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target keymaze_fuzzers
+
+# Each target runs SECONDS from its seed corpus; what it learns goes to $(FUZZ_BUILD)/corpus/<name>
+# (not committed), a crash, hang or leak to fuzz/<name>/crashes/ (commit it with its fix).
+fuzz: fuzz-build
+	@bash scripts/run-fuzz $(FUZZ_BUILD) $(SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

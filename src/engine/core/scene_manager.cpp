@@ -63,14 +63,17 @@ template <class F> void Guarded(const char* what, F&& call) {
 
 void NotifyLoaded(Scene& scene, LoadSceneMode mode) {
     auto listeners = State().loadedListeners;
-    for (auto& [id, fn] : listeners) {
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (auto& entry : listeners) {
+        auto& fn = entry.second;
         Guarded("a scene loaded listener", [&] { fn(scene, mode); });
     }
 }
 
 void NotifyUnloaded(const std::string& name) {
     auto listeners = State().unloadedListeners;
-    for (auto& [id, fn] : listeners) {
+    for (auto& entry : listeners) {
+        auto& fn = entry.second;
         Guarded("a scene unloaded listener", [&] { fn(name); });
     }
 }

@@ -1,0 +1,37 @@
+// A settings or `--config` file over the defaults of content/settings.json: accepted, or refused
+// with an error naming the file. Either way every setting still reads.
+#include "engine/core/paths.h"
+#include "engine/core/settings.h"
+#include "engine/storage/app_preferences.h"
+#include "fuzz/fuzz_target.h"
+
+#include <fstream>
+#include <stdexcept>
+
+KEYMAZE_FUZZ_TARGET(settings) {
+    using namespace km;
+    static const std::filesystem::path file = [] {
+        Paths::SetContentRoots({std::filesystem::path(KEYMAZE_SOURCE_DIR) / "content"});
+        return fuzz::ScratchFolder() / "config.json";
+    }();
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    Settings::Reset();
+    try {
+        Settings::LoadOverrides(file);
+    } catch (const std::runtime_error& e) {
+        fuzz::Check(std::string_view(e.what()).starts_with(file.string()), "an error that does not name the file");
+    }
+    for (const char* key : {"cipherPassword", "cipherSalt", "preferencesFile", "debug"}) {
+        Settings::Get(key);
+    }
+    try {
+        KeyMaterialFromSettings();
+    } catch (const std::runtime_error&) {
+        // An empty password or salt is refused by name.
+    }
+    Settings::Reset();
+    return 0;
+}
