@@ -73,6 +73,9 @@ Values ParseSettings(const std::string& text, const std::string& name) {
     } catch (const nlohmann::json::parse_error& e) {
         throw std::runtime_error(name + ":" + std::to_string(LineOf(text, e.byte)) + ": not valid JSON (" +
                                  e.what() + ")");
+    } catch (const nlohmann::json::exception& e) {
+        // A number too large for a double is no parse error to the library but is one to us.
+        throw std::runtime_error(name + ": not valid JSON (" + e.what() + ")");
     }
     if (!root.is_object()) {
         throw std::runtime_error(name + ": settings must be a JSON object");

@@ -64,6 +64,8 @@ TEST_F(SettingsTest, BadConfigFilesAreRejectedNamingFileAndLine) {
         {"syntax error on line 3", "{\n  \"preferencesFile\": \"a.json\",\n  oops\n}", ":3:"},
         {"truncated", "{\n  \"preferencesFile\": \"a.j", ":2:"},
         {"not an object", "[1, 2]", "must be a JSON object"},
+        // Once thrown past the handler as the library's own error, without the file's name.
+        {"number too large for a double", R"({"debug": 1e999})", "not valid JSON"},
         {"list value", R"({"preferencesFile": ["a"]})", "\"preferencesFile\" must be"},
         {"unknown setting", R"({"cipherPasswrd": "x"})", "unknown setting \"cipherPasswrd\""},
     };
