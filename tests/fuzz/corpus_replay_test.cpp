@@ -22,6 +22,7 @@ KEYMAZE_FUZZ_ENTRY(settings)
 KEYMAZE_FUZZ_ENTRY(achievement_text)
 KEYMAZE_FUZZ_ENTRY(room_table)
 KEYMAZE_FUZZ_ENTRY(profile)
+KEYMAZE_FUZZ_ENTRY(stored_texts)
 KEYMAZE_FUZZ_ENTRY(csv)
 KEYMAZE_FUZZ_ENTRY(rich_text)
 
@@ -41,6 +42,7 @@ const Target kTargets[] = {
     {"achievement_text", keymaze_fuzz_achievement_text},
     {"room_table", keymaze_fuzz_room_table},
     {"profile", keymaze_fuzz_profile},
+    {"stored_texts", keymaze_fuzz_stored_texts},
     {"csv", keymaze_fuzz_csv},
     {"rich_text", keymaze_fuzz_rich_text},
 };
