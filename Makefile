@@ -35,7 +35,8 @@ bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 # The whole suite built with gcc under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan:
+	@bash scripts/install-deps $(ASAN_BUILD)
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DKEYMAZE_SANITIZE=ON -DKEYMAZE_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
