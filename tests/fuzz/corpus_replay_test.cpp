@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ const Target kTargets[] = {
     {"csv", keymaze_fuzz_csv},
     {"rich_text", keymaze_fuzz_rich_text},
 };
+
+// Names the target in test output instead of its bytes.
+void PrintTo(const Target& target, std::ostream* out) {
+    *out << target.name;
+}
 
 const std::filesystem::path kFuzzDir = KEYMAZE_FUZZ_DIR;
 
