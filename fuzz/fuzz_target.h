@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #ifdef KEYMAZE_FUZZ_REPLAY
-#define KEYMAZE_FUZZ_TARGET(name) extern "C" int keymaze_fuzz_##name(const std::uint8_t* data, std::size_t size)
+#define KEYMAZE_FUZZ_TARGET(name)                                                                            \
+    extern "C" int keymaze_fuzz_##name(const std::uint8_t* data, std::size_t size)
 #else
-#define KEYMAZE_FUZZ_TARGET(name) extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+#define KEYMAZE_FUZZ_TARGET(name)                                                                            \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 #endif
 
 namespace km::fuzz {
@@ -43,7 +45,8 @@ inline void Check(bool holds, const char* what) {
 // Removed when the process ends.
 inline const std::filesystem::path& ScratchFolder() {
     struct Folder {
-        Folder() : path(std::filesystem::temp_directory_path() / ("keymaze-fuzz-" + std::to_string(::getpid()))) {
+        Folder()
+            : path(std::filesystem::temp_directory_path() / ("keymaze-fuzz-" + std::to_string(::getpid()))) {
             std::filesystem::create_directories(path);
         }
         ~Folder() {

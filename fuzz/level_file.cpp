@@ -1,9 +1,9 @@
 // The level file reader: a stage's JSON, each room decoded into its layout and checked by the
 // verifier, as `keymaze levels verify` does with a file it is given. A file that reads without
 // a problem must read back the same after it is written again.
+#include "levels/level_file.h"
 #include "fuzz/fuzz_target.h"
 #include "levels/game_layout.h"
-#include "levels/level_file.h"
 #include "levels/tools/level_verifier.h"
 
 KEYMAZE_FUZZ_TARGET(level_file) {

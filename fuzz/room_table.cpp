@@ -8,7 +8,8 @@ KEYMAZE_FUZZ_TARGET(room_table) {
     const std::string text(fuzz::Text(data, size));
     const StageRoomTable lenient = StageRoomTable::ParseLenient(text);
     for (int i = 0; i < StageRoomTable::kRooms; ++i) {
-        fuzz::Check(lenient.score[i] >= 0 && lenient.star[i] >= 0 && lenient.star[i] <= StageRoomTable::kMaxStars,
+        fuzz::Check(lenient.score[i] >= 0 && lenient.star[i] >= 0 &&
+                        lenient.star[i] <= StageRoomTable::kMaxStars,
                     "the lenient reader kept a value out of range");
     }
     std::string error;

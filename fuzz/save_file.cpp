@@ -1,8 +1,8 @@
 // The save file "qm7save.dat": its ciphertext, and the JSON record inside it with the checks
 // that decide whether it may be restored. A record that parses writes back to the same record.
+#include "progress/save_file.h"
 #include "engine/storage/encrypted_preferences.h"
 #include "fuzz/fuzz_target.h"
-#include "progress/save_file.h"
 
 KEYMAZE_FUZZ_TARGET(save_file) {
     using namespace km;

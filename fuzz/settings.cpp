@@ -2,8 +2,8 @@
 // with an error naming the file. Either way every setting still reads. A file that names another
 // "preferencesFile" then opens the preferences by that name (a plain name in the data folder, or
 // refused), and once more with a damaged file there, which must be set aside without hanging.
-#include "engine/core/paths.h"
 #include "engine/core/settings.h"
+#include "engine/core/paths.h"
 #include "engine/storage/app_preferences.h"
 #include "fuzz/fuzz_target.h"
 
@@ -24,7 +24,8 @@ KEYMAZE_FUZZ_TARGET(settings) {
     try {
         Settings::LoadOverrides(file);
     } catch (const std::runtime_error& e) {
-        fuzz::Check(std::string_view(e.what()).starts_with(file.string()), "an error that does not name the file");
+        fuzz::Check(std::string_view(e.what()).starts_with(file.string()),
+                    "an error that does not name the file");
     }
     for (const char* key : {"cipherPassword", "cipherSalt", "preferencesFile", "debug"}) {
         Settings::Get(key);

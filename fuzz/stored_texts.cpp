@@ -27,7 +27,8 @@ KEYMAZE_FUZZ_TARGET(stored_texts) {
         }
     }
     if (const auto value = TQStorage::ParseInt(text)) {
-        fuzz::Check(TQStorage::ParseInt(std::to_string(*value)) == value, "a whole number changed once written");
+        fuzz::Check(TQStorage::ParseInt(std::to_string(*value)) == value,
+                    "a whole number changed once written");
     }
 
     const std::string cut = Player::CutPlayerName(text);

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#define KEYMAZE_FUZZ_ENTRY(name) extern "C" int keymaze_fuzz_##name(const std::uint8_t* data, std::size_t size);
+#define KEYMAZE_FUZZ_ENTRY(name)                                                                             \
+    extern "C" int keymaze_fuzz_##name(const std::uint8_t* data, std::size_t size);
 KEYMAZE_FUZZ_ENTRY(level_file)
 KEYMAZE_FUZZ_ENTRY(board_string)
 KEYMAZE_FUZZ_ENTRY(save_file)
@@ -24,6 +25,7 @@ KEYMAZE_FUZZ_ENTRY(achievement_text)
 KEYMAZE_FUZZ_ENTRY(room_table)
 KEYMAZE_FUZZ_ENTRY(profile)
 KEYMAZE_FUZZ_ENTRY(stored_texts)
+KEYMAZE_FUZZ_ENTRY(language_table)
 KEYMAZE_FUZZ_ENTRY(csv)
 KEYMAZE_FUZZ_ENTRY(rich_text)
 
@@ -44,6 +46,7 @@ const Target kTargets[] = {
     {"room_table", keymaze_fuzz_room_table},
     {"profile", keymaze_fuzz_profile},
     {"stored_texts", keymaze_fuzz_stored_texts},
+    {"language_table", keymaze_fuzz_language_table},
     {"csv", keymaze_fuzz_csv},
     {"rich_text", keymaze_fuzz_rich_text},
 };
@@ -84,8 +87,7 @@ TEST_P(FuzzCorpusReplay, EveryKeptInputIsAcceptedOrRefusedWithoutACrash) {
     inputs.insert(inputs.end(), crashes.begin(), crashes.end());
     for (const auto& file : inputs) {
         const std::string bytes = ReadBytes(file);
-        EXPECT_EQ(target.entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0)
-            << file;
+        EXPECT_EQ(target.entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0) << file;
     }
 }
 
