@@ -145,7 +145,10 @@ Routine ViewDirector::asyncLoadScene(std::string sceneName, CUTSCENE cutScene) {
         co_return;
     }
     ++transitions;
-    co_await WaitUntil([load] { return load->isDone(); });
+    // The wait is a named local, not a temporary of the co_await: gcc 12 destroyed that
+    // temporary (and the shared pointer it held) twice when the routine ended.
+    auto loaded = WaitUntil([operation = load.get()] { return operation->isDone(); });
+    co_await loaded;
     TQCutScene* cover = TQCutScene::FindUnclaimed(cutName);
     if (!cover) {
         TQDebug::LogProblem("ViewDirector: the cut scene " + cutName + " has no TQCutScene");
@@ -220,7 +223,8 @@ void ViewDirector::fsmLevelCompleteDialogOnEnter() {
     // on its way behind the cover, and would replace a dialog added now.
     ++pendingRequests;
     StartCoroutine([](ViewDirector* self) -> Routine {
-        co_await WaitUntil([self] { return self->transitions == 0; });
+        auto coverGone = WaitUntil([self] { return self->transitions == 0; });
+        co_await coverGone;
         --self->pendingRequests;
         if (self->fsm.GetCurrentStateName() == fsmLevelCompleteDialog) {
             if (GameLayer* layer = GameLayer::Instance()) {
