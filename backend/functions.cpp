@@ -1,5 +1,6 @@
 #include "backend/functions.h"
 
+#include "cloud/display_name.h"
 #include "cloud/utc_clock.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ constexpr long long kMaxTotalStar = static_cast<long long>(kMaxStage) * kRoomsPe
 constexpr std::size_t kMaxPlayerIdLength = 64;
 constexpr std::size_t kMaxProviderIdLength = 128;
 constexpr std::size_t kMaxAchievementInfo = 16384;
-constexpr std::size_t kMaxNameLength = 25;
 constexpr std::size_t kMaxIdentitiesPerRecord = 16;
 constexpr std::time_t kWeekSeconds = 7 * 86400;
 
@@ -208,40 +208,7 @@ constexpr std::array<std::pair<const char*, const char*>, 4> kProviders = {
 } // namespace
 
 std::string CleanName(const std::string& name) {
-    std::string plain;
-    bool inTag = false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '<' && name.find('>', i) != std::string::npos) {
-            inTag = true;
-            continue;
-        }
-        if (inTag) {
-            inTag = c != '>';
-            continue;
-        }
-        if (c >= 0x20 && c != 0x7f) {
-            plain += static_cast<char>(c);
-        }
-    }
-    std::string cut;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < plain.size() && characters < kMaxNameLength;) {
-        const unsigned char lead = static_cast<unsigned char>(plain[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xe  ? 3
-                             : (lead >> 3) == 0x1e ? 4
-                                                   : 0;
-        if (length == 0 || i + length > plain.size()) {
-            ++i;
-            continue;
-        }
-        cut += plain.substr(i, length);
-        i += length;
-        ++characters;
-    }
-    return cut;
+    return PlainDisplayName(name);
 }
 
 bool Functions::Known(const std::string& function) {

@@ -1,6 +1,7 @@
 #include "online/leaderboard_data.h"
 
 #include "board/game_constants.h"
+#include "cloud/display_name.h"
 #include "cloud/utc_clock.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,6 @@ namespace km {
 
 namespace {
 
-constexpr std::size_t kMaxShownNameLength = 25;
 constexpr std::array<const char*, 3> kTopKeys = {"TopScoreList", "TopStarList", "TopKudosList"};
 constexpr std::array<const char*, 3> kRangeKeys = {"RangeScoreList", "RangeStarList", "RangeKudosList"};
 
@@ -53,42 +53,7 @@ long long Kudos(long long score, int stars) {
 }
 
 std::string CleanBoardName(const std::string& name) {
-    std::string plain;
-    bool inTag = false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '<' && name.find('>', i) != std::string::npos) {
-            inTag = true;
-            continue;
-        }
-        if (inTag) {
-            inTag = c != '>';
-            continue;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            continue;
-        }
-        plain += static_cast<char>(c);
-    }
-    // Cut at whole UTF-8 characters.
-    std::string cut;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < plain.size() && characters < kMaxShownNameLength;) {
-        const unsigned char lead = static_cast<unsigned char>(plain[i]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xe  ? 3
-                                   : (lead >> 3) == 0x1e ? 4
-                                                         : 1;
-        if (lead >= 0x80 && length == 1) {
-            ++i; // a stray continuation byte is dropped
-            continue;
-        }
-        cut += plain.substr(i, length);
-        i += length;
-        ++characters;
-    }
-    return cut;
+    return PlainDisplayName(name);
 }
 
 std::optional<LeaderboardData> LeaderboardData::Parse(const std::string& text, std::string* error) {

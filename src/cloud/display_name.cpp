@@ -1,0 +1,43 @@
+#include "cloud/display_name.h"
+
+namespace km {
+
+std::string PlainDisplayName(const std::string& name) {
+    std::string plain;
+    bool inTag = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '<' && name.find('>', i) != std::string::npos) {
+            inTag = true;
+            continue;
+        }
+        if (inTag) {
+            inTag = c != '>';
+            continue;
+        }
+        if (c >= 0x20 && c != 0x7f) {
+            plain += static_cast<char>(c);
+        }
+    }
+    // Cut at whole UTF-8 characters; a stray or cut-off sequence is dropped.
+    std::string cut;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < plain.size() && characters < kMaxDisplayNameLength;) {
+        const unsigned char lead = static_cast<unsigned char>(plain[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xe  ? 3
+                                   : (lead >> 3) == 0x1e ? 4
+                                                         : 0;
+        if (length == 0 || i + length > plain.size()) {
+            ++i;
+            continue;
+        }
+        cut += plain.substr(i, length);
+        i += length;
+        ++characters;
+    }
+    return cut;
+}
+
+} // namespace km
