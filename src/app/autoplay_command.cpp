@@ -9,7 +9,6 @@
 #include "app/option_checks.h"
 #include "app/player_session.h"
 #include "board/auto_play_room.h"
-#include "board/game_constants.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "engine/core/paths.h"
@@ -22,6 +21,7 @@
 #include "online/aws_manager.h"
 #include "progress/achievement_manager.h"
 #include "progress/player_room_binding.h"
+#include "rules/game_constants.h"
 #include "shell/game_gui.h"
 
 #include <poll.h>

@@ -6,7 +6,6 @@
 #include "app/command_registry.h"
 #include "app/levels_tools_command.h"
 #include "app/option_checks.h"
-#include "board/game_constants.h"
 #include "engine/core/resources.h"
 #include "levels/game_layout.h"
 #include "levels/level_file.h"
@@ -14,6 +13,7 @@
 #include "levels/tools/level_generate_run.h"
 #include "levels/tools/level_preview.h"
 #include "levels/tools/level_verifier.h"
+#include "rules/game_constants.h"
 
 #include <iostream>
 #include <memory>

@@ -1,7 +1,6 @@
 #include "app/player_session.h"
 
 #include "board/breaking_wall.h"
-#include "board/game_constants.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "engine/audio/mixer.h"
@@ -12,6 +11,7 @@
 #include "progress/achievement_manager.h"
 #include "progress/maze_route.h"
 #include "progress/player_room_binding.h"
+#include "rules/game_constants.h"
 #include "shell/game_gui.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_scenes.h"

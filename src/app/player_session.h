@@ -4,9 +4,9 @@
 // "Game" scene that plays the profile's room and books it when won. Main thread only.
 #pragma once
 
-#include "board/game_constants.h"
 #include "progress/maze_manager.h"
 #include "progress/player.h"
+#include "rules/game_constants.h"
 
 #include <array>
 

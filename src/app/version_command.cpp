@@ -7,12 +7,13 @@
 namespace km {
 namespace {
 
-const CommandRegistrar kVersion{{"version", "Print the version of keymaze", [](CLI::App&, const GlobalOptions&) {
-                                     return [] {
-                                         std::cout << "keymaze " << PlatformServices::Version() << "\n";
-                                         return 0;
-                                     };
-                                 }}};
+const CommandRegistrar kVersion{
+    {"version", "Print the version of keymaze", [](CLI::App&, const GlobalOptions&) {
+         return [] {
+             std::cout << "keymaze " << PlatformServices::Version() << "\n";
+             return 0;
+         };
+     }}};
 
 } // namespace
 } // namespace km

@@ -4,10 +4,10 @@
 // the layout: the header switches and the path cells are kept here for the board to apply.
 #pragma once
 
-#include "board/game_constants.h"
 #include "levels/combined_layout_tile.h"
 #include "levels/level_entry.h"
-#include "tiles/game_path_builder.h"
+#include "rules/game_constants.h"
+#include "rules/game_path_builder.h"
 
 #include <map>
 #include <string>

@@ -1,9 +1,9 @@
 #include "progress/maze_manager.h"
 
-#include "board/game_constants.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "foundation/tq_storage.h"
+#include "rules/game_constants.h"
 
 #include <algorithm>
 #include <cstdlib>

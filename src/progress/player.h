@@ -6,9 +6,9 @@
 // "qm7save.dat" is refreshed. Main thread only.
 #pragma once
 
-#include "board/game_constants.h"
 #include "engine/core/singleton_component.h"
 #include "progress/save_file.h"
+#include "rules/game_constants.h"
 
 #include <array>
 #include <cstdint>

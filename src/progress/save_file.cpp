@@ -1,6 +1,5 @@
 #include "progress/save_file.h"
 
-#include "board/game_constants.h"
 #include "engine/core/paths.h"
 #include "engine/storage/app_preferences.h"
 #include "engine/storage/atomic_file.h"
@@ -8,6 +7,7 @@
 #include "engine/storage/encrypted_preferences.h"
 #include "progress/achievement_manager.h"
 #include "progress/stage_room_table.h"
+#include "rules/game_constants.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // can tell a table the game wrote from a damaged or foreign one.
 #pragma once
 
-#include "board/game_constants.h"
+#include "rules/game_constants.h"
 
 #include <array>
 #include <optional>

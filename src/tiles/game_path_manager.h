@@ -8,7 +8,7 @@
 #include "board/game_constants.h"
 #include "engine/core/component.h"
 #include "engine/core/vector.h"
-#include "tiles/game_path_builder.h"
+#include "rules/game_path_builder.h"
 
 #include <array>
 #include <string>

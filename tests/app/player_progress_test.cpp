@@ -3,7 +3,6 @@
 // profile, and the maze's main path leads from room to room.
 #include "app/command_line.h"
 #include "app/player_session.h"
-#include "board/game_constants.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "engine/core/application.h"
@@ -19,6 +18,7 @@
 #include "progress/achievement_manager.h"
 #include "progress/maze_manager.h"
 #include "progress/player.h"
+#include "rules/game_constants.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // Builds room layer strings for tests from cell codes, so cases read as boards.
 #pragma once
 
-#include "board/game_constants.h"
 #include "levels/game_layout.h"
 #include "levels/level_entry.h"
 #include "levels/level_file.h"
+#include "rules/game_constants.h"
 
 #include <array>
 #include <string>

@@ -2,11 +2,11 @@
 // job that cannot write), the odd-value report and the river overlay.
 #include "levels/tools/level_export_jobs.h"
 
-#include "board/game_constants.h"
 #include "engine/core/paths.h"
 #include "engine/core/resources.h"
 #include "levels/game_layout.h"
 #include "levels/level_file.h"
+#include "rules/game_constants.h"
 
 #include <gtest/gtest.h>
 

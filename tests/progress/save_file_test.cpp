@@ -1,6 +1,5 @@
 #include "progress/save_file.h"
 
-#include "board/game_constants.h"
 #include "engine/core/settings.h"
 #include "engine/storage/app_preferences.h"
 #include "engine/storage/encrypted_preferences.h"
@@ -12,6 +11,7 @@
 #include "progress/player.h"
 #include "progress/progress_fixture.h"
 #include "progress/stage_room_table.h"
+#include "rules/game_constants.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "levels/tools/level_export_jobs.h"
 
-#include "board/game_constants.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/storage/atomic_file.h"
@@ -9,6 +8,7 @@
 #include "levels/tools/level_generator.h"
 #include "levels/tools/level_stage_builder.h"
 #include "levels/tools/level_verifier.h"
+#include "rules/game_constants.h"
 
 #include <algorithm>
 #include <charconv>

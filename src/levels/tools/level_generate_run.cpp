@@ -1,7 +1,7 @@
 #include "levels/tools/level_generate_run.h"
 
-#include "board/game_constants.h"
 #include "levels/tools/level_stage_builder.h"
+#include "rules/game_constants.h"
 
 #include <unistd.h>
 

@@ -4,11 +4,11 @@
 // so one seed always gives the same rooms, whatever else runs beside it.
 #pragma once
 
-#include "board/game_constants.h"
 #include "engine/core/random.h"
 #include "levels/level_entry.h"
 #include "levels/tools/level_generator_profile.h"
 #include "levels/tools/level_verifier.h"
+#include "rules/game_constants.h"
 
 #include <array>
 #include <string>

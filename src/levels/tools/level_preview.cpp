@@ -1,8 +1,8 @@
 #include "levels/tools/level_preview.h"
 
 #include "board/board_icons.h"
-#include "board/game_constants.h"
 #include "levels/game_layout.h"
+#include "rules/game_constants.h"
 
 #include <cairo.h>
 

@@ -1,11 +1,11 @@
 #include "levels/tools/level_stage_builder.h"
 
-#include "board/game_constants.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/storage/atomic_file.h"
 #include "levels/level_file.h"
 #include "levels/tools/level_verifier.h"
+#include "rules/game_constants.h"
 
 #include <openssl/evp.h>
 

@@ -4,8 +4,8 @@
 // without a board.
 #pragma once
 
-#include "board/game_constants.h"
 #include "engine/core/vector.h"
+#include "rules/game_constants.h"
 
 #include <array>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tiles/game_path_builder.h"
+#include "rules/game_path_builder.h"
 
 #include <algorithm>
 
