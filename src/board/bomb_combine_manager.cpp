@@ -27,10 +27,6 @@ namespace {
 
 constexpr float kRaySeconds = PatBombColorLightning::kShowSeconds + PatBombColorLightning::kShrinkSeconds;
 
-int Ix(float v) {
-    return static_cast<int>(v);
-}
-
 bool IsLine(TILE_TYPE t) {
     return t == TILE_TYPE::BOMBHORIZONTAL || t == TILE_TYPE::BOMBVERTICAL;
 }

@@ -26,6 +26,11 @@ constexpr int kLeaveLookAhead = 19;
 // A row or column needs more than this many layout cells for a ladybug to enter on it.
 constexpr int kLadyBugEntryCells = 4;
 
+struct LineCell {
+    int x;
+    int y;
+};
+
 bool IsLadyBug(const Tile* t) {
     return t && (t->currentType == TILE_TYPE::LADYBUG || t->baseType == TILE_TYPE::LADYBUG);
 }
@@ -241,42 +246,35 @@ void GameLayer::PerformLadyBugMoveDone(Tile* ladyBugTile, Tile* aTile2) {
 
 bool GameLayer::GenerateNewLadyBug() {
     const GameParams& params = GameParams::Instance();
+    // Sides 0 and 1 enter along a row, 2 and 3 along a column; a ladybug from side 1 or 3 takes
+    // the line's last layout cell, from side 0 or 2 its first.
     const int side = Random::Range(0, 4);
-    if (side <= 1) {
-        const int a = Random::Range(1, params.rows);
-        for (int i = 0; i < params.rows; ++i) {
-            const int y = (a + i) % params.rows;
-            int count = 0;
-            int outer = -1;
-            for (int x = 0; x < params.cols; ++x) {
-                if (CheckLayoutHasSth(x, y)) {
-                    count += 1;
-                    if (side == 1 || outer < 0) {
-                        outer = x;
-                    }
-                }
-            }
-            if (count > kLadyBugEntryCells && GenerateNewLadyBugOnPos(outer, y, side)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    const int a = Random::Range(1, params.cols);
-    for (int i = 0; i < params.cols; ++i) {
-        const int x = (a + i) % params.cols;
+    const bool alongRow = side <= 1;
+    const bool lastCell = side == 1 || side == 3;
+    const int lines = alongRow ? params.rows : params.cols;
+    const int cells = alongRow ? params.cols : params.rows;
+    const auto cellOf = [alongRow](int line, int c) {
+        return alongRow ? LineCell{c, line} : LineCell{line, c};
+    };
+    const int a = Random::Range(1, lines);
+    for (int i = 0; i < lines; ++i) {
+        const int line = (a + i) % lines;
         int count = 0;
         int outer = -1;
-        for (int y = 0; y < params.rows; ++y) {
-            if (CheckLayoutHasSth(x, y)) {
+        for (int c = 0; c < cells; ++c) {
+            const LineCell cell = cellOf(line, c);
+            if (CheckLayoutHasSth(cell.x, cell.y)) {
                 count += 1;
-                if (side == 3 || outer < 0) {
-                    outer = y;
+                if (lastCell || outer < 0) {
+                    outer = c;
                 }
             }
         }
-        if (count > kLadyBugEntryCells && GenerateNewLadyBugOnPos(x, outer, side)) {
-            return true;
+        if (count > kLadyBugEntryCells) {
+            const LineCell entry = cellOf(line, outer);
+            if (GenerateNewLadyBugOnPos(entry.x, entry.y, side)) {
+                return true;
+            }
         }
     }
     return false;

@@ -30,10 +30,6 @@ constexpr int kChains50 = 50;
 constexpr const char* kEventChains30 = "eventChains30";
 constexpr const char* kEventChains50 = "eventChains50";
 
-int Ix(float v) {
-    return static_cast<int>(v);
-}
-
 Vector2 ChainCentre(const Chain& chain) {
     Vector2 sum;
     for (const Tile* t : chain.tiles) {

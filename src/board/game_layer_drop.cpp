@@ -14,10 +14,6 @@ namespace km {
 
 namespace {
 
-int Ix(float v) {
-    return static_cast<int>(v);
-}
-
 bool BlocksLayout(TILE_TYPE t) {
     switch (t) {
     case TILE_TYPE::BOMBCOLORLOCKED:

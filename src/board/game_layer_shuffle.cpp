@@ -20,10 +20,6 @@ namespace {
 constexpr float kShuffleEffectSeconds = 0.5f;
 constexpr float kShuffleMaxDelay = 1.0f;
 
-int Ix(float v) {
-    return static_cast<int>(v);
-}
-
 } // namespace
 
 void GameLayer::fsmNoMoveOnEnter() {

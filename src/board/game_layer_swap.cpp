@@ -25,10 +25,6 @@ Vector2 Cell(int x, int y) {
     return Vector2{static_cast<float>(x), static_cast<float>(y)};
 }
 
-int Ix(float v) {
-    return static_cast<int>(v);
-}
-
 } // namespace
 
 // ---- touches ----------------------------------------------------------------------------

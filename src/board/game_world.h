@@ -21,6 +21,11 @@ class BackTile;
 class GameObject;
 class Tile;
 
+// Cells travel as Vector2 (column, row); a cell's whole-number coordinate back to an index.
+inline int Ix(float v) {
+    return static_cast<int>(v);
+}
+
 class GameWorld : public TQWorld {
 public:
     static constexpr int kTileTag = static_cast<int>(WORLD_OBJECT::TILE);
