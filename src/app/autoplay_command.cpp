@@ -84,19 +84,31 @@ const char* RoomEventName(std::size_t index) {
                                                      : AchievementManager::kEventChains50;
 }
 
-RoomEvents& RecordedEvents() {
-    static RoomEvents events{};
-    return events;
-}
+// Counts those events for as long as it lives: one per room played.
+class RoomEventRecorder {
+public:
+    RoomEventRecorder() { Listen(std::make_index_sequence<kRoomEventCount>(), true); }
+    ~RoomEventRecorder() { Listen(std::make_index_sequence<kRoomEventCount>(), false); }
+    RoomEventRecorder(const RoomEventRecorder&) = delete;
+    RoomEventRecorder& operator=(const RoomEventRecorder&) = delete;
 
-template <std::size_t index> void RecordEvent() {
-    ++RecordedEvents()[index];
-}
+    RoomEvents events{};
 
-template <std::size_t... index> void RecordRoomEvents(std::index_sequence<index...>) {
-    (TQEventManager::StartListening(RoomEventName(index), TQEventManager::Listener::Of(&RecordEvent<index>)),
-     ...);
-}
+private:
+    template <std::size_t index> void Record() { ++events[index]; }
+    template <std::size_t... index> void Listen(std::index_sequence<index...>, bool start) {
+        (Listen(RoomEventName(index), TQEventManager::Listener::Of(this, &RoomEventRecorder::Record<index>),
+                start),
+         ...);
+    }
+    static void Listen(const char* event, const TQEventManager::Listener& listener, bool start) {
+        if (start) {
+            TQEventManager::StartListening(event, listener);
+        } else {
+            TQEventManager::StopListening(event, listener);
+        }
+    }
+};
 
 // One room's result and what booking it needs.
 struct PlayedRoom {
@@ -205,13 +217,11 @@ bool Decode(const std::string& line, int& index, PlayedRoom& played) {
 }
 
 PlayedRoom PlayOne(const Options& options, int roomIndex) {
-    static const bool recording = (RecordRoomEvents(std::make_index_sequence<kRoomEventCount>()), true);
-    (void)recording;
-    RecordedEvents().fill(0);
+    RoomEventRecorder recorder;
     PlayedRoom played;
     // Every room from the run's seed itself: `keymaze board --seed N` shows the board it began with.
     played.result = AutoPlayRoom::Play(options.stage, roomIndex, options.seed, options.maxMoves, WallSeconds);
-    played.events = RecordedEvents();
+    played.events = recorder.events;
     return played;
 }
 

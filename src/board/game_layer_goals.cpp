@@ -179,7 +179,7 @@ void GameLayer::fsmGameEndOnEnter() {
 void GameLayer::ReportLevelCompleted() {
     player.levelStars = StarsForCoins(player.levelCoin, player.levelMaxCoin);
     if (player.levelCompleted) {
-        player.levelCompleted();
+        player.levelCompleted(player);
     }
 }
 
@@ -233,7 +233,7 @@ void GameLayer::SaveGameState() {
 void GameLayer::SaveBoardAndPlayer() {
     SaveGameState();
     if (player.savePlayer) {
-        player.savePlayer();
+        player.savePlayer(player);
     }
 }
 

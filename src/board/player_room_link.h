@@ -51,13 +51,14 @@ struct PlayerRoomLink {
     int levelStars = 0;
 
     std::function<void()> saveGameState;
-    std::function<void()> savePlayer;
+    // Hooks that act on the room are handed the board's own link: the one in play.
+    std::function<void(PlayerRoomLink& room)> savePlayer;
     // Asked for when the room must restart in a fresh scene (the director's "fsmNewGame").
     std::function<void()> requestNewGame;
     // The completed room is booked by the profile (its LevelCompleted); the profile then
     // clears the room values above. The board's one call site is
     // GameLayer::ReportLevelCompleted. Absent: nothing is booked (headless runs).
-    std::function<void()> levelCompleted;
+    std::function<void(PlayerRoomLink& room)> levelCompleted;
     // The achievements are told that a room begins (entering play) and how it ended: once, as
     // the room ends, with the room's values as they were at its end (never at the early report
     // when the app loses focus). Absent: nothing.

@@ -1,6 +1,5 @@
 #include "progress/player_room_binding.h"
 
-#include "board/game_layer.h"
 #include "progress/achievement_manager.h"
 
 namespace km {
@@ -28,11 +27,6 @@ void ClearRoomValues(const Player& player, PlayerRoomLink& link) {
     link.levelLastSnakeAppearStep = player.levelLastSnakeAppearStep;
 }
 
-PlayerRoomLink* LiveLink() {
-    GameLayer* layer = GameLayer::Instance();
-    return layer != nullptr ? &layer->player : nullptr;
-}
-
 } // namespace
 
 void PlayerRoomBinding::FillLink(const Player& player, PlayerRoomLink& link) {
@@ -45,23 +39,17 @@ void PlayerRoomBinding::FillLink(const Player& player, PlayerRoomLink& link) {
     link.roomEnded = [](const PlayerRoomLink& room, const RoomEnd& end) { ReportRoomEnd(room, end); };
     // Also the early report on focus loss: it books the room, the achievements hear of its end
     // only when it ends.
-    link.levelCompleted = [] {
-        PlayerRoomLink* live = LiveLink();
-        if (live == nullptr) {
-            return;
-        }
+    link.levelCompleted = [](PlayerRoomLink& live) {
         Player& player = *Player::Instance();
-        TakeLink(player, *live);
+        TakeLink(player, live);
         const BookedRoom booked = player.LevelCompleted();
-        ClearRoomValues(player, *live);
-        live->levelStars = booked.stars;
+        ClearRoomValues(player, live);
+        live.levelStars = booked.stars;
     };
-    link.savePlayer = [] {
+    link.savePlayer = [](PlayerRoomLink& live) {
         Player& player = *Player::Instance();
-        if (PlayerRoomLink* live = LiveLink()) {
-            TakeLink(player, *live);
-            live->dirtyFlag = false;
-        }
+        TakeLink(player, live);
+        live.dirtyFlag = false;
         player.SavePlayer();
     };
 }

@@ -2,7 +2,7 @@
 // profile: before a room starts, the profile's stage, room and room in progress go into the link
 // with hooks back to the profile; the achievements are told when the room starts and, as it
 // ends, its time, score and facts; the won room is booked as one commit (Player::LevelCompleted).
-// The hooks act on the live board's link. Main thread only.
+// The hooks act on the link the board hands them, its own. Main thread only.
 #pragma once
 
 #include "board/player_room_link.h"

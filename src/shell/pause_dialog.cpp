@@ -60,7 +60,7 @@ void PauseDialog::BtnMainMenuClicked() {
     if (GameLayer* room = GameLayer::Instance()) {
         room->SaveGameState();
         if (room->player.savePlayer) {
-            room->player.savePlayer();
+            room->player.savePlayer(room->player);
         }
     }
     PopAllDialogs();

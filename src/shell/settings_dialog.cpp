@@ -276,7 +276,7 @@ void SettingsDialog::BtnMainSceneClicked() {
     if (GameLayer* room = GameLayer::Instance()) {
         room->SaveGameState();
         if (room->player.savePlayer) {
-            room->player.savePlayer();
+            room->player.savePlayer(room->player);
         }
     }
     PopAllDialogs();

@@ -147,7 +147,7 @@ TEST(RoomAchievementEvents, TheRoomsStartAndItsEndAreToldOnceWithTheTimeAtTheEnd
         l.player.roomEnded = [&](const PlayerRoomLink& r, const RoomEndFacts& facts) {
             ended.push_back({facts, r.levelScore});
         };
-        l.player.levelCompleted = [&] {
+        l.player.levelCompleted = [&](PlayerRoomLink&) {
             // The profile books the room and clears its values.
             booked += 1;
             l.player.levelScore = 0;

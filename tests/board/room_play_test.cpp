@@ -522,7 +522,7 @@ TEST(RoomPlay, WithoutBackTilesTheKeyDropsOnceAndItsArrivalWinsTheRoom) {
     l.autoPlay = true;
     l.autoPlayMoveLimit = 0;
     int completed = 0;
-    l.player.levelCompleted = [&] { completed += 1; };
+    l.player.levelCompleted = [&](PlayerRoomLink&) { completed += 1; };
     std::set<std::string> seen;
     int mostKeys = 0;
     for (int i = 0; i < 20000 && l.fsm.GetCurrentStateName() != GameLayer::fsmGameWin; ++i) {
@@ -589,7 +589,7 @@ TEST(RoomPlay, AnEarlyReportIsTakenBackOnceWithEveryRoomValue) {
     ASSERT_TRUE(room.ready);
     GameLayer& l = *room.layer;
     int reports = 0;
-    l.player.levelCompleted = [&] {
+    l.player.levelCompleted = [&](PlayerRoomLink&) {
         PlayerRoomLink& booked = l.player;
         // The profile books the room and clears its values.
         reports += 1;

@@ -330,7 +330,7 @@ TEST(RoomSetup, PauseFocusAndQuitSaveTheRoom) {
     int boardSaves = 0;
     int playerSaves = 0;
     room.layer->player.saveGameState = [&] { ++boardSaves; };
-    room.layer->player.savePlayer = [&] { ++playerSaves; };
+    room.layer->player.savePlayer = [&](PlayerRoomLink&) { ++playerSaves; };
     std::vector<std::string> lines;
     const int id = TQDebug::AddListener([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
     TQDebug::SetEnabled(true);

@@ -29,7 +29,6 @@ TEST_F(PlayerRoomBindingTest, TheBoardSeesTheRoomInProgressAndItsResultIsBooked)
     EXPECT_FLOAT_EQ(link.hintDuration, 19.0f);
     ASSERT_TRUE(link.levelCompleted);
     ASSERT_TRUE(link.savePlayer);
-    link.levelCompleted(); // no board in play: nothing happens
     EXPECT_EQ(p->gamePlayed, 0);
 
     // The board plays the room and reports it won.
@@ -65,6 +64,30 @@ TEST_F(PlayerRoomBindingTest, TheBoardSeesTheRoomInProgressAndItsResultIsBooked)
     EXPECT_EQ(Player::Instance()->totalScore, 30000) << "booked as one commit";
     EXPECT_EQ(AchievementManager::Instance().totalGameTime, 200);
     EXPECT_TRUE(AchievementManager::Instance().IsAchievementAcquired(AC_DO_NOT_HIT_ANY_SPIDER));
+}
+
+TEST_F(PlayerRoomBindingTest, TheCompletedHookBooksTheLinkTheBoardHandsIt) {
+    Player* p = Player::Instance();
+    p->currentStage = 12;
+    p->gameLevel = 6;
+    PlayerRoomLink filled;
+    PlayerRoomBinding::FillLink(*p, filled);
+    // The board plays a copy of the filled link and hands its own to the hook.
+    PlayerRoomLink live = filled;
+    live.levelScore = 30000;
+    live.levelCoin = 5;
+    live.levelMaxCoin = 12;
+    live.levelCompleted(live);
+    EXPECT_EQ(p->cachedStageScore[6], 30000);
+    EXPECT_EQ(live.levelStars, 1);
+    EXPECT_EQ(live.levelScore, 0) << "the live link's room values are cleared with the profile's";
+    EXPECT_EQ(filled.levelStars, 0);
+
+    live.levelScore = 40;
+    live.dirtyFlag = true;
+    live.savePlayer(live);
+    EXPECT_EQ(p->levelScore, 40);
+    EXPECT_FALSE(live.dirtyFlag);
 }
 
 TEST_F(PlayerRoomBindingTest, WhatTheBoardChangedGoesBackIntoTheProfile) {

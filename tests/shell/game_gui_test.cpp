@@ -343,7 +343,7 @@ TEST_F(GameGuiTest, MainMenuFromThePauseSavesTheBoardAndLeaves) {
     ViewDirector* director = ViewDirector::Instance();
     std::string saved;
     layer->player.dirtyFlag = true;
-    layer->player.savePlayer = [this, &saved] { saved = layer->player.levelBoardString; };
+    layer->player.savePlayer = [&saved](PlayerRoomLink& room) { saved = room.levelBoardString; };
     gui->Settings();
     ASSERT_TRUE(FramesUntil([] {
         const TQDialog* top = TQDialogManager::Instance()->TopDialog();
