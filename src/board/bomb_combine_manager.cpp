@@ -287,7 +287,7 @@ void BombCombineManager::DestroyLine(Vector2 tileIdx, int subType, bool horizont
             if (!layer->CheckLayoutHasSth(x, y)) {
                 continue;
             }
-            HitCellByBomb(x, y,
+            HitCellByBomb(layer, x, y,
                           GameConstants::kLineBombBurstDelay +
                               kLineCellDelay * static_cast<float>(std::abs(i - at)));
             ShowAffectArea(*layer, x, y, overlay + GameConstants::kNormalAffectShowing);
@@ -297,7 +297,7 @@ void BombCombineManager::DestroyLine(Vector2 tileIdx, int subType, bool horizont
             horizontal ? "Prefabs/Particles/PatBombLineHDestroy" : "Prefabs/Particles/PatBombLineVDestroy",
             layer->transform()->TransformPoint(GameLayer::GetPositionOfIndex(bx, by)))) {
         if (auto* line = fx->GetComponent<PatBombLineDestroy>()) {
-            line->SetColor(subType);
+            line->SetColor(layer, subType);
         }
     }
     layer->ShakeScreenByLineBomb();
@@ -474,8 +474,8 @@ void BombCombineManager::ExecuteGeneralRandom(TileHandle tile1, TileHandle tile2
             continue;
         }
         found->moving = true;
-        const float f =
-            TileBombRandom::ShootEffect(midPt, Vector2{static_cast<float>(fx), static_cast<float>(fy)});
+        const float f = TileBombRandom::ShootEffect(layer, midPt,
+                                                    Vector2{static_cast<float>(fx), static_cast<float>(fy)});
         const TILE_TYPE type = pair == BOMB_COMBINATION::SMALL_RANDOM ? TILE_TYPE::BOMBSMALL
                                : h == 0                               ? TILE_TYPE::BOMBVERTICAL
                                                                       : TILE_TYPE::BOMBHORIZONTAL;
@@ -504,7 +504,7 @@ void BombCombineManager::GenerateBombRandom(int aCount, Vector3 startPt) {
         if (target.x < 0.0f) {
             continue;
         }
-        const float delay = TileBombRandom::ShootEffect(startPt, target) + bombRandomEffectDuration;
+        const float delay = TileBombRandom::ShootEffect(layer, startPt, target) + bombRandomEffectDuration;
         if (Tile* t = layer->gameWorld->TileAt(Ix(target.x), Ix(target.y))) {
             if (!t->moving) {
                 t->DestoryTileWithEffect(TILE_DELETE_EFFECT::BYBOMB, delay);

@@ -37,6 +37,8 @@ void GameLayer::OnDestroy() {
     if (instance == this) {
         instance = nullptr;
     }
+    // Its tiles lose their room with the board, as they lost Instance() with it.
+    Close();
 }
 
 void GameLayer::Start() {
@@ -197,7 +199,7 @@ GameObject* GameLayer::AddTile(int x, int y, TILE_TYPE type, int subType) {
         TQDebug::LogProblem("GameLayer: AddTile without a tile pool or a board world");
         return nullptr;
     }
-    GameObject* object = pool->GetTile(type, subType);
+    GameObject* object = pool->GetTile(type, subType, this);
     if (!object) {
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include "board/game_world.h"
 #include "board/hint_tiles.h"
 #include "board/player_room_link.h"
+#include "board/room.h"
 #include "board/room_display.h"
 #include "board/spawn_point_data.h"
 #include "board/swap_tiles.h"
@@ -34,7 +35,7 @@ class GameObject;
 class Tile;
 struct Chain;
 
-class GameLayer : public Component {
+class GameLayer final : public Component, public Room {
 public:
     static constexpr char kSerializedStringSeparator = '~';
     static constexpr float shineGemsEffectTimer = 8.0f;
@@ -101,18 +102,13 @@ public:
 
     // ---- fields ----
     FSM fsm;
-    std::unique_ptr<GameWorld> gameWorld;
-    std::unique_ptr<GameLayout> gameLayout;
-    PlayerRoomLink player;
     // The in-game display of this room, installed by the scene that shows it (not owned; it
     // must outlive the room or be taken away first). None in headless rooms.
     RoomDisplay* display = nullptr;
     float GameBoardTilesHealthCheckTimer = 0.0f;
-    bool gameLoaded = false;
     bool checkedNoMove = false;
     std::optional<HintTiles> aHint;
     std::vector<HintTiles> possibleSwapList;
-    int chainCount = 0;
     float chainResetCountDown = 0.0f;
     int comboCount = 0;
     bool bonusMode = false;
@@ -125,8 +121,6 @@ public:
     int levelCompletedScore = 0;
     int levelCompletedCoin = 0;
     int levelCompletedMaxCoin = 0;
-    bool anySpiderHit = false;
-    bool anyIceBombMelt = false;
     // Touch input is accepted only while this is set (the touch source's switch).
     bool userInteractionEnabled = false;
 
@@ -175,7 +169,6 @@ public:
     std::vector<Vector2> layoutNormalTileSubTypeList;
     int totalTiles = 0;
     bool hasLadyBug = false;
-    std::vector<Vector2> trappedHolesList;
     std::vector<TeleportData> teleportList;
     std::vector<SpawnPointData> spawnPointList;
     std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleSwapMatrix{};
@@ -193,12 +186,14 @@ public:
     // nothing visible: a headless room plays the same without them.
     std::string backTilePrefab, borderPrefab, backgroundPrefab, affectAreaPrefab, hintArrowPrefab,
         scoreHighlightPrefab;
-    std::string tileAddonLockPrefab, tileAddonBlockPrefab, tileAddonBlockWebPrefab, tileAddonFrozenPrefab;
-    std::optional<AnimationCurve> tileDropCurve;
-    // Index 0 neutral, 1..6 the tile colours.
-    std::vector<Color> subTypeColors;
 
     // ---- operations ----
+    // The room as its tiles see it (Room).
+    Transform* BoardTransform() override { return transform(); }
+    void Later(const std::string& name, float delay, std::function<void()> call) override {
+        Invoke(name, delay, std::move(call));
+    }
+    Component& BoardComponent() override { return *this; }
     void ChangeFSMState(const std::string& stateName);
     void ChangeFSMDestroyState();
     void ChangeFSMWaitForDropState();

@@ -189,7 +189,7 @@ void GameLayer::FormBomb(Vector2 pos, const Chain& chain, int s) {
     if (!pool) {
         return;
     }
-    GameObject* object = pool->GetTile(bomb, colour);
+    GameObject* object = pool->GetTile(bomb, colour, this);
     if (!object) {
         return;
     }

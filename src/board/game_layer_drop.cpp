@@ -279,7 +279,7 @@ GameObject* GameLayer::SpawnNewTile() {
                 GameConstants::kMaxBlockMovableGen &&
             Random::Range(0.0f, 100.0f) <= AdjustedDropChance(player.levelDropBlockMovableChance,
                                                               player.levelLastBlockMovableAppearStep)) {
-            object = pool->GetTile(TILE_TYPE::BLOCKMOVABLE, -1);
+            object = pool->GetTile(TILE_TYPE::BLOCKMOVABLE, -1, this);
             player.levelLastBlockMovableAppearStep = player.levelMovedStep;
             player.levelDropBlockMovableChance *= GameConstants::kDropChanceDying;
         } else if (player.levelDropIceBombChance > 0.0f &&
@@ -287,13 +287,13 @@ GameObject* GameLayer::SpawnNewTile() {
                        GameConstants::kMaxIceBombGen &&
                    Random::Range(0.0f, 100.0f) <=
                        AdjustedDropChance(player.levelDropIceBombChance, player.levelLastIceBombAppearStep)) {
-            object = pool->GetTile(TILE_TYPE::ICEBOMB, -1);
+            object = pool->GetTile(TILE_TYPE::ICEBOMB, -1, this);
             player.levelLastIceBombAppearStep = player.levelMovedStep;
             player.levelDropIceBombChance *= GameConstants::kDropChanceDying;
         }
     }
     if (!object) {
-        object = pool->GetTile(TILE_TYPE::NORMAL, GameParams::RandomSubType());
+        object = pool->GetTile(TILE_TYPE::NORMAL, GameParams::RandomSubType(), this);
         if (object) {
             TileOf(object)->justSpawned = true;
         }

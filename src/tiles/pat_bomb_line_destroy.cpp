@@ -1,13 +1,12 @@
 #include "tiles/pat_bomb_line_destroy.h"
 
-#include "board/game_layer.h"
+#include "board/room.h"
 #include "engine/core/game_object.h"
 #include "engine/render/particle_system.h"
 
 namespace km {
 
-void PatBombLineDestroy::SetColor(int subType) {
-    const GameLayer* layer = GameLayer::Instance();
+void PatBombLineDestroy::SetColor(const Room* layer, int subType) {
     if (!layer || subType < 0 || subType >= static_cast<int>(layer->subTypeColors.size())) {
         return;
     }

@@ -6,11 +6,13 @@
 
 namespace km {
 
+class Room;
+
 class PatBombLineDestroy : public Component {
 public:
     static constexpr const char* kStarsName = "Stars";
     // Colours of the game scene by subtype (the board's subTypeColors); out of range: nothing.
-    void SetColor(int subType);
+    void SetColor(const Room* room, int subType);
 };
 
 } // namespace km

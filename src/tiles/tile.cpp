@@ -56,17 +56,22 @@ constexpr float kAddonUsedUpRelease = 0.5f;
 constexpr float kFrozenScaleAlone = 0.85f;
 constexpr float kReachBottomSlideSeconds = 1.0f;
 
-GameWorld* World() {
-    GameLayer* layer = GameLayer::Instance();
-    return layer ? layer->gameWorld.get() : nullptr;
-}
-
 bool IsBusyEffect(TILE_DELETE_EFFECT e) {
     return e == TILE_DELETE_EFFECT::BYBOMB || e == TILE_DELETE_EFFECT::BYCOLORBOMB ||
            e == TILE_DELETE_EFFECT::BYSOURROUND;
 }
 
 } // namespace
+
+void Tile::SetRoom(Room* room) {
+    room_ = room;
+    roomBoard_ = room ? ObjectRef<Component>(&room->BoardComponent()) : ObjectRef<Component>();
+}
+
+GameWorld* Tile::RoomWorld() const {
+    Room* r = room();
+    return r ? r->gameWorld.get() : nullptr;
+}
 
 Tile* TileOf(GameObject* object) {
     return object ? object->GetComponent<Tile>() : nullptr;
@@ -188,7 +193,7 @@ bool Tile::IsMovable(TILE_TYPE aType) const {
 }
 
 bool Tile::ProtectedByShield() const {
-    GameWorld* world = World();
+    GameWorld* world = RoomWorld();
     if (!world) {
         return false;
     }
@@ -253,7 +258,7 @@ void Tile::DestoryTileWithEffect(TILE_DELETE_EFFECT effect, float delay) {
         return;
     }
     if (effect == TILE_DELETE_EFFECT::BYBOMB) {
-        if (GameWorld* world = World()) {
+        if (GameWorld* world = RoomWorld()) {
             const Vector2 idx = CellIndex();
             if (AffectArea* area = world->GetAffectArea(static_cast<int>(idx.x), static_cast<int>(idx.y),
                                                         static_cast<int>(WORLD_OBJECT::AFFECTAREA))) {
@@ -287,7 +292,7 @@ void Tile::TilePreDestroy() {
 }
 
 void Tile::DestroySurroundTiles(int orgx, int orgy) {
-    GameWorld* world = World();
+    GameWorld* world = RoomWorld();
     if (!world) {
         return;
     }
@@ -362,7 +367,7 @@ void Tile::TileDestroy() {
 
 void Tile::BaseTileDestroy() {
     const Vector2 idx = CellIndex();
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
     }
     switch (deleteEffect) {
@@ -387,7 +392,7 @@ void Tile::BaseTileDestroy() {
     default: {
         if (GameObject* fx =
                 BoardEffects::Spawn("Prefabs/Particles/PatTileDestroy", transform()->position())) {
-            GameLayer* layer = GameLayer::Instance();
+            Room* layer = room();
             if (layer && !layer->subTypeColors.empty()) {
                 const bool colour = currentSubType >= 1 && currentSubType <= GameConstants::kMaxTileSubType &&
                                     currentSubType < static_cast<int>(layer->subTypeColors.size());
@@ -448,7 +453,7 @@ void Tile::Ani_TileDestroyMatchFormColorBomb(float duration) {
 }
 
 void Tile::AniCB_Destroy() {
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->RemoveTile(this);
     } else if (TilePool* pool = TilePool::Instance()) {
         pool->RemoveTile(this);
@@ -479,7 +484,7 @@ void Tile::SendBackTilePool() {
 }
 
 void Tile::RemoveTileFromGameWorld() {
-    if (GameWorld* world = World()) {
+    if (GameWorld* world = RoomWorld()) {
         world->RemoveObject(gameObject());
     }
 }
@@ -494,7 +499,7 @@ void Tile::SimpleDestroy(float delay, bool fullyDestroy) {
     }
     moving = true;
     const Vector2 idx = CellIndex();
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->DestroyBackTile(idx.x, idx.y, delay, fullyDestroy);
     }
     if (delay <= 0.0f) {
@@ -515,7 +520,7 @@ void Tile::AddComponent(TILE_ADDON_COMPONENT componentType, int aLevel, int aSub
         TQDebug::Log("Already contain this component before");
         return;
     }
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     std::string path;
     if (layer) {
         switch (componentType) {
@@ -705,7 +710,7 @@ void Tile::SimplifyWalkingPath() {
 }
 
 float Tile::StartStepSpeed() const {
-    const GameLayer* layer = GameLayer::Instance();
+    const Room* layer = room();
     const int chain = layer ? layer->chainCount : 0;
     return std::max(GameConstants::kTileMaxDropSpeed,
                     GameConstants::kTileMinDropSpeed - GameConstants::kTileChainIncDropSpeed * chain);
@@ -720,7 +725,7 @@ void Tile::PerformWalking() {
         if (idx.x >= 0) {
             SetDisplayOrder(static_cast<int>(idx.x), static_cast<int>(idx.y));
         }
-        if (GameLayer* layer = GameLayer::Instance()) {
+        if (Room* layer = room()) {
             layer->DoneMovingTile(this, true);
         } else {
             moving = false;
@@ -738,7 +743,7 @@ void Tile::PerformWalking() {
                      .SetDelay(step.delay)
                      .SetLink(*gameObject())
                      .OnComplete([this] { PerformWalking(); });
-    if (GameLayer* layer = GameLayer::Instance(); layer && layer->tileDropCurve) {
+    if (Room* layer = room(); layer && layer->tileDropCurve) {
         move.SetEase(*layer->tileDropCurve);
     }
     if (spritesInvisible) {
@@ -816,7 +821,7 @@ void Tile::FadeInAllSprites(float delay, float duration) {
 void Tile::ShakeAllByBomb(Vector2 centerPt, float powerFactor, float delay) {
     auto routine = [](Tile* self, Vector2 center, float power, float wait) -> Routine {
         co_await WaitForSeconds(wait);
-        GameWorld* world = World();
+        GameWorld* world = self->RoomWorld();
         if (!world) {
             co_return;
         }
@@ -927,7 +932,7 @@ void Tile::SetupBombFormEffect(GameObject* fx) const {
         const SpriteRenderer* gemSprite = gem ? gem->gameObject()->GetComponent<SpriteRenderer>() : nullptr;
         form->targetSpriteGem->sprite = gemSprite ? gemSprite->sprite : kNoSprite;
     }
-    const GameLayer* layer = GameLayer::Instance();
+    const Room* layer = room();
     if (form->ringSprite && layer && currentSubType >= 0 &&
         currentSubType < static_cast<int>(layer->subTypeColors.size())) {
         form->ringSprite->color = layer->subTypeColors[static_cast<std::size_t>(currentSubType)];
@@ -949,7 +954,7 @@ void Tile::HealthCheck(float elapsedSeconds) {
         if (movingCurDuration <= 0.0f) {
             movingCurDuration = 0.0f;
             moving = false;
-            const GameLayer* layer = GameLayer::Instance();
+            const Room* layer = room();
             const int stage = layer ? layer->player.currentStage : 0;
             const int level = layer ? layer->player.gameLevel : 0;
             TQDebug::LogToFile("STAGE," + std::to_string(stage) + ",LEVEL," + std::to_string(level + 1) +
@@ -966,7 +971,7 @@ void Tile::HealthCheck(float elapsedSeconds) {
 }
 
 Vector2 Tile::CellIndex() const {
-    GameWorld* world = World();
+    GameWorld* world = RoomWorld();
     if (!world) {
         return Vector2{-1.0f, -1.0f};
     }

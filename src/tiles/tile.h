@@ -6,7 +6,9 @@
 #pragma once
 
 #include "board/game_constants.h"
+#include "board/room.h"
 #include "engine/core/component.h"
+#include "engine/core/object_ref.h"
 #include "engine/core/vector.h"
 #include "engine/tween/tween.h"
 
@@ -32,6 +34,13 @@ struct TileWalkStep {
 
 class Tile : public Component {
 public:
+    // The room this tile plays in, given by the pool as it hands the tile out; null before
+    // that and once the room's board is being destroyed.
+    Room* room() const { return room_ && roomBoard_ && room_->IsOpen() ? room_ : nullptr; }
+    void SetRoom(Room* room);
+    // The room's world; null without a room or before the room has one.
+    GameWorld* RoomWorld() const;
+
     // Busy watchdog, seconds of play.
     static constexpr float movingMaxDuration = 15.0f;
     static constexpr int kMaxComponents = 5;
@@ -150,6 +159,8 @@ protected:
     void KillTweenSequence();
 
 private:
+    Room* room_ = nullptr;
+    ObjectRef<Component> roomBoard_;
     void TilePreDestroy();
     void DestroySurroundTiles(int orgx, int orgy);
     bool TileDestroyAddOnComponents();

@@ -32,8 +32,8 @@ void TileAddonComponent::ResetParentMovingFlag() {
     }
 }
 
-void TileAddonComponent::ExtendChainReset(float seconds) {
-    if (GameLayer* layer = GameLayer::Instance()) {
+void TileAddonComponent::ExtendChainReset(float seconds) const {
+    if (Room* layer = myParent ? myParent->room() : nullptr) {
         layer->UpdateChainResetTime(seconds);
     }
 }

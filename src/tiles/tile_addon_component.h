@@ -36,7 +36,7 @@ public:
 
 protected:
     // Extends the board's chain-reset countdown, when a board is running.
-    static void ExtendChainReset(float seconds);
+    void ExtendChainReset(float seconds) const;
     static void SpawnEffect(const char* resourcePath, const Tile* tile);
     void RemoveSelf();
 };

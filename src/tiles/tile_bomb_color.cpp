@@ -37,7 +37,7 @@ void TileBombColor::TileDestroy() {
     if (targetType != TILE_TYPE::COIN && targetSubType == -1) {
         targetSubType = Random::Range(1, GameConstants::kMaxTileSubType + 1);
     }
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     const Vector2 idx = CellIndex();
     const Vector3 p = transform()->localPosition();
     float d = 0.0f;
@@ -86,12 +86,12 @@ void TileBombColor::TileDestroy() {
 
 void TileBombColor::AddExpandingRay(Vector3 orgPos, Vector3 newPos, float delay) {
     // The ray belongs to the board: it outlives the bomb tile, which leaves before the last ray.
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer) {
         return;
     }
-    Transform* board = layer->transform();
-    layer->Invoke("AddExpandingRay", delay, [board, orgPos, newPos] {
+    Transform* board = layer->BoardTransform();
+    layer->Later("AddExpandingRay", delay, [board, orgPos, newPos] {
         const Vector3 from = board->TransformPoint(orgPos);
         const Vector3 to = board->TransformPoint(newPos);
         if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatBombColorLightning", to)) {

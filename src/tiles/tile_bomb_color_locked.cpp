@@ -86,7 +86,7 @@ void TileBombColorLocked::ChangeToBombColor() {
     const Vector2 idx = CellIndex();
     idx_x = idx.x;
     idx_y = idx.y;
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer) {
         return;
     }

@@ -77,7 +77,7 @@ bool TileBombIce::Play() {
         return false;
     }
     activated = false;
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     const Vector2 idx = CellIndex();
     if (layer && layer->gameWorld && idx.x >= 0) {
         const auto& dirs = GameParams::Instance().eightDirections;
@@ -93,9 +93,9 @@ bool TileBombIce::Play() {
             }
             n->moving = true;
             ObjectRef<Tile> ref(n);
-            Invoke("FreezeNeighbour", kFreezeDelay, [ref, x, y] {
+            Invoke("FreezeNeighbour", kFreezeDelay, [this, ref, x, y] {
                 Tile* t = ref.Get();
-                GameLayer* board = GameLayer::Instance();
+                Room* board = room();
                 // The tile must still be the one in that cell (a recycled tile is left alone).
                 if (!t || !board || !board->gameWorld || board->gameWorld->TileAt(x, y) != t) {
                     return;

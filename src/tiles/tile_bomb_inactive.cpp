@@ -6,7 +6,7 @@
 namespace km {
 
 void TileBombInactive::TileDestroy() {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer) {
         return;
     }

@@ -14,8 +14,7 @@
 
 namespace km {
 
-void HitCellByBomb(int x, int y, float delay) {
-    GameLayer* layer = GameLayer::Instance();
+void HitCellByBomb(Room* layer, int x, int y, float delay) {
     if (!layer || !layer->gameWorld) {
         return;
     }
@@ -28,8 +27,7 @@ void HitCellByBomb(int x, int y, float delay) {
 
 namespace {
 
-void ShowAffectArea(int x, int y, float seconds) {
-    GameLayer* layer = GameLayer::Instance();
+void ShowAffectArea(Room* layer, int x, int y, float seconds) {
     if (!layer || !layer->gameWorld) {
         return;
     }
@@ -46,7 +44,7 @@ void TileBombLineH::TileDestroy() {
     TQEventManager::TriggerEvent("eventBlastLineBomb");
     const Vector2 idx = CellIndex();
     BoardSound::Play(BOARD_SOUND::BOMB_LINE, 0, BoardSound::kBurstInterval);
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     float longest = 0.0f;
     if (idx.x >= 0.0f && layer && layer->gameWorld) {
         const int bx = static_cast<int>(idx.x);
@@ -60,8 +58,8 @@ void TileBombLineH::TileDestroy() {
             if (layer->gameWorld->TileAt(x, by)) {
                 longest = std::max(longest, d);
             }
-            HitCellByBomb(x, by, d);
-            ShowAffectArea(x, by, overlay + GameConstants::kNormalAffectShowing);
+            HitCellByBomb(layer, x, by, d);
+            ShowAffectArea(layer, x, by, overlay + GameConstants::kNormalAffectShowing);
         }
     }
     BombLineDestroyWithExtraDelay(longest + GameConstants::kBomb_H_X_ExtraDelay);
@@ -73,7 +71,7 @@ void TileBombLineH::TileDestroy() {
     if (GameObject* fx =
             BoardEffects::Spawn("Prefabs/Particles/PatBombLineHDestroy", transform()->position())) {
         if (auto* line = fx->GetComponent<PatBombLineDestroy>()) {
-            line->SetColor(currentSubType);
+            line->SetColor(room(), currentSubType);
         }
     }
 }

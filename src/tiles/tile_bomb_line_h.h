@@ -20,6 +20,6 @@ public:
 };
 
 // Hits one blast cell: its tile with BYBOMB after `delay`, else the cell's back tile.
-void HitCellByBomb(int x, int y, float delay);
+void HitCellByBomb(Room* room, int x, int y, float delay);
 
 } // namespace km

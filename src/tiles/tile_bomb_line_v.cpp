@@ -21,7 +21,7 @@ void TileBombLineV::TileDestroy() {
     const Vector2 idx = CellIndex();
     BoardSound::Play(BOARD_SOUND::BOMB_LINE, 0, BoardSound::kBurstInterval);
     BombLineDestroy();
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (idx.x < 0.0f || !layer || !layer->gameWorld) {
         return;
     }
@@ -31,7 +31,7 @@ void TileBombLineV::TileDestroy() {
     const float overlay = std::max(GameConstants::kLineBombBurstDelay + kCellDelay * by,
                                    GameConstants::kLineBombBurstDelay + kCellDelay * (rows - 1 - by));
     for (int y = 0; y < rows; ++y) {
-        HitCellByBomb(bx, y,
+        HitCellByBomb(layer, bx, y,
                       GameConstants::kLineBombBurstDelay + kCellDelay * static_cast<float>(std::abs(y - by)));
         if (AffectArea* area =
                 layer->gameWorld->GetAffectArea(bx, y, static_cast<int>(WORLD_OBJECT::AFFECTAREA))) {
@@ -44,7 +44,7 @@ void TileBombLineV::TileDestroy() {
     if (GameObject* fx =
             BoardEffects::Spawn("Prefabs/Particles/PatBombLineVDestroy", transform()->position())) {
         if (auto* line = fx->GetComponent<PatBombLineDestroy>()) {
-            line->SetColor(currentSubType);
+            line->SetColor(room(), currentSubType);
         }
     }
 }

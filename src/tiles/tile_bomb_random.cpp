@@ -13,17 +13,16 @@ float TileBombRandom::FlightSeconds(Vector3 from, Vector3 to) {
     return movementMinimumTime + Vector3::Distance(from, to) * movementTimePerPosition;
 }
 
-float TileBombRandom::ShootEffect(Vector3 from, Vector2 target) {
+float TileBombRandom::ShootEffect(Room* layer, Vector3 from, Vector2 target) {
     const Vector3 to = GameLayer::GetPositionOfIndex(target);
     const float flight = FlightSeconds(from, to);
-    GameLayer* layer = GameLayer::Instance();
     if (!layer) {
         return flight;
     }
-    const Vector3 toWorld = layer->transform()->TransformPoint(to);
+    const Vector3 toWorld = layer->BoardTransform()->TransformPoint(to);
     if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatBombRandomDestroy", toWorld)) {
         if (auto* shot = fx->GetComponent<PatBombRandomMove>()) {
-            shot->Shoot(layer->transform()->TransformPoint(from), toWorld);
+            shot->Shoot(layer->BoardTransform()->TransformPoint(from), toWorld);
         } else {
             GameObject::Destroy(fx, flight);
         }
@@ -33,7 +32,7 @@ float TileBombRandom::ShootEffect(Vector3 from, Vector2 target) {
 
 void TileBombRandom::TileDestroy() {
     BoardSound::Play(BOARD_SOUND::BOMB_RANDOM, 0, BoardSound::kBurstInterval);
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     const Vector2 idx = CellIndex();
     if (layer && layer->gameWorld) {
         const Vector2 target = layer->gameWorld->BombRandomTargetBaseOnPriority(&ignoreList);
@@ -54,11 +53,11 @@ void TileBombRandom::TileDestroy() {
 
 void TileBombRandom::PerformBombRandomTarget(Vector2 checkPt) {
     HideTile();
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer || !layer->gameWorld) {
         return;
     }
-    movementDuration = ShootEffect(transform()->localPosition(), checkPt);
+    movementDuration = ShootEffect(room(), transform()->localPosition(), checkPt);
     const float delay = movementDuration + effectDuration;
     const int x = static_cast<int>(checkPt.x);
     const int y = static_cast<int>(checkPt.y);

@@ -31,7 +31,7 @@ public:
     static float FlightSeconds(Vector3 from, Vector3 to);
     // Starts the shot's effect at the target, flying from `from` (board positions); returns the
     // flight time.
-    static float ShootEffect(Vector3 from, Vector2 target);
+    static float ShootEffect(Room* room, Vector3 from, Vector2 target);
 };
 
 } // namespace km

@@ -34,7 +34,7 @@ void TileBombSmall::TileDestroy() {
     const Vector2 idx = CellIndex();
     BoardSound::Play(BOARD_SOUND::BOMB_SMALL, 0, BoardSound::kBurstInterval);
     BombSmallDestroy();
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (idx.x >= 0.0f && layer && layer->gameWorld) {
         const GameParams& params = GameParams::Instance();
         const int bx = static_cast<int>(idx.x);
@@ -86,13 +86,14 @@ void TileBombSmall::BombSmallDestroy() {
 
 void TileBombSmall::DestroyOutsideBoundaryTile(Tile* tile, int x, int y, float delay) {
     // The call is the board's: the bomb itself leaves the board before the ring is hit.
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer) {
         return;
     }
     ObjectRef<Tile> remembered(tile);
-    layer->Invoke("DestroyOutsideBoundaryTile", kOuterRememberSeconds, [remembered, x, y, delay] {
-        GameLayer* board = GameLayer::Instance();
+    // Owned by the board, so it runs only while the board lives.
+    layer->Later("DestroyOutsideBoundaryTile", kOuterRememberSeconds, [layer, remembered, x, y, delay] {
+        Room* board = layer->IsOpen() ? layer : nullptr;
         if (Tile* t = remembered.Get()) {
             t->DestoryTileWithEffect(TILE_DELETE_EFFECT::BYBOMB, delay);
         } else if (board) {

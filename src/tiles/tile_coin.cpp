@@ -19,7 +19,7 @@ constexpr Vector3 kCounterFallback{0.0f, 7.0f, 0.0f};
 void TileCoin::TileDestroy() {
     HideTile();
     const Vector3 from = transform()->position();
-    const GameLayer* layer = GameLayer::Instance();
+    const Room* layer = room();
     const Vector3 counter = layer ? layer->GetCoinGUIPos().value_or(kCounterFallback) : kCounterFallback;
     const float flight = Vector3::Distance(from, counter) / kFlightCellsPerSecond;
     if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatCoinMove", counter)) {
@@ -34,7 +34,7 @@ void TileCoin::TileDestroy() {
 
 void TileCoin::UpdateLevelCoin() {
     BoardSound::Play(BOARD_SOUND::COIN_GET, 0, BoardSound::kBurstInterval);
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->RefreshCoinCounter(true);
         if (const std::optional<Vector3> counter = layer->GetCoinGUIPos()) {
             BoardEffects::Spawn("Prefabs/Particles/PatCoinGain", *counter);
@@ -44,7 +44,7 @@ void TileCoin::UpdateLevelCoin() {
 
 void TileCoin::CallAniCB_Destroy() {
     AniCB_Destroy();
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->player.levelCoin += 1;
         layer->player.dirtyFlag = true;
     }
@@ -58,7 +58,7 @@ void TileCoin::ReachBottom() {
     Invoke("RemoveTileFromGameWorld", GameConstants::kTileDestroyDuration, [this] {
         RemoveTileFromGameWorld();
         BoardSound::Play(BOARD_SOUND::COIN_MISSED, 0, BoardSound::kBurstInterval);
-        if (GameLayer* layer = GameLayer::Instance()) {
+        if (Room* layer = room()) {
             layer->CoinMissed();
         }
     });

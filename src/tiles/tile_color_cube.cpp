@@ -39,7 +39,7 @@ void TileColorCube::ShowFaceColour() {
 void TileColorCube::RefreshCubeFace() {
     // The 3D faces are optional content; without them the cube shows its face's colour as a
     // tint, darkened once that colour is cleared.
-    const GameLayer* layer = GameLayer::Instance();
+    const Room* layer = room();
     if (!gp_tile || !layer || layer->subTypeColors.empty()) {
         return;
     }

@@ -21,7 +21,7 @@ void TileColorDestroyer::TileDestroy() {
     }
     coolingDown = true;
     Invoke("ResetCoolingDownFlag", kCoolingDownSeconds, [this] { ResetCoolingDownFlag(); });
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     const Vector2 target = layer && layer->gameWorld
                                ? layer->gameWorld->BombRandomTargetBaseOnPriority(nullptr)
                                : Vector2{-1.0f, -1.0f};
@@ -32,12 +32,12 @@ void TileColorDestroyer::TileDestroy() {
 }
 
 void TileColorDestroyer::PerformBombRandomTarget(Vector2 checkPt) {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer || !layer->gameWorld) {
         return;
     }
     const Vector3 from = transform()->position();
-    const Vector3 to = layer->transform()->TransformPoint(GameLayer::GetPositionOfIndex(checkPt));
+    const Vector3 to = layer->BoardTransform()->TransformPoint(GameLayer::GetPositionOfIndex(checkPt));
     if (GameObject* fx = BoardEffects::Spawn("Prefabs/Particles/PatColorDestroyerLightBeam", from)) {
         if (auto* beam = fx->GetComponent<PatColorDestroyerLightBeam>()) {
             beam->durationMove = durationMove;

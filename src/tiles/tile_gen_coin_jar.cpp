@@ -46,7 +46,7 @@ void TileGenCoinJar::TileDestroy() {
 }
 
 int TileGenCoinJar::CheckDistanceToBottom(int x, int y) const {
-    const GameLayer* layer = GameLayer::Instance();
+    const Room* layer = room();
     if (!layer || !layer->gameWorld) {
         return 0;
     }
@@ -66,7 +66,7 @@ int TileGenCoinJar::CheckDistanceToBottom(int x, int y) const {
 }
 
 bool TileGenCoinJar::GenerateBlockCrackable() {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer || !layer->gameWorld) {
         return false;
     }
@@ -94,7 +94,7 @@ bool TileGenCoinJar::GenerateBlockCrackable() {
 }
 
 void TileGenCoinJar::ShootToTarget(Vector2 cell) {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     Tile* t = layer->gameWorld->TileAt(static_cast<int>(cell.x), static_cast<int>(cell.y));
     if (!t || t->moving) {
         return;
@@ -105,7 +105,7 @@ void TileGenCoinJar::ShootToTarget(Vector2 cell) {
 }
 
 void TileGenCoinJar::ChangeToBlockCrackable() {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer || !layer->gameWorld) {
         return;
     }

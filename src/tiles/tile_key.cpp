@@ -14,7 +14,7 @@ void TileKey::ReachBottom() {
         return;
     }
     moving = true;
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->AcquiredKey();
     }
     SlideOffBoard(kSlideSeconds);

@@ -42,7 +42,7 @@ void TileLadyBug::ReachBoundary(Vector2 targetPt) {
 }
 
 void TileLadyBug::TileDestroyCompleted() {
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->RemoveTile(this);
     } else {
         AniCB_Destroy();
@@ -59,7 +59,7 @@ void TileLadyBug::TileDestroy() {
         }
     }
     const Vector2 idx = CellIndex();
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->DestroyBackTile(idx.x, idx.y, 0.0f, false);
         layer->anySpiderHit = true;
     }

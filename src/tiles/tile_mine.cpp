@@ -27,7 +27,7 @@ void TileMine::Reset() {
 }
 
 void TileMine::TileDestroy() {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (lv >= kMaxLevel) {
         BoardEffects::Spawn("Prefabs/Particles/PatMine1Destroy", transform()->position());
         Invoke("ChangeToCoin", kLeaveSeconds, [this] { ChangeToCoin(); });
@@ -57,7 +57,7 @@ void TileMine::SortByDistance(std::vector<Vector3>& candidates) const {
 }
 
 bool TileMine::GenerateMine() {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     pendingTargetList.clear();
     if (!layer || !layer->gameWorld) {
         return false;
@@ -82,7 +82,7 @@ bool TileMine::GenerateMine() {
 }
 
 void TileMine::ShootToTarget(Vector2 checkPt) {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     Tile* target =
         layer && layer->gameWorld ? layer->gameWorld->GetTile(checkPt, GameWorld::kTileTag) : nullptr;
     if (!target || target->moving) {
@@ -111,7 +111,7 @@ void TileMine::ChangeToMine() {
 }
 
 void TileMine::MakeMines(const std::vector<Vector2>& cells, int stage) {
-    GameLayer* layer = GameLayer::Instance();
+    Room* layer = room();
     if (!layer || !layer->gameWorld) {
         return;
     }
@@ -133,7 +133,7 @@ void TileMine::MakeMines(const std::vector<Vector2>& cells, int stage) {
 
 void TileMine::ChangeToCoin() {
     // The mine leaves and places nothing; its cell refills and play breaks the back tile.
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->RemoveTile(this);
     } else {
         AniCB_Destroy();

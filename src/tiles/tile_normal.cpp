@@ -21,7 +21,7 @@ void TileNormal::TileDestroy() {
     // its chain.
     if (deleteEffect == TILE_DELETE_EFFECT::BYBOMB || deleteEffect == TILE_DELETE_EFFECT::BYCOLORBOMB ||
         deleteEffect == TILE_DELETE_EFFECT::BYSOURROUND) {
-        if (GameLayer* layer = GameLayer::Instance()) {
+        if (Room* layer = room()) {
             layer->PopupScore(GameConstants::kTileScore, CellIndex(), currentSubType, 0, 0);
         }
     }

@@ -93,7 +93,7 @@ const std::string& TilePool::TemplateFor(TILE_TYPE type) const {
     }
 }
 
-GameObject* TilePool::GetTile(TILE_TYPE type, int subType) {
+GameObject* TilePool::GetTile(TILE_TYPE type, int subType, Room* room) {
     Tile* found = nullptr;
     for (const ObjectRef<Tile>& ref : tileObjects) {
         Tile* t = ref.Get();
@@ -106,6 +106,7 @@ GameObject* TilePool::GetTile(TILE_TYPE type, int subType) {
         }
     }
     if (found) {
+        found->SetRoom(room);
         found->gameObject()->SetActive(true);
     } else {
         GameObject* object = CreateNewTile(type, subType);
@@ -120,6 +121,7 @@ GameObject* TilePool::GetTile(TILE_TYPE type, int subType) {
             return nullptr;
         }
         tileObjects.emplace_back(found);
+        found->SetRoom(room);
     }
     found->baseType = type;
     found->baseSubType = subType;

@@ -13,6 +13,7 @@
 namespace km {
 
 class GameObject;
+class Room;
 class Tile;
 
 class TilePool : public Component {
@@ -29,8 +30,9 @@ public:
         spawnBombInactivePrefab, spawnColorDestroyerPrefab, spawnCoinPrefab, spawnKeyPrefab;
     std::vector<ObjectRef<Tile>> tileObjects;
 
-    // A reset tile of that kind and colour (still busy), or null for a kind without a template.
-    GameObject* GetTile(TILE_TYPE type, int subType);
+    // A reset tile of that kind and colour (still busy) that plays in `room`, or null for a kind
+    // without a template.
+    GameObject* GetTile(TILE_TYPE type, int subType, Room* room);
     GameObject* CreateNewTile(TILE_TYPE type, int subType);
     void RemoveTile(Tile* target);
     int GetPoolCurrentSize() const { return static_cast<int>(tileObjects.size()); }

@@ -43,7 +43,7 @@ void TileSuperRune::ReachBottom() {
     }
     Invoke("RemoveTileFromGameWorld", GameConstants::kTileDestroyDuration, [this] {
         RemoveTileFromGameWorld();
-        if (GameLayer* layer = GameLayer::Instance()) {
+        if (Room* layer = room()) {
             layer->player.levelCoin += shootTarget;
             layer->player.dirtyFlag = true;
         }
@@ -66,7 +66,7 @@ void TileSuperRune::AcquireCoins() {
 }
 
 void TileSuperRune::UpdateLevelCoin() {
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (Room* layer = room()) {
         layer->RefreshCoinCounter(true);
     }
     BoardEffects::Spawn("Prefabs/Particles/PatCoinGain", transform()->position());

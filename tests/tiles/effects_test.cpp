@@ -252,7 +252,7 @@ TEST_F(Effects, BurstsTakeTheColourTheSpawnerSetsRightAfterSpawning) {
     GameObject* burst = Prefabs::Instantiate("Prefabs/Particles/PatTileDestroy", nullptr, Vector3{});
     burst->GetComponent<PatTileDestroy>()->UpdateJuiceColor(juice);
     GameObject* line = Prefabs::Instantiate("Prefabs/Particles/PatBombLineHDestroy", nullptr, Vector3{});
-    line->GetComponent<PatBombLineDestroy>()->SetColor(3);
+    line->GetComponent<PatBombLineDestroy>()->SetColor(room.layer, 3);
     Application::RunFrame(kStep);
     ParticleSystem* drops = burst->GetComponent<PatTileDestroy>()->juicePS;
     ASSERT_GT(drops->particleCount(), 0u);

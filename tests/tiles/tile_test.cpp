@@ -210,7 +210,7 @@ TEST_F(TileOnBoard, PoolReusesATileReturnedUnderAnAddon) {
     EXPECT_EQ(again->currentType, TILE_TYPE::NORMAL);
     EXPECT_EQ(again->currentSubType, 4);
     EXPECT_EQ(again->GetAddonComponentLevel(TILE_ADDON_COMPONENT::LOCK), 0);
-    EXPECT_EQ(pool->GetTile(TILE_TYPE::LOCK, 0), nullptr);
+    EXPECT_EQ(pool->GetTile(TILE_TYPE::LOCK, 0, nullptr), nullptr);
 }
 
 TEST_F(TileOnBoard, BackTileHitsNeedHalfASecondBetweenThem) {
