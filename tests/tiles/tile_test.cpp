@@ -213,6 +213,22 @@ TEST_F(TileOnBoard, PoolReusesATileReturnedUnderAnAddon) {
     EXPECT_EQ(pool->GetTile(TILE_TYPE::LOCK, 0, nullptr), nullptr);
 }
 
+TEST_F(TileOnBoard, EveryTilePlaysInTheRoomThePoolHandedItToUntilTheBoardGoes) {
+    Tile* t = world->TileAt(2, 3);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->room(), static_cast<Room*>(layer));
+    EXPECT_EQ(t->RoomWorld(), world);
+    Tile* loose = TileOf(TilePool::Instance()->GetTile(TILE_TYPE::NORMAL, 2, nullptr));
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->room(), nullptr) << "a tile handed out for no room has none";
+    const ObjectRef<Tile> kept(loose);
+    loose->SetRoom(layer);
+    GameObject::Destroy(layer->gameObject());
+    Application::RunFrame(0.01f);
+    ASSERT_TRUE(kept) << "the pool's tiles outlive the board";
+    EXPECT_EQ(kept->room(), nullptr) << "the board is gone, and with it the tiles' room";
+}
+
 TEST_F(TileOnBoard, BackTileHitsNeedHalfASecondBetweenThem) {
     const int tag = static_cast<int>(WORLD_OBJECT::BACKTILE);
     BackTile* back = world->GetBackTile(1, 1, tag);
