@@ -175,8 +175,16 @@ void GameLayer::DoneMovingTile(Tile* node, bool /*withEffect*/) {
     }
 }
 
+bool GameLayer::WorldReady(const char* phase) const {
+    if (gameWorld) {
+        return true;
+    }
+    TQDebug::LogProblem(std::string("GameLayer: ") + phase + " ran before the room had its world");
+    return false;
+}
+
 bool GameLayer::IsBoardStable() const {
-    if (!gameWorld) {
+    if (!WorldReady("IsBoardStable")) {
         return true;
     }
     const GameParams& params = GameParams::Instance();
@@ -241,7 +249,7 @@ bool GameLayer::CanDestroyTile(int x, int y) const {
 }
 
 GameObject* GameLayer::AddBackTile(int x, int y, int level, bool golden) {
-    if (!gameWorld) {
+    if (!WorldReady("AddBackTile")) {
         return nullptr;
     }
     GameObject* object = nullptr;

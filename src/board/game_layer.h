@@ -188,6 +188,8 @@ public:
         scoreHighlightPrefab;
 
     // ---- operations ----
+    // False, said as a fault, when a phase runs before set-up has made the room's world.
+    bool WorldReady(const char* phase) const;
     // The room as its tiles see it (Room).
     Transform* BoardTransform() override { return transform(); }
     void Later(const std::string& name, float delay, std::function<void()> call) override {

@@ -43,7 +43,7 @@ Vector2 Step(Vector2 from, int direction, int cells = 1) {
 } // namespace
 
 void GameLayer::ExecuteSpecialTilesStep() {
-    if (!gameWorld) {
+    if (!WorldReady("ExecuteSpecialTilesStep")) {
         return;
     }
     const GameParams& params = GameParams::Instance();
@@ -81,7 +81,7 @@ void GameLayer::fsmCPUMovementOnExecute() {
 bool GameLayer::PerformCPUMovement() {
     checkingCPUExecuted = true;
     bool delay = false;
-    if (!gameWorld) {
+    if (!WorldReady("PerformCPUMovement")) {
         return false;
     }
     const GameParams& params = GameParams::Instance();
@@ -144,7 +144,7 @@ bool GameLayer::HasSnakeBlocked(int fromX, int fromY, int toX, int toY) const {
 
 void GameLayer::PerformLadyBugMove() {
     hasLadyBug = false;
-    if (!gameWorld) {
+    if (!WorldReady("PerformLadyBugMove")) {
         return;
     }
     const GameParams& params = GameParams::Instance();

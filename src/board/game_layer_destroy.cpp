@@ -46,7 +46,7 @@ bool SameCell(Vector2 a, Vector2 b) {
 } // namespace
 
 void GameLayer::fsmDestroyTilesOnEnter() {
-    if (!gameWorld) {
+    if (!WorldReady("fsmDestroyTilesOnEnter")) {
         fsm.ChangeState(fsmWaitForDrop);
         return;
     }
@@ -263,7 +263,7 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
     specialTileType1aDestroy = false;
     specialTileType2Destroy = false;
     specialTileType3Destroy = false;
-    if (!gameWorld) {
+    if (!WorldReady("AnySpecialTileNeedDestroy")) {
         return false;
     }
     const GameParams& params = GameParams::Instance();
@@ -319,7 +319,7 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
 }
 
 void GameLayer::DestroySpecialTile() {
-    if (!gameWorld) {
+    if (!WorldReady("DestroySpecialTile")) {
         return;
     }
     const GameParams& params = GameParams::Instance();

@@ -111,7 +111,7 @@ void GameLayer::PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delay
 }
 
 void GameLayer::PerformDropTiles() {
-    if (!gameWorld) {
+    if (!WorldReady("PerformDropTiles")) {
         return;
     }
     for (auto& column : delayMatrix) {

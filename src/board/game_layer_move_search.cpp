@@ -149,7 +149,7 @@ void GameLayer::RefreshLayoutMask() {
 
 void GameLayer::DetectPossibleSwap() {
     possibleSwapList.clear();
-    if (!gameWorld) {
+    if (!WorldReady("DetectPossibleSwap")) {
         return;
     }
     if (layoutMaskOwner != gameLayout.get()) {

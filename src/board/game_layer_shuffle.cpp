@@ -37,7 +37,7 @@ void GameLayer::fsmBoardRegenerateOnEnter() {
 }
 
 bool GameLayer::ExecuteShuffle(bool allowMatch) {
-    if (!gameWorld) {
+    if (!WorldReady("ExecuteShuffle")) {
         return false;
     }
     // A copy: the playability pass below fills the world's list again.

@@ -145,7 +145,7 @@ void GameLayer::PlayBounceEffect(Tile* tile, Vector2 target) {
 // ---- the swap ---------------------------------------------------------------------------
 
 bool GameLayer::AllowSwap(const SwapTiles& swapTiles) {
-    if (!gameWorld) {
+    if (!WorldReady("AllowSwap")) {
         return false;
     }
     const GameParams& params = GameParams::Instance();
@@ -231,7 +231,7 @@ void GameLayer::TileSwap(const SwapTiles& swapTiles) {
 }
 
 void GameLayer::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
-    if (!gameWorld) {
+    if (!WorldReady("TileSwapMoveDone")) {
         return;
     }
     Tile* tile1 = gameWorld->TileAt(Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y));
@@ -305,7 +305,7 @@ bool GameLayer::DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2) {
 }
 
 bool GameLayer::CheckSwapTilesMatched(const SwapTiles& swapTiles) const {
-    if (!gameWorld) {
+    if (!WorldReady("CheckSwapTilesMatched")) {
         return false;
     }
     auto colour = [](const Tile* t) {
@@ -493,7 +493,7 @@ void GameLayer::StopHints() {
 }
 
 void GameLayer::ShineGems(bool CoinsOnly) {
-    if (!gameWorld) {
+    if (!WorldReady("ShineGems")) {
         return;
     }
     const GameParams& params = GameParams::Instance();

@@ -425,4 +425,25 @@ TEST(RoomSetup, CoinJarsCountTheCoinsTheyWillRelease) {
 }
 
 } // namespace
+TEST(RoomSetup, APhaseRunBeforeTheRoomHasItsWorldIsReportedNotSkippedSilently) {
+    Application::ResetForTests();
+    GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
+    ASSERT_EQ(layer->gameWorld, nullptr) << "set-up has not run yet";
+    std::vector<std::string> lines;
+    const int id = TQDebug::AddListener([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
+    TQDebug::SetEnabled(true);
+    layer->DetectPossibleSwap();
+    EXPECT_TRUE(layer->IsBoardStable());
+    TQDebug::SetEnabled(false);
+    TQDebug::RemoveListener(id);
+    Application::ResetForTests();
+    const auto said = [&](const std::string& phase) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find("GameLayer: " + phase + " ran before the room had its world") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(said("DetectPossibleSwap"));
+    EXPECT_TRUE(said("IsBoardStable"));
+}
+
 } // namespace km
