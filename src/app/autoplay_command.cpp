@@ -1,10 +1,10 @@
 // `keymaze autoplay`: plays rooms of a stage headless with the debug auto-play bot, as fast
 // as the CPU allows, and prints each room's statistics line and a summary. Every room is seeded
 // with --seed, as `keymaze board` seeds it, so a room plays the same with any --jobs; jobs are
-// separate processes (the engine keeps process-wide state), their results gathered in room
-// order. With an explicit --data-dir the won rooms are booked into that folder's profile, in
-// room order by this process alone once every room has ended, so the profile is the same with
-// any --jobs.
+// separate processes, their results gathered in room order (the engine's state is per thread,
+// so rooms could share one process on threads; forked workers measured faster). With an
+// explicit --data-dir the won rooms are booked into that folder's profile, in room order by this
+// process alone once every room has ended, so the profile is the same with any --jobs.
 #include "app/command_registry.h"
 #include "app/option_checks.h"
 #include "app/player_session.h"

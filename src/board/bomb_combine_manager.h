@@ -92,7 +92,7 @@ private:
     // when the bombs left, and are not hit a second time.
     std::vector<Vector2> combinedCells;
 
-    static inline BombCombineManager* instance = nullptr;
+    static inline thread_local BombCombineManager* instance = nullptr;
 };
 
 } // namespace km

@@ -388,7 +388,7 @@ private:
     const GameLayout* layoutMaskOwner = nullptr;
     void LayAddonsAndBackTiles(int& coinTotal);
 
-    static inline GameLayer* instance = nullptr;
+    static inline thread_local GameLayer* instance = nullptr;
 };
 
 } // namespace km

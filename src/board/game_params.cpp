@@ -5,7 +5,7 @@
 namespace km {
 
 GameParams& GameParams::Instance() {
-    static GameParams instance;
+    thread_local GameParams instance;
     return instance;
 }
 

@@ -29,7 +29,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    static inline TQTouchEvent* instance = nullptr;
+    static inline thread_local TQTouchEvent* instance = nullptr;
 };
 
 } // namespace km

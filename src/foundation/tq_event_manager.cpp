@@ -31,7 +31,7 @@ TQEventManager::Listener TQEventManager::Listener::Of(void (*function)()) {
 }
 
 TQEventManager& TQEventManager::Instance() {
-    static TQEventManager* instance = new TQEventManager();
+    thread_local TQEventManager* instance = new TQEventManager();
     return *instance;
 }
 

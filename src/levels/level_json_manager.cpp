@@ -7,7 +7,7 @@
 namespace km {
 
 LevelJSONManager& LevelJSONManager::Instance() {
-    static LevelJSONManager instance;
+    thread_local LevelJSONManager instance;
     return instance;
 }
 

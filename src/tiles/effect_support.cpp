@@ -24,7 +24,7 @@ Vector3 EffectSupport::RotateZ(Vector3 v, float degrees) {
 }
 
 RandomGenerator& EffectSupport::Draws() {
-    static RandomGenerator draws(0x5eed);
+    thread_local RandomGenerator draws(0x5eed);
     return draws;
 }
 

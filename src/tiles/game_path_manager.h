@@ -68,7 +68,7 @@ protected:
 private:
     GameLayer* Board() const;
     void DrawRiver();
-    static inline GamePathManager* instance = nullptr;
+    static inline thread_local GamePathManager* instance = nullptr;
 };
 
 } // namespace km

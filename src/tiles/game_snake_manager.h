@@ -45,7 +45,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    static inline GameSnakeManager* instance = nullptr;
+    static inline thread_local GameSnakeManager* instance = nullptr;
 };
 
 } // namespace km

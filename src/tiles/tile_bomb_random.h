@@ -21,7 +21,7 @@ public:
     float movementDuration = 0.0f;
     float effectDuration = 1.2f;
     // Cells picked by random bombs in the current destroy pass; the destroy pass empties it.
-    static inline std::vector<Vector2> ignoreList;
+    static inline thread_local std::vector<Vector2> ignoreList;
 
     void TileDestroy() override;
     void PerformBombRandomTarget(Vector2 checkPt);

@@ -40,7 +40,7 @@ public:
     const std::string& TemplateFor(TILE_TYPE type) const;
 
 private:
-    static inline TilePool* instance = nullptr;
+    static inline thread_local TilePool* instance = nullptr;
 };
 
 } // namespace km

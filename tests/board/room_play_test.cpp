@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace km {
 namespace {
@@ -682,6 +683,34 @@ TEST(AutoPlay, PlaysTheFirstRoomsOfStageOneTheSameEveryRun) {
                   std::string::npos);
         EXPECT_NE(a.statistics.find(",LEVEL_FINISHED,1,"), std::string::npos);
         EXPECT_NE(a.statistics.find(",REMOVED_BACKTILE%,100,"), std::string::npos);
+    }
+}
+
+TEST(AutoPlay, RoomsOnThreadsAtOncePlayAsEachDoesAlone) {
+    // Nothing of a room is process-wide: four rooms at once, one per thread, end as they do
+    // one after the other.
+    constexpr int kRooms = 4;
+    constexpr int kStage = 231;
+    std::vector<AutoPlayRoomResult> alone;
+    for (int room = 0; room < kRooms; ++room) {
+        alone.push_back(AutoPlayRoom::Play(kStage, room, 7, 30));
+    }
+    std::vector<AutoPlayRoomResult> together(kRooms);
+    std::vector<std::thread> threads;
+    for (int room = 0; room < kRooms; ++room) {
+        threads.emplace_back([&together, room] { together[room] = AutoPlayRoom::Play(kStage, room, 7, 30); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (int room = 0; room < kRooms; ++room) {
+        ASSERT_TRUE(alone[room].setupError.empty()) << alone[room].setupError;
+        EXPECT_TRUE(alone[room].ended);
+        EXPECT_GT(alone[room].moves, 0);
+        EXPECT_EQ(together[room].statistics, alone[room].statistics) << "room " << room + 1;
+        EXPECT_EQ(together[room].moves, alone[room].moves);
+        EXPECT_EQ(together[room].score, alone[room].score);
+        EXPECT_EQ(together[room].frames, alone[room].frames);
     }
 }
 

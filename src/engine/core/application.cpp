@@ -41,7 +41,7 @@ struct AppState {
 };
 
 AppState& State() {
-    static AppState s;
+    thread_local AppState s;
     return s;
 }
 

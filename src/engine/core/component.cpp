@@ -9,7 +9,7 @@ namespace km {
 
 namespace {
 
-GameObject* constructingOwner = nullptr;
+thread_local GameObject* constructingOwner = nullptr;
 
 } // namespace
 

@@ -32,7 +32,7 @@ struct LifecycleState {
 LifecycleState& State() {
     // Never destroyed: components that outlive main (a singleton in a scene held by another
     // static) unregister here from their destructors during exit, in any order.
-    static LifecycleState& s = *new LifecycleState;
+    thread_local LifecycleState& s = *new LifecycleState;
     return s;
 }
 

@@ -4,7 +4,7 @@ namespace km {
 
 namespace {
 
-std::uint64_t nextInstanceId = 1;
+thread_local std::uint64_t nextInstanceId = 1;
 
 } // namespace
 

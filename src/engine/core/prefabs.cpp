@@ -11,7 +11,7 @@ namespace km {
 namespace {
 
 std::map<std::string, Prefabs::Builder, std::less<>>& Registry() {
-    static std::map<std::string, Prefabs::Builder, std::less<>> builders;
+    thread_local std::map<std::string, Prefabs::Builder, std::less<>> builders;
     return builders;
 }
 

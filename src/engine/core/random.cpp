@@ -77,7 +77,7 @@ float RandomGenerator::Range(float min, float max) {
 }
 
 RandomGenerator& Random::Generator() {
-    static RandomGenerator generator;
+    thread_local RandomGenerator generator;
     return generator;
 }
 

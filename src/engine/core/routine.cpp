@@ -45,7 +45,7 @@ struct RoutineState {
 };
 
 RoutineState& State() {
-    static RoutineState s;
+    thread_local RoutineState s;
     return s;
 }
 

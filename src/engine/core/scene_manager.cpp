@@ -40,7 +40,7 @@ struct SceneState {
 };
 
 SceneState& State() {
-    static SceneState s;
+    thread_local SceneState s;
     return s;
 }
 

@@ -38,7 +38,7 @@ struct SchedulerState {
 };
 
 SchedulerState& State() {
-    static SchedulerState s;
+    thread_local SchedulerState s;
     return s;
 }
 

@@ -54,7 +54,7 @@ protected:
     }
 
 private:
-    static inline ObjectRef<T> instance_;
+    static inline thread_local ObjectRef<T> instance_;
 };
 
 } // namespace km

@@ -15,7 +15,7 @@ double SteadySeconds() {
 } // namespace
 
 Time::State& Time::state() {
-    static State s;
+    thread_local State s;
     return s;
 }
 

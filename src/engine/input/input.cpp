@@ -8,7 +8,7 @@
 namespace km {
 
 Input::State& Input::state() {
-    static State s;
+    thread_local State s;
     return s;
 }
 

@@ -8,7 +8,7 @@
 namespace km {
 
 Camera& Camera::Main() {
-    static Camera camera;
+    thread_local Camera camera;
     return camera;
 }
 

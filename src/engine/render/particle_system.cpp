@@ -13,7 +13,7 @@ namespace {
 
 // Emitters take their seeds from their own sequence, not from the engine's Random, so that
 // effects never shift the draws of the game's rules.
-std::uint64_t nextSeed = 0;
+thread_local std::uint64_t nextSeed = 0;
 
 } // namespace
 

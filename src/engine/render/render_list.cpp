@@ -5,7 +5,7 @@
 namespace km {
 
 RenderList& RenderList::Main() {
-    static RenderList list;
+    thread_local RenderList list;
     return list;
 }
 

@@ -7,7 +7,7 @@
 namespace km {
 
 std::vector<Renderer*>& Renderer::Listed() {
-    static std::vector<Renderer*> listed;
+    thread_local std::vector<Renderer*> listed;
     return listed;
 }
 

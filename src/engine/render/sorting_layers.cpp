@@ -8,7 +8,7 @@
 namespace km {
 
 std::vector<std::string>& SortingLayers::Layers() {
-    static std::vector<std::string> layers{std::string(kBackground), std::string(kDefault),
+    thread_local std::vector<std::string> layers{std::string(kBackground), std::string(kDefault),
                                            std::string(kTiles), std::string(kEffects), std::string(kUI)};
     return layers;
 }

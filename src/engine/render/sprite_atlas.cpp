@@ -72,7 +72,7 @@ AtlasRegion SpriteInfo::RegionFor(float widthPixels) const {
 }
 
 SpriteAtlas& SpriteAtlas::Instance() {
-    static SpriteAtlas atlas;
+    thread_local SpriteAtlas atlas;
     return atlas;
 }
 

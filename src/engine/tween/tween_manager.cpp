@@ -22,7 +22,7 @@ struct ManagerState {
 };
 
 ManagerState& State() {
-    static ManagerState state;
+    thread_local ManagerState state;
     return state;
 }
 

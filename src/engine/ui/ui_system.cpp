@@ -43,7 +43,7 @@ constexpr float kFocusRingWidth = 3.0f;  // reference pixels
 constexpr float kFocusRingMargin = 4.0f; // reference pixels
 
 SystemState& S() {
-    static SystemState s;
+    thread_local SystemState s;
     return s;
 }
 
