@@ -9,6 +9,7 @@
 #include "board/game_constants.h"
 #include "board/game_world.h"
 #include "board/hint_tiles.h"
+#include "board/move_search.h"
 #include "board/player_room_link.h"
 #include "board/room.h"
 #include "board/room_display.h"
@@ -108,7 +109,10 @@ public:
     float GameBoardTilesHealthCheckTimer = 0.0f;
     bool checkedNoMove = false;
     std::optional<HintTiles> aHint;
+    // The move search's last result: what the hint, the bot and the shuffle choose from.
     std::vector<HintTiles> possibleSwapList;
+    // The phases that own their state (GameLayer keeps the state machine and the names).
+    MoveSearch moveSearch{*this};
     float chainResetCountDown = 0.0f;
     int comboCount = 0;
     bool bonusMode = false;
@@ -171,8 +175,6 @@ public:
     bool hasLadyBug = false;
     std::vector<TeleportData> teleportList;
     std::vector<SpawnPointData> spawnPointList;
-    std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleSwapMatrix{};
-    std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleCanSwap{};
     // Set when the fill gave up: entering fsmGameContinue passes through its parent's enter,
     // which must not send the room on to the wait for a swap.
     bool roomResetRequested = false;
@@ -382,10 +384,6 @@ private:
     bool FixedLayoutColour(int x, int y) const;
     void ReplaceWithRandomNormal(Tile* tile, int x, int y);
     int RequiredMoves(int attempt) const;
-    void RefreshLayoutMask();
-    // Which cells the current layout uses, kept for the move search.
-    std::array<std::array<bool, GameConstants::kMaxRows>, GameConstants::kMaxCols> layoutMask{};
-    const GameLayout* layoutMaskOwner = nullptr;
     void LayAddonsAndBackTiles(int& coinTotal);
 
     static inline thread_local GameLayer* instance = nullptr;

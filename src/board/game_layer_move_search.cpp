@@ -5,6 +5,7 @@
 // allows (a mark is a superset: a pair without one cannot match).
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "board/move_search.h"
 #include "levels/game_layout.h"
 #include "tiles/game_snake_manager.h"
 #include "tiles/tile.h"
@@ -138,21 +139,25 @@ inline __attribute__((always_inline)) int Square(const Padded& g, int x, int y) 
 
 } // namespace
 
-void GameLayer::RefreshLayoutMask() {
-    layoutMaskOwner = gameLayout.get();
+void GameLayer::DetectPossibleSwap() {
+    moveSearch.Detect(possibleSwapList);
+}
+
+void MoveSearch::RefreshLayoutMask() {
+    layoutMaskOwner = room_.gameLayout.get();
     for (int x = 0; x < kCols; ++x) {
         for (int y = 0; y < kRows; ++y) {
-            layoutMask[x][y] = CheckLayoutHasSth(x, y);
+            layoutMask[x][y] = room_.CheckLayoutHasSth(x, y);
         }
     }
 }
 
-void GameLayer::DetectPossibleSwap() {
-    possibleSwapList.clear();
-    if (!WorldReady("DetectPossibleSwap")) {
+void MoveSearch::Detect(std::vector<HintTiles>& found) {
+    found.clear();
+    if (!room_.WorldReady("DetectPossibleSwap")) {
         return;
     }
-    if (layoutMaskOwner != gameLayout.get()) {
+    if (layoutMaskOwner != room_.gameLayout.get()) {
         RefreshLayoutMask();
     }
     const GameParams& params = GameParams::Instance();
@@ -170,7 +175,7 @@ void GameLayer::DetectPossibleSwap() {
     for (int x = 0; x < cols; ++x) {
         BoardBits bit = Bit(x, 0);
         for (int y = 0; y < rows; ++y, bit <<= kRowBits) {
-            const Tile* t = gameWorld->TileAt(x, y);
+            const Tile* t = room_.gameWorld->TileAt(x, y);
             int can = kCanNot;
             int s = 0;
             if (t) {
@@ -267,11 +272,11 @@ void GameLayer::DetectPossibleSwap() {
         const int p = possibleCanSwap[px][py];
         const int q = possibleCanSwap[qx][qy];
         if (p == kCanColourBomb && q == kCanSwap) {
-            possibleSwapList.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
+            found.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
             return;
         }
         if (q == kCanColourBomb && (p == kCanColourBomb || p == kCanSwap)) {
-            possibleSwapList.emplace_back(cell(qx, qy), cell(px, py), 5, -1, px, px, py, py);
+            found.emplace_back(cell(qx, qy), cell(px, py), 5, -1, px, px, py, py);
             return;
         }
         const bool pOk = p == kCanSwap || p == kCanEmptyOrMoving;
@@ -296,21 +301,19 @@ void GameLayer::DetectPossibleSwap() {
             }
             const int s = g.at(atX, atY);
             if (score >= 4) {
-                possibleSwapList.emplace_back(cell(fromX, fromY), cell(atX, atY), score, s, left, right, up,
-                                              down);
+                found.emplace_back(cell(fromX, fromY), cell(atX, atY), score, s, left, right, up, down);
             } else if (const int square = Square(g, px, py); square > 0) {
                 HintTiles hint(cell(qx, qy), cell(px, py), 4, g.at(px, py), px, px, py, py);
                 hint.squareBomb = square;
-                possibleSwapList.push_back(hint);
+                found.push_back(hint);
             } else if (score == 3) {
-                possibleSwapList.emplace_back(cell(fromX, fromY), cell(atX, atY), score, s, left, right, up,
-                                              down);
+                found.emplace_back(cell(fromX, fromY), cell(atX, atY), score, s, left, right, up, down);
             }
         }
         g.at(px, py) = a;
         g.at(qx, qy) = b;
         if (bombPairCells && (bombPairCells & Bit(px, py)) && (bombPairCells & Bit(qx, qy))) {
-            possibleSwapList.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
+            found.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
         }
     };
     // Only the marked cells, still in column order: the marks are sorted into per-column row

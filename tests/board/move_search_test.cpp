@@ -10,7 +10,7 @@ namespace km {
 namespace {
 
 int PlainMatchScoreAt(GameLayer& L, int x, int y, int& left, int& right, int& down, int& up) {
-    auto& possibleSwapMatrix = L.possibleSwapMatrix;
+    auto& possibleSwapMatrix = L.moveSearch.possibleSwapMatrix;
     const GameParams& params = GameParams::Instance();
     const int s = possibleSwapMatrix[x][y];
     left = right = x;
@@ -48,7 +48,7 @@ int PlainMatchScoreAt(GameLayer& L, int x, int y, int& left, int& right, int& do
 }
 
 int PlainSquareAt(GameLayer& L, int x, int y) {
-    auto& possibleSwapMatrix = L.possibleSwapMatrix;
+    auto& possibleSwapMatrix = L.moveSearch.possibleSwapMatrix;
     const GameParams& params = GameParams::Instance();
     const int s = possibleSwapMatrix[x][y];
     // Gaps, colourless and crackable cells make no square, as they make no line.
@@ -89,8 +89,8 @@ bool PlainIsBomb(const Tile* t) {
 
 void PlainDetect(GameLayer& L) {
     auto& possibleSwapList = L.possibleSwapList;
-    auto& possibleSwapMatrix = L.possibleSwapMatrix;
-    auto& possibleCanSwap = L.possibleCanSwap;
+    auto& possibleSwapMatrix = L.moveSearch.possibleSwapMatrix;
+    auto& possibleCanSwap = L.moveSearch.possibleCanSwap;
     auto& gameWorld = L.gameWorld;
     auto CheckLayoutHasSth = [&](int x, int y) { return L.CheckLayoutHasSth(x, y); };
     possibleSwapList.clear();

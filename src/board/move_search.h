@@ -1,0 +1,40 @@
+// The move search, one phase of the room: every swap that would do something, in scan order,
+// for the hint, the bot, the shuffle and the fill's check. It owns what only it uses: the
+// per-cell tables of the last scan and the layout mask it keeps while the layout stays.
+#pragma once
+
+#include "board/game_constants.h"
+#include "board/hint_tiles.h"
+
+#include <array>
+#include <vector>
+
+namespace km {
+
+class GameLayer;
+class GameLayout;
+
+class MoveSearch {
+public:
+    explicit MoveSearch(GameLayer& room) : room_(room) {}
+    MoveSearch(const MoveSearch&) = delete;
+    MoveSearch& operator=(const MoveSearch&) = delete;
+
+    // Replaces `found` with every useful swap of the room's board (GameLayer::DetectPossibleSwap).
+    void Detect(std::vector<HintTiles>& found);
+
+    // Per cell, from the last scan: the colour it read, and whether the cell can take part in a
+    // swap.
+    std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleSwapMatrix{};
+    std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleCanSwap{};
+
+private:
+    void RefreshLayoutMask();
+
+    GameLayer& room_;
+    // Which cells the current layout uses.
+    std::array<std::array<bool, GameConstants::kMaxRows>, GameConstants::kMaxCols> layoutMask{};
+    const GameLayout* layoutMaskOwner = nullptr;
+};
+
+} // namespace km
