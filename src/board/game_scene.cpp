@@ -31,7 +31,7 @@ namespace km {
 namespace {
 
 ObjectRef<GameScene>& Current() {
-    static ObjectRef<GameScene> current;
+    thread_local ObjectRef<GameScene> current;
     return current;
 }
 

@@ -80,7 +80,7 @@ int IceBombMovesLeft(const TileBombIce& bomb) {
 } // namespace
 
 std::vector<TileView*>& TileView::Listed() {
-    static std::vector<TileView*> listed;
+    thread_local std::vector<TileView*> listed;
     return listed;
 }
 
