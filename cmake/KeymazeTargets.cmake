@@ -5,7 +5,7 @@ endfunction()
 
 # keymaze_expose(target scope dir...)
 # The target's include path shows the headers directly inside its own folders and nothing else:
-# each one is linked into <build>/include/<target>/<folder under src>/. Whoever links the target
+# each one is linked into <build>/include/<target>/<folder under src, or under the project>/. Whoever links the target
 # sees them too, so a file sees exactly the layers its target links and an upward include fails
 # to compile ("No such file"). Headers are globbed like sources: a new one needs no CMake edit.
 function(keymaze_expose target scope)
@@ -13,7 +13,14 @@ function(keymaze_expose target scope)
     file(REMOVE_RECURSE ${root})
     foreach(dir ${ARGN})
         get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${abs})
+        # Headers are included by their path under src/, or under the project for other folders
+        # (backend/).
+        string(FIND ${abs}/ ${PROJECT_SOURCE_DIR}/src/ under)
+        if(under EQUAL 0)
+            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${abs})
+        else()
+            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+        endif()
         file(MAKE_DIRECTORY ${root}/${rel})
         file(GLOB headers CONFIGURE_DEPENDS ${abs}/*.h)
         foreach(header ${headers})
