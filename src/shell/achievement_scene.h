@@ -50,7 +50,6 @@ public:
 
 protected:
     void Awake() override;
-    void Start() override;
 };
 
 // One achievement in full: its picture, description and progress.

@@ -159,10 +159,10 @@ void TQDialog::BuildCard(const std::string& titleText, const std::string& body,
     RectTransform::Of(message->gameObject())->Place({0.5f, 0.0f}, {0.0f, y}, {inner, bodyHeight});
     y += bodyHeight + (body.empty() ? 0.0f : kSectionGap);
     bool first = true;
-    for (const CardButton& spec : buttons) {
+    for (const CardButton& choice : buttons) {
         Button* button = ShellUi::MenuButton(
-            card->gameObject(), "Btn" + spec.key, spec.key,
-            first ? ShellUi::ButtonStyle::PRIMARY : ShellUi::ButtonStyle::SECONDARY, spec.onClick);
+            card->gameObject(), "Btn" + choice.key, choice.key,
+            first ? ShellUi::ButtonStyle::PRIMARY : ShellUi::ButtonStyle::SECONDARY, choice.onClick);
         RectTransform* rt = RectTransform::Of(button->gameObject());
         rt->Place({0.5f, 0.0f}, {0.0f, y + kCardButtonSize.y / 2}, kCardButtonSize);
         rt->pivot = {0.5f, 0.5f};
