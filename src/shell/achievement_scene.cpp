@@ -270,7 +270,6 @@ void AchievementScene::Awake() {
     root->AddComponent<FocusOnStart>()->target = backButton;
 }
 
-
 void AchievementScene::BtnBackClicked() {
     ViewDirector::Instance()->ChangeState(ViewDirector::fsmMainMenu);
 }
