@@ -6,6 +6,7 @@
 // explicit --data-dir the won rooms are booked into that folder's profile, in room order by this
 // process alone once every room has ended, so the profile is the same with any --jobs.
 #include "app/command_registry.h"
+#include "app/fork_pool.h"
 #include "app/option_checks.h"
 #include "app/player_session.h"
 #include "board/auto_play_room.h"
@@ -23,10 +24,6 @@
 #include "progress/player_room_binding.h"
 #include "rules/game_constants.h"
 #include "shell/game_gui.h"
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -225,90 +222,6 @@ PlayedRoom PlayOne(const Options& options, int roomIndex) {
     return played;
 }
 
-// Rooms index..last step jobs, played in forked workers; results by room index.
-std::map<int, PlayedRoom> PlayInWorkers(const Options& options, const std::vector<int>& rooms, int jobs) {
-    struct Worker {
-        pid_t pid = -1;
-        int fd = -1;
-        std::string buffer;
-    };
-    std::vector<Worker> workers;
-    std::cout.flush();
-    std::cerr.flush();
-    for (int w = 0; w < jobs; ++w) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            break;
-        }
-        const pid_t pid = fork();
-        if (pid < 0) {
-            close(fds[0]);
-            close(fds[1]);
-            break;
-        }
-        if (pid == 0) {
-            close(fds[0]);
-            for (std::size_t i = static_cast<std::size_t>(w); i < rooms.size();
-                 i += static_cast<std::size_t>(jobs)) {
-                const std::string line = Encode(rooms[i], PlayOne(options, rooms[i]));
-                std::size_t done = 0;
-                while (done < line.size()) {
-                    const ssize_t n = write(fds[1], line.data() + done, line.size() - done);
-                    if (n <= 0) {
-                        _exit(1);
-                    }
-                    done += static_cast<std::size_t>(n);
-                }
-            }
-            close(fds[1]);
-            _exit(0);
-        }
-        close(fds[1]);
-        workers.push_back(Worker{pid, fds[0], {}});
-    }
-    std::map<int, PlayedRoom> results;
-    std::vector<pollfd> polls;
-    for (const Worker& w : workers) {
-        polls.push_back(pollfd{w.fd, POLLIN, 0});
-    }
-    std::size_t open = workers.size();
-    while (open > 0) {
-        if (poll(polls.data(), polls.size(), -1) < 0) {
-            break;
-        }
-        for (std::size_t i = 0; i < polls.size(); ++i) {
-            if (polls[i].fd < 0 || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t n = read(polls[i].fd, chunk, sizeof chunk);
-            if (n <= 0) {
-                close(polls[i].fd);
-                polls[i].fd = -1;
-                open -= 1;
-                continue;
-            }
-            Worker& w = workers[i];
-            w.buffer.append(chunk, static_cast<std::size_t>(n));
-            std::size_t nl;
-            while ((nl = w.buffer.find('\n')) != std::string::npos) {
-                int index = 0;
-                PlayedRoom r;
-                r.result.stage = options.stage;
-                if (Decode(w.buffer.substr(0, nl), index, r)) {
-                    results[index] = r;
-                }
-                w.buffer.erase(0, nl + 1);
-            }
-        }
-    }
-    for (const Worker& w : workers) {
-        int status = 0;
-        waitpid(w.pid, &status, 0);
-    }
-    return results;
-}
-
 // Books the won rooms into the data folder's profile in room order, each as the game books a
 // won room (its achievement events, its end, one commit). Only rooms of the profile's stage.
 int BookRooms(const Options& options, const std::vector<int>& indices,
@@ -391,22 +304,24 @@ int Run(const Options& options, bool bookRooms) {
     }
     const double start = WallSeconds();
     std::map<int, PlayedRoom> results;
-    const int jobs = std::min<int>(options.jobs, static_cast<int>(indices.size()));
-    if (jobs > 1) {
-        results = PlayInWorkers(options, indices, jobs);
-    } else {
-        for (const int index : indices) {
-            // Through the workers' encoding too, so the booked profile cannot differ by --jobs.
+    // Every room goes through the workers' encoding, even with one job, so the booked profile
+    // cannot differ by --jobs.
+    RunInForks(
+        static_cast<int>(indices.size()), options.jobs,
+        [&](int i) {
+            std::string line = Encode(indices[static_cast<std::size_t>(i)],
+                                      PlayOne(options, indices[static_cast<std::size_t>(i)]));
+            line.pop_back(); // the pool ends each answer with its own newline
+            return line;
+        },
+        [&](int, const std::string& line) {
             PlayedRoom played;
             played.result.stage = options.stage;
-            int decodedIndex = 0;
-            std::string line = Encode(index, PlayOne(options, index));
-            line.pop_back(); // the newline that ends a worker's line
-            if (Decode(line, decodedIndex, played)) {
+            int index = 0;
+            if (Decode(line, index, played)) {
                 results[index] = played;
             }
-        }
-    }
+        });
     const double wall = WallSeconds() - start;
 
     std::ofstream csv;
