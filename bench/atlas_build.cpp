@@ -1,8 +1,8 @@
 // The start-up cost of the art: every sprite of the game (built-in, board, effects) drawn with
 // cairo and packed into the atlas, as the first frame does. Each run re-draws the whole atlas.
 #include "board/board_art.h"
+#include "effects/effect_art.h"
 #include "engine/render/sprite_atlas.h"
-#include "tiles/effect_art.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 #include "app/tile_sheet_scene.h"
 
 #include "board/board_art.h"
+#include "effects/effect_art.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/render/camera.h"
 #include "engine/render/sorting_layers.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text_renderer.h"
-#include "tiles/effect_art.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 #include "board/board_art.h"
 #include "board/board_effects.h"
 #include "board/game_layer.h"
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/render/sprite_renderer.h"
-#include "tiles/effect_support.h"
 
 namespace km {
 

@@ -1,9 +1,9 @@
 #include "board/board_art.h"
 
 #include "board/game_constants.h"
+#include "effects/effect_art.h"
 #include "engine/render/procedural_art.h"
 #include "engine/render/sprite_atlas.h"
-#include "tiles/effect_art.h"
 
 #include <cmath>
 #include <vector>

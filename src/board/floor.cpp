@@ -1,12 +1,12 @@
 #include "board/floor.h"
 
 #include "board/board_art.h"
-#include "board/game_layer.h"
 #include "board/board_mask.h"
+#include "board/game_layer.h"
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/render/sprite_renderer.h"
-#include "tiles/effect_support.h"
 
 namespace km {
 

@@ -7,7 +7,7 @@
 #include "board/game_params.h"
 #include "board/move_search.h"
 #include "levels/game_layout.h"
-#include "tiles/game_snake_manager.h"
+#include "paths/game_snake_manager.h"
 #include "tiles/tile.h"
 
 #include <algorithm>

@@ -5,11 +5,11 @@
 #include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "effects/pat_tile_shuffle.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
-#include "tiles/pat_tile_shuffle.h"
 #include "tiles/tile.h"
 #include "tiles/tile_handle.h"
 

@@ -6,6 +6,7 @@
 #include "board/breaking_wall.h"
 #include "board/game_constants.h"
 #include "board/game_layer.h"
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
@@ -19,7 +20,6 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "tiles/effect_support.h"
 #include "tiles/tile_pool.h"
 #include "tiles/tile_prefabs.h"
 
@@ -60,7 +60,8 @@ constexpr float kTitlePlateCorner = 22.0f;
 
 void BuildTitleWall() {
     Canvas* hud = Canvas::Create("RoomTitle");
-    GameObject* plate = Image::Create(hud->gameObject(), "plate", Color::FromBytes(14, 24, 52, 215))->gameObject();
+    GameObject* plate =
+        Image::Create(hud->gameObject(), "plate", Color::FromBytes(14, 24, 52, 215))->gameObject();
     plate->GetComponent<Image>()->cornerRadius = kTitlePlateCorner;
     plate->GetComponent<Image>()->raycastTarget = false;
     RectTransform::Of(plate)->Place({0.5f, 0.0f}, {0.0f, kTitlePlateTop},
@@ -69,7 +70,8 @@ void BuildTitleWall() {
     title->bold = true;
     title->wrap = false;
     title->shadowColor = Color::FromBytes(0, 0, 0, 150);
-    RectTransform::Of(title->gameObject())->Place({0.0f, 0.0f}, {0.0f, 0.0f}, {kTitlePlateWidth, kTitlePlateHeight});
+    RectTransform::Of(title->gameObject())
+        ->Place({0.0f, 0.0f}, {0.0f, 0.0f}, {kTitlePlateWidth, kTitlePlateHeight});
     hud->gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false;
     hud->gameObject()->AddComponent<BreakingWall>()->levelText = title;
 }

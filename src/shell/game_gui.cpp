@@ -4,6 +4,7 @@
 #include "board/game_constants.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "effects/pat_img_shadow_effect.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
@@ -30,7 +31,6 @@
 #include "shell/tq_localization_manager.h"
 #include "shell/tq_score_counter.h"
 #include "shell/view_director.h"
-#include "tiles/pat_img_shadow_effect.h"
 
 #include <cairo.h>
 

@@ -1,10 +1,10 @@
 #include "tiles/tile_addon_block_web.h"
 
 #include "board/board_art.h"
+#include "effects/effect_support.h"
 #include "engine/core/transform.h"
 #include "engine/render/sprite_renderer.h"
 #include "foundation/tq_event_manager.h"
-#include "tiles/effect_support.h"
 #include "tiles/tile.h"
 
 namespace km {

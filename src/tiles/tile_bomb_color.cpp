@@ -4,10 +4,10 @@
 #include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "effects/pat_bomb_color_lightning.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "foundation/tq_event_manager.h"
-#include "tiles/pat_bomb_color_lightning.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "effects/pat_bomb_line_destroy.h"
 #include "engine/core/game_object.h"
 #include "foundation/tq_event_manager.h"
-#include "tiles/pat_bomb_line_destroy.h"
 
 #include <algorithm>
 #include <cstdlib>

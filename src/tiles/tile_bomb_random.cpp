@@ -3,9 +3,9 @@
 #include "board/board_effects.h"
 #include "board/board_sound.h"
 #include "board/game_layer.h"
+#include "effects/pat_bomb_random_move.h"
 #include "engine/core/game_object.h"
 #include "foundation/tq_event_manager.h"
-#include "tiles/pat_bomb_random_move.h"
 
 namespace km {
 

@@ -3,9 +3,9 @@
 #include "board/board_effects.h"
 #include "board/board_sound.h"
 #include "board/game_layer.h"
+#include "effects/pat_coin_move.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/tweens.h"
-#include "tiles/pat_coin_move.h"
 
 namespace km {
 

@@ -2,9 +2,9 @@
 
 #include "board/board_effects.h"
 #include "board/game_layer.h"
+#include "effects/pat_color_destroyer_light_beam.h"
 #include "engine/core/game_object.h"
 #include "foundation/tq_event_manager.h"
-#include "tiles/pat_color_destroyer_light_beam.h"
 
 namespace km {
 

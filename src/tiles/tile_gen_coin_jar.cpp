@@ -3,9 +3,9 @@
 #include "board/board_effects.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "effects/pat_sprite_carriers.h"
 #include "engine/core/game_object.h"
 #include "engine/render/sprite_renderer.h"
-#include "tiles/pat_sprite_carriers.h"
 
 #include <algorithm>
 

@@ -2,12 +2,12 @@
 
 #include "board/board_effects.h"
 #include "board/game_layer.h"
+#include "effects/pat_lady_bug_move.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/render/animator.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
-#include "tiles/pat_lady_bug_move.h"
 
 namespace km {
 

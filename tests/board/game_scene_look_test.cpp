@@ -1,10 +1,10 @@
 // The shown game scene picks its look: one of its background pictures (the first one tinted
 // with one of three colours, the others white) and two or three of its ambient effects.
 #include "board/game_scene.h"
+#include "effects/effect_support.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
-#include "tiles/effect_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "board/board_test_support.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
+#include "effects/pat_img_shadow_effect.h"
 #include "engine/core/game_object.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text_renderer.h"
@@ -25,7 +26,6 @@
 #include "shell/tq_score_counter.h"
 #include "shell/view_director.h"
 #include "shell_fixture.h"
-#include "tiles/pat_img_shadow_effect.h"
 #include "tiles/tile.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "tiles/pat_content_effects.h"
+#include "effects/pat_content_effects.h"
 
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
-#include "tiles/effect_support.h"
 
 #include <string>
 

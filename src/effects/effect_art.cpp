@@ -1,4 +1,4 @@
-#include "tiles/effect_art.h"
+#include "effects/effect_art.h"
 
 #include "engine/render/procedural_art.h"
 #include "engine/render/sprite_atlas.h"

@@ -1,4 +1,4 @@
-#include "tiles/effect_support.h"
+#include "effects/effect_support.h"
 
 #include "engine/core/game_object.h"
 #include "engine/render/renderer.h"

@@ -1,8 +1,8 @@
-#include "tiles/pat_bomb_color_lightning.h"
+#include "effects/pat_bomb_color_lightning.h"
 
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/tweens.h"
-#include "tiles/effect_support.h"
 
 namespace km {
 

@@ -1,15 +1,15 @@
-#include "tiles/game_snake_manager.h"
+#include "paths/game_snake_manager.h"
 
 #include "board/game_constants.h"
 #include "board/game_layer.h"
+#include "effects/effect_art.h"
 #include "engine/core/game_object.h"
 #include "engine/core/prefabs.h"
 #include "engine/core/random.h"
 #include "engine/render/sorting_layers.h"
 #include "engine/render/sprite_renderer.h"
 #include "levels/game_layout.h"
-#include "tiles/effect_art.h"
-#include "tiles/game_snake.h"
+#include "paths/game_snake.h"
 
 #include <cmath>
 

@@ -1,7 +1,8 @@
-#include "tiles/game_path_manager.h"
+#include "paths/game_path_manager.h"
 
 #include "board/game_layer.h"
 #include "board/game_world.h"
+#include "effects/effect_art.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/prefabs.h"
@@ -10,7 +11,6 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
 #include "levels/game_layout.h"
-#include "tiles/effect_art.h"
 #include "tiles/tile.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "tiles/pat_tile_shuffle.h"
+#include "effects/pat_tile_shuffle.h"
 
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
-#include "tiles/effect_support.h"
 
 namespace km {
 

@@ -1,7 +1,7 @@
 #include "board/board_test_support.h"
 #include "engine/core/game_object.h"
 #include "engine/render/animator.h"
-#include "tiles/game_path_manager.h"
+#include "paths/game_path_manager.h"
 #include "tiles/tile.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tiles/effect_lifetime.h"
+#include "effects/effect_lifetime.h"
 
 #include "engine/core/game_object.h"
 #include "engine/render/particle_system.h"

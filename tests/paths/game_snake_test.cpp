@@ -1,8 +1,8 @@
 #include "board/board_test_support.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object_ref.h"
-#include "tiles/game_snake.h"
-#include "tiles/game_snake_manager.h"
+#include "paths/game_snake.h"
+#include "paths/game_snake_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tiles/game_snake.h"
+#include "paths/game_snake.h"
 
 #include "board/game_constants.h"
 #include "board/game_layer.h"
@@ -10,7 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
-#include "tiles/game_snake_manager.h"
+#include "paths/game_snake_manager.h"
 #include "tiles/tile_block_cake.h"
 
 #include <algorithm>

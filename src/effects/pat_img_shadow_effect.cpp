@@ -1,4 +1,4 @@
-#include "tiles/pat_img_shadow_effect.h"
+#include "effects/pat_img_shadow_effect.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"

@@ -1,4 +1,4 @@
-#include "tiles/pat_tile_destroy.h"
+#include "effects/pat_tile_destroy.h"
 
 #include "engine/core/game_object.h"
 #include "engine/render/particle_system.h"

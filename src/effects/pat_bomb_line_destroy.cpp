@@ -1,4 +1,4 @@
-#include "tiles/pat_bomb_line_destroy.h"
+#include "effects/pat_bomb_line_destroy.h"
 
 #include "board/room.h"
 #include "engine/core/game_object.h"

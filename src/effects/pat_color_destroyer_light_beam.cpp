@@ -1,8 +1,8 @@
-#include "tiles/pat_color_destroyer_light_beam.h"
+#include "effects/pat_color_destroyer_light_beam.h"
 
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/tweens.h"
-#include "tiles/effect_support.h"
 
 namespace km {
 

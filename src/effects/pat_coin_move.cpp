@@ -1,9 +1,9 @@
-#include "tiles/pat_coin_move.h"
+#include "effects/pat_coin_move.h"
 
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
-#include "tiles/effect_support.h"
 
 namespace km {
 

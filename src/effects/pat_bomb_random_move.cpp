@@ -1,10 +1,10 @@
-#include "tiles/pat_bomb_random_move.h"
+#include "effects/pat_bomb_random_move.h"
 
+#include "effects/effect_support.h"
 #include "engine/core/game_object.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/tween/tweens.h"
-#include "tiles/effect_support.h"
 
 #include <cmath>
 
