@@ -12,6 +12,7 @@
 #include "online/qm7_params.h"
 #include "progress/player.h"
 #include "shell/game_gui.h"
+#include "shell/leader_board_scene.h"
 #include "shell/loading.h"
 #include "shell/main_scene.h"
 #include "shell/shell_dialogs.h"
@@ -49,6 +50,7 @@ inline std::vector<std::string> Dialogs() {
     names.emplace_back(GameGUI::kPauseDialog);
     names.insert(names.end(), std::begin(AdsLayer::kDialogNames), std::end(AdsLayer::kDialogNames));
     names.insert(names.end(), {"SettingsDialog", "HelpSettingsDialog", "AchievementDetailsDialog"});
+    names.insert(names.end(), {LeaderBoardScene::kChangeNameDialog, LeaderBoardScene::kHelpDialog});
     return names;
 }
 
@@ -130,6 +132,7 @@ inline void RegisterScenes(bool withCloud = true) {
         GameScene::SetRoom(player.currentStage, player.gameLevel);
     });
     MainScene::SetCloudBusy([] { return AWSManager::isBusy; });
+    LeaderBoardScene::askForBoards = withCloud;
 }
 
 } // namespace km::CommandNames

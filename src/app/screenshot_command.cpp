@@ -9,6 +9,7 @@
 #include "app/option_checks.h"
 #include "app/pixel_size.h"
 #include "app/player_session.h"
+#include "app/sample_leaderboards.h"
 #include "board/game_constants.h"
 #include "board/game_scene.h"
 #include "engine/core/application.h"
@@ -217,6 +218,10 @@ int Run(const Options& options, bool ownDataFolder) {
         }
         if (!ownDataFolder && scene == ViewDirector::kLevelScene) {
             SampleProgress(1, 9);
+        } else if (!ownDataFolder &&
+                   (scene == ViewDirector::kLeaderBoardScene || scene == ViewDirector::kRankingScene)) {
+            SampleProgress(2, 5);
+            SampleLeaderboards::Write(*Player::Instance());
         } else if (!ownDataFolder && scene == ViewDirector::kStageCompletedScene) {
             SampleProgress(3, 10);
             MazeRoute::CompleteStage(*Player::Instance());

@@ -15,9 +15,11 @@
 #include "shell/achievement_scene.h"
 #include "shell/game_gui.h"
 #include "shell/help_scene.h"
+#include "shell/leader_board_scene.h"
 #include "shell/level_scene.h"
 #include "shell/loading.h"
 #include "shell/main_scene.h"
+#include "shell/ranking_scene.h"
 #include "shell/settings_dialog.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_ui.h"
@@ -114,21 +116,6 @@ std::string ToMainMenu() {
 
 std::vector<InfoScreen> Screens() {
     return {
-        {ViewDirector::kLeaderBoardScene,
-         "LBTitle",
-         "LBComingSoon",
-         ToMainMenu,
-         [] {
-             return std::vector<ExtraButton>{
-                 {"LBBtnRanking", [] { Director()->ChangeState(ViewDirector::fsmRankingScene); }, {}}};
-         },
-         {}},
-        {ViewDirector::kRankingScene,
-         "RKTitle",
-         "RKComingSoon",
-         [] { return std::string(ViewDirector::fsmLeaderBoardScene); },
-         {},
-         {}},
         {ViewDirector::kLevelGeneratorScene, "GNTitle", "GNComingSoon", ToMainMenu, {}, {}},
     };
 }
@@ -182,6 +169,8 @@ void ShellScenes::RegisterAll() {
     SettingsDialog::Register();
     AchievementScene::Register();
     HelpScene::Register();
+    LeaderBoardScene::Register();
+    RankingScene::Register();
     for (const InfoScreen& screen : Screens()) {
         SceneManager::RegisterScene(screen.scene, [screen](Scene&) { BuildInfoScreen(screen); });
     }

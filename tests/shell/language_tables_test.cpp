@@ -37,7 +37,7 @@ std::string WithoutComments(const std::string& code) {
 // The shape of a text key: a screen's prefix and an UpperCamel name.
 const std::regex& KeyLiteral() {
     static const std::regex literal(
-        R"re("((?:Txt|MM|LS|LB|RK|SC|ST|AC|HP|GN|LD|DL|LC|CM)[A-Z][A-Za-z0-9]*)")re");
+        R"re("((?:Txt|MM|LS|LB|RK|SC|ST|AC|HP|GN|LD|DL|LC|CM|CN)[A-Z][A-Za-z0-9]*)")re");
     return literal;
 }
 
