@@ -33,7 +33,7 @@ ChangeNameDialog::RESULT ChangeNameDialog::ApplyName(const std::string& typed) {
     // The whole typed text is checked, so a word is not let through by the cut or by a byte
     // that cleaning drops.
     if (HasBlockedWord(typed) || HasBlockedWord(name)) {
-        return RESULT::REFUSED;
+        return RESULT::BLOCKED;
     }
     Player* player = Player::Instance();
     if (name == player->tqPlayerName) {
@@ -99,7 +99,7 @@ void ChangeNameDialog::BtnOKClicked() {
         return;
     }
     const std::string typed = inputField ? inputField->text() : std::string();
-    if (ApplyName(typed) == RESULT::REFUSED) {
+    if (ApplyName(typed) == RESULT::BLOCKED) {
         MessageDialog::ShowDialogWithMessage(TQLocalizationManager::Text("TxtError"),
                                              TQLocalizationManager::Text("CNInvalidName"), true);
         return;

@@ -16,7 +16,7 @@ class TextInput;
 
 class ChangeNameDialog : public TQDialog {
 public:
-    enum class RESULT { CHANGED = 0, UNCHANGED = 1, REFUSED = 2 };
+    enum class RESULT { CHANGED = 0, UNCHANGED = 1, BLOCKED = 2 };
 
     ObjectRef<Text> placeHolder;
     ObjectRef<TextInput> inputField;

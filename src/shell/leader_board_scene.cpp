@@ -15,6 +15,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_list.h"
 #include "engine/ui/text.h"
+#include "foundation/tq_storage.h"
 #include "online/aws_manager.h"
 #include "progress/player.h"
 #include "shell/change_name_dialog.h"
@@ -535,8 +536,11 @@ void LeaderBoardScene::Update() {
     }
     if (!Downloading()) {
         spin->gameObject()->SetActive(false);
-        const AWSManager* aws = AWSManager::ExistingInstance();
-        requestFailed = aws != nullptr && aws->Failures() > failuresAtRequest;
+        // A download that ended without a new download time did not get the board.
+        requestFailed =
+            awaitingDownload &&
+            TQStorage::GetString(AWSManager::DownloadTimeKey(Span(leaderboardTime))) == downloadTimeAtRequest;
+        awaitingDownload = false;
         RefreshLeaderBoard();
         return;
     }
@@ -550,9 +554,10 @@ void LeaderBoardScene::ChooseSpan(LEADERBOARD_TIME time) {
     }
     leaderboardTime = time;
     requestFailed = false;
+    awaitingDownload = false;
     AWSManager* aws = AWSManager::ExistingInstance();
     if (aws != nullptr && askForBoards && AWSManager::Configured()) {
-        failuresAtRequest = aws->Failures();
+        downloadTimeAtRequest = TQStorage::GetString(AWSManager::DownloadTimeKey(Span(time)));
         switch (time) {
         case LEADERBOARD_TIME::ALLTIME:
             aws->DownloadQM7Leaderboard_AllTime();
@@ -564,6 +569,7 @@ void LeaderBoardScene::ChooseSpan(LEADERBOARD_TIME time) {
             aws->DownloadQM7Leaderboard_LastWeek(true);
             break;
         }
+        awaitingDownload = aws->Downloading(Span(time));
     }
     RefreshLeaderBoard();
 }

@@ -176,9 +176,10 @@ private:
 
     static inline LeaderBoardScene* instance = nullptr;
     std::array<std::optional<LeaderboardData>, 3> savedBoards;
-    // Failed cloud requests when the current span's download was asked for: more at its end
-    // means the server could not be reached.
-    int failuresAtRequest = 0;
+    // The span's download time when its download was asked for: unchanged at the end means the
+    // board did not come.
+    std::string downloadTimeAtRequest;
+    bool awaitingDownload = false;
     bool requestFailed = false;
     float spinTurn = 0.0f;
 };

@@ -1,11 +1,13 @@
 // The leaderboard and ranking screens: the rows a view of a small fixture board gives (the
 // player placed by value, the old entry, ties, the position estimated from the distribution),
 // the weekly countdown, and the screens driven headless through the director with a board file
-// in the data folder, by mouse and by keys, with the name dialog's cleaning and refusals.
+// in the data folder, by mouse and by keys, with the name dialog's cleaning and refusals; and a
+// board downloaded from a fake cloud on a loopback port while the screen is open.
 #include "cloud/utc_clock.h"
 #include "engine/core/game_object.h"
 #include "engine/core/settings.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/scroll_list.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_input.h"
@@ -20,8 +22,14 @@
 #include "shell/view_director.h"
 #include "shell_fixture.h"
 
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace km::test {
@@ -288,10 +296,10 @@ TEST_F(LeaderBoardSceneTest, TheNameDialogCleansTheTypedNameAndRefusesBlockedWor
         {"abcdefghijklmnopqrstuvwxyz1234", ChangeNameDialog::RESULT::CHANGED, "abcdefghijklmnopqrstuvwxy"},
         {repeat("\u00e4", 30), ChangeNameDialog::RESULT::CHANGED, umlauts},
         {" , | ", ChangeNameDialog::RESULT::UNCHANGED, umlauts},
-        {"Class", ChangeNameDialog::RESULT::REFUSED, umlauts},
-        {"bAsS player", ChangeNameDialog::RESULT::REFUSED, umlauts},
-        {"Wa\x01nker", ChangeNameDialog::RESULT::REFUSED, umlauts},
-        {"abcdefghijklmnopqrstuvwxyzShit", ChangeNameDialog::RESULT::REFUSED, umlauts},
+        {"Class", ChangeNameDialog::RESULT::BLOCKED, umlauts},
+        {"bAsS player", ChangeNameDialog::RESULT::BLOCKED, umlauts},
+        {"Wa\x01nker", ChangeNameDialog::RESULT::BLOCKED, umlauts},
+        {"abcdefghijklmnopqrstuvwxyzShit", ChangeNameDialog::RESULT::BLOCKED, umlauts},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChangeNameDialog::ApplyName(c.typed), c.result) << c.typed;
@@ -353,6 +361,123 @@ TEST_F(LeaderBoardSceneTest, TheRankingScreenListsTheBracketsInUseAndMarksThePla
     PressKey(Key::ENTER); // Back has the focus
     EXPECT_TRUE(
         FramesUntil([&] { return director->GetCurrentStateName() == ViewDirector::fsmLeaderBoardScene; }));
+}
+
+// Identity, functions and objects on one loopback port. Board downloads wait until Release, so
+// a test sees the screen while one is on its way; a key without a board answers `missing`.
+class FakeCloud {
+public:
+    FakeCloud() {
+        server.Post("/", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string target = req.get_header_value("X-Amz-Target");
+            if (target.find("GetId") != std::string::npos) {
+                res.set_content(R"({"IdentityId":"us-east-1:fake"})", "application/json");
+            } else if (target.find("GetCredentialsForIdentity") != std::string::npos) {
+                res.set_content(
+                    R"({"Credentials":{"AccessKeyId":"K","SecretKey":"S","SessionToken":"T","Expiration":4102444800}})",
+                    "application/json");
+            } else {
+                res.set_content(R"({"Items":[]})", "application/json");
+            }
+        });
+        server.Post(R"(/2015-03-31/functions/([^/]+)/invocations)",
+                    [](const httplib::Request&, httplib::Response& res) {
+                        res.set_content("{}", "application/json");
+                    });
+        server.Get(R"(/bucket/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+            const auto it = boards.find(req.matches[1]);
+            if (it == boards.end()) {
+                res.status = missing;
+                res.set_content("<Error><Code>NoSuchKey</Code></Error>", "application/xml");
+                return;
+            }
+            res.set_content(it->second, "text/plain");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~FakeCloud() {
+        Release();
+        server.stop();
+        thread.join();
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+    void Use() const {
+        const std::string url = "http://127.0.0.1:" + std::to_string(port);
+        Settings::Set("cloudEnabled", "true");
+        Settings::Set("IdentityPoolId", "us-east-1:pool");
+        Settings::Set("leaderboardBucket", "bucket");
+        Settings::Set("cloudTimeoutSeconds", "5");
+        for (const char* key : {"cloudIdentityEndpoint", "cloudFunctionsEndpoint", "cloudObjectsEndpoint",
+                                "cloudTableEndpoint"}) {
+            Settings::Set(key, url);
+        }
+    }
+
+    std::mutex mutex;
+    std::map<std::string, std::string> boards;
+    int missing = 404;
+
+private:
+    httplib::Server server;
+    std::thread thread;
+    std::condition_variable released;
+    bool open = false;
+    int port = 0;
+};
+
+// Frames until `done`, for work that ends on another thread: at most `seconds` of real time.
+bool FramesUntilAnswered(const std::function<bool()>& done, double seconds = 20.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        Application::RunFrame(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST_F(LeaderBoardSceneTest, ADownloadShowsRefreshingThenItsRowsAndAFailedOneSaysOffline) {
+    FakeCloud cloud;
+    cloud.boards[AWSManager::FileName(LB_SPAN::THISWEEK)] = kBoard;
+    cloud.missing = 500;
+    cloud.Use();
+    AWSManager::ResetForTests();
+    LeaderBoardScene::askForBoards = true;
+    player->thisWeekScore = 950;
+    player->thisWeekStar = 1;
+
+    Show(ViewDirector::fsmLeaderBoardScene);
+    LeaderBoardScene* scene = LeaderBoardScene::Instance();
+    EXPECT_TRUE(scene->loadingSpin->gameObject()->activeSelf()) << "this week's board is on its way";
+    EXPECT_EQ(scene->statusText->text, TQLocalizationManager::Text("LBTxtRefreshing"));
+    EXPECT_TRUE(ShownRows().empty());
+
+    cloud.Release();
+    ASSERT_TRUE(FramesUntilAnswered([&] { return !scene->loadingSpin->gameObject()->activeSelf(); }));
+    scene->btnScore->btnImage->onClick.Invoke();
+    Frames(2);
+    EXPECT_EQ(ShownRows(), (std::vector<std::string>{"#1 Kim 950", "#2 Ann 900", "#3 Cy 700"}));
+    EXPECT_EQ(scene->statusText->text, "") << "online and placed: nothing to say";
+    EXPECT_TRUE(std::filesystem::exists(folder / AWSManager::FileName(LB_SPAN::THISWEEK)))
+        << "kept for offline";
+
+    scene->btnLastWeek->btnImage->onClick.Invoke();
+    Frames(1);
+    ASSERT_TRUE(FramesUntilAnswered([&] { return !scene->loadingSpin->gameObject()->activeSelf(); }));
+    EXPECT_EQ(scene->statusText->text, TQLocalizationManager::Text("LBTxtNoBoardOffline"))
+        << "the server did not give last week's board";
+    EXPECT_EQ(Mine(), "--- Kim ---");
 }
 
 } // namespace
