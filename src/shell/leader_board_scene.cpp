@@ -8,6 +8,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/render/sprite_atlas.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -285,6 +286,17 @@ LBItem* LBItem::Create(GameObject* parent, const std::string& name, float width,
     placeIcon(star->gameObject());
     item->iconStar = star->gameObject();
 
+    if (!fixed) {
+        // Rows take the focus, so the arrow keys walk the list (the list follows); the player's
+        // own row opens the name dialog like the fixed row's button.
+        background->raycastTarget = true;
+        Button* button = root->AddComponent<Button>();
+        button->onClick.AddListener([item] {
+            if (item->row.me) {
+                item->BtnChangeNameClicked();
+            }
+        });
+    }
     if (fixed) {
         Button* rename =
             ShellUi::MenuButton(root, "BtnChangeName", "LBBtnChangeName", ShellUi::ButtonStyle::SECONDARY,
@@ -530,6 +542,7 @@ bool LeaderBoardScene::Downloading() const {
 }
 
 void LeaderBoardScene::Update() {
+    FollowFocus();
     Image* spin = loadingSpin.Get();
     if (spin == nullptr || !spin->gameObject()->activeSelf()) {
         return;
@@ -546,6 +559,39 @@ void LeaderBoardScene::Update() {
     }
     spinTurn = std::fmod(spinTurn + Time::unscaledDeltaTime() * kSpinTurnsPerSecond, 1.0f);
     spin->fillAmount = 0.15f + 0.85f * spinTurn;
+}
+
+void LeaderBoardScene::FollowFocus() {
+    FocusTarget* focus = Input::focus();
+    if (focus == lastFocus) {
+        return;
+    }
+    lastFocus = focus;
+    auto* button = dynamic_cast<Button*>(focus);
+    ScrollList* list = lbListView.Get();
+    if (button == nullptr || list == nullptr ||
+        button->transform()->parent() != list->content()->transform()) {
+        return;
+    }
+    // The row's place among the rows shown.
+    Transform* content = list->content()->transform();
+    int index = 0;
+    for (std::size_t i = 0; i < content->childCount(); ++i) {
+        GameObject* row = content->GetChild(i)->gameObject();
+        if (row == button->gameObject()) {
+            break;
+        }
+        if (row->activeSelf() && !row->destroyRequested()) {
+            ++index;
+        }
+    }
+    const float top = list->padding + static_cast<float>(index) * cellHeight;
+    const float bottom = top + LBItem::kHeight;
+    if (top < list->scrollOffset()) {
+        list->SetScrollOffset(top - list->padding);
+    } else if (bottom > list->scrollOffset() + list->viewportLength()) {
+        list->SetScrollOffset(bottom + list->padding - list->viewportLength());
+    }
 }
 
 void LeaderBoardScene::ChooseSpan(LEADERBOARD_TIME time) {

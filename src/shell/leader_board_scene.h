@@ -22,6 +22,7 @@
 namespace km {
 
 class Button;
+class FocusTarget;
 class GameObject;
 class Image;
 class ScrollList;
@@ -172,6 +173,8 @@ private:
     void ChooseSpan(LEADERBOARD_TIME time);
     void ChooseType(LEADERBOARD_TYPE type);
     void RefreshStatus();
+    // Keeps a row that the keys focused in view.
+    void FollowFocus();
     bool Downloading() const;
 
     static inline LeaderBoardScene* instance = nullptr;
@@ -181,6 +184,7 @@ private:
     std::string downloadTimeAtRequest;
     bool awaitingDownload = false;
     bool requestFailed = false;
+    FocusTarget* lastFocus = nullptr;
     float spinTurn = 0.0f;
 };
 

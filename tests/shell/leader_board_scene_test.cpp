@@ -273,6 +273,22 @@ TEST_F(LeaderBoardSceneTest, TheListScrollsToThePlayersRowOfALongBoard) {
     EXPECT_LE(list->scrollOffset(), rowTop) << "the row is not scrolled past";
     EXPECT_GE(list->scrollOffset() + list->viewportLength(), rowTop + LBItem::kHeight)
         << "the row is in view";
+
+    // The arrow keys walk down the rows from the tabs; the list follows the focused row.
+    const float firstInViewBottom = list->scrollOffset() + list->viewportLength();
+    for (int i = 0; i < 15; ++i) {
+        PressKey(Key::DOWN);
+    }
+    Frames(1);
+    auto* focused = dynamic_cast<Button*>(Input::focus());
+    ASSERT_NE(focused, nullptr);
+    LBItem* row = focused->GetComponent<LBItem>();
+    ASSERT_NE(row, nullptr) << "a row has the focus";
+    const float focusedTop =
+        list->padding + static_cast<float>(row->row.pos - 1) * LeaderBoardScene::cellHeight;
+    EXPECT_GT(focusedTop, firstInViewBottom) << "the keys went past the rows first in view";
+    EXPECT_LE(list->scrollOffset(), focusedTop);
+    EXPECT_GE(list->scrollOffset() + list->viewportLength(), focusedTop + LBItem::kHeight);
 }
 
 TEST_F(LeaderBoardSceneTest, TheNameDialogCleansTheTypedNameAndRefusesBlockedWords) {
