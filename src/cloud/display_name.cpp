@@ -28,7 +28,7 @@ std::string Upper(std::string_view text) {
 
 } // namespace
 
-std::string TypedDisplayName(const std::string& typed) {
+std::string CleanDisplayName(const std::string& typed) {
     std::string spaced = typed;
     for (char& c : spaced) {
         if (c == ',' || c == '|' || c == '\n' || c == '\r' || c == '<' || c == '>' || c == '/') {

@@ -17,7 +17,7 @@ std::string PlainDisplayName(const std::string& name);
 // A name the player typed, as it is stored: ",", "|", line breaks, "<", ">" and "/" become
 // spaces (they would break the stored lists and the rich text), spaces at both ends are trimmed,
 // then PlainDisplayName. Empty when nothing is left.
-std::string TypedDisplayName(const std::string& typed);
+std::string CleanDisplayName(const std::string& typed);
 
 // True when `name` holds one of the blocked words anywhere, in any letter case and with control
 // characters left out (so "Class" is refused for the word it contains). Check the whole typed

@@ -26,7 +26,7 @@ constexpr float kInputGap = 24.0f;
 } // namespace
 
 ChangeNameDialog::RESULT ChangeNameDialog::ApplyName(const std::string& typed) {
-    const std::string name = TypedDisplayName(typed);
+    const std::string name = CleanDisplayName(typed);
     if (name.empty()) {
         return RESULT::UNCHANGED;
     }
