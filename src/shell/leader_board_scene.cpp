@@ -46,6 +46,7 @@ constexpr float kTypeTabsTop = 196.0f;
 constexpr Vector2 kTypeTabSize{212.0f, 60.0f};
 constexpr float kTabGap = 12.0f;
 constexpr float kHighlightHeight = 6.0f;
+constexpr float kTabLabelMargin = 5.0f;
 constexpr float kCaptionTop = 264.0f;
 constexpr Vector2 kCaptionSize{640.0f, 46.0f};
 constexpr Vector2 kCaptionEffectSize{160.0f, 4.0f};
@@ -343,6 +344,10 @@ void LBItem::Setup(int pos, long long score, const std::string& name, bool me, L
     if (Button* button = changeName.Get()) {
         button->gameObject()->SetActive(me);
     }
+    // The star keeps its contrast on the player's accent row.
+    if (Text* star = iconStar->GetComponent<Text>()) {
+        star->color = me ? ShellUi::kAccentText : ShellUi::kAccent;
+    }
     iconKudos->SetActive(lbType == LEADERBOARD_TYPE::KUDOS);
     iconScore->SetActive(lbType == LEADERBOARD_TYPE::SCORE);
     iconStar->SetActive(lbType == LEADERBOARD_TYPE::STARS);
@@ -364,6 +369,10 @@ LeaderBoardGroupButton* LeaderBoardGroupButton::Create(GameObject* parent, const
     tab->text = button->label();
     if (Text* label = tab->text.Get()) {
         label->fontSize = ShellUi::kFontBody;
+        // Tabs are narrow: the label takes all but a thin margin, above the highlight bar.
+        RectTransform::Of(label->gameObject())
+            ->SetOffsets({kTabLabelMargin, kTabLabelMargin},
+                         {-kTabLabelMargin, -kTabLabelMargin - kHighlightHeight});
     }
     Image* bar = Image::Create(button->gameObject(), "Highlight", kTabOn);
     bar->raycastTarget = false;
@@ -414,8 +423,8 @@ void LeaderBoardScene::Awake() {
             rt->Place({0.5f, 0.0f}, {x, top + size.y / 2.0f}, size);
             rt->pivot = {0.5f, 0.5f};
             if (Text* label = tab->text.Get()) {
-                // The label fills the tab less the button's margins.
-                ShellUi::FitText(label, size - Vector2{24.0f, 24.0f});
+                ShellUi::FitText(label,
+                                 size - Vector2{2 * kTabLabelMargin, 2 * kTabLabelMargin + kHighlightHeight});
             }
             *into[i] = tab;
         }
