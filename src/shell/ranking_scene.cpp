@@ -55,13 +55,16 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The lines joined again, the one at `marked` (among the lines) in the accent colour.
+// The lines joined again, the one at `marked` (among the lines) in the accent colour. The
+// server's texts lose any "<" and ">" left in them, so they never mix with the marking.
 std::string Marked(const std::vector<std::string>& lines, int marked) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool mark = static_cast<int>(i) == marked;
-        text += (mark ? kMarkOpen : "") + lines[i] + (mark ? kMarkClose : "") +
-                (i + 1 < lines.size() ? "\n" : "");
+        std::string line = lines[i];
+        std::erase_if(line, [](char c) { return c == '<' || c == '>'; });
+        text +=
+            (mark ? kMarkOpen : "") + line + (mark ? kMarkClose : "") + (i + 1 < lines.size() ? "\n" : "");
     }
     return text;
 }

@@ -361,7 +361,7 @@ TEST_F(LeaderBoardSceneTest, TheRankingScreenListsTheBracketsInUseAndMarksThePla
     player->thisWeekScore = 3000000;
     player->thisWeekStar = 10;
     QM7_Params::Instance()->UpdateFromServer(
-        R"({"Item": {"GLOBAL_OBJECT_ID": "x", "RK_2_DESC": "Reserved"}})");
+        R"({"Item": {"GLOBAL_OBJECT_ID": "x", "RK_2_DESC": "Reserved", "RK_4_DESC": "Top <200"}})");
     Show(ViewDirector::fsmLeaderBoardScene);
     Show(ViewDirector::fsmRankingScene);
     auto* ranking = FindObjectOfType<RankingScene>();
