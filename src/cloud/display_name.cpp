@@ -1,59 +1,8 @@
 #include "cloud/display_name.h"
 
-#include <algorithm>
-#include <array>
 #include <cctype>
-#include <string_view>
 
 namespace km {
-
-namespace {
-
-constexpr std::array<std::string_view, 22> kBlockedWords = {
-    "Ass",    "Asshole", "Bitch",   "Cock",    "Cunt",   "Damn",    "Dick",  "Dickhead",
-    "Fuck",   "Fucker",  "Fucking", "Fuckyou", "Piss",   "Pissoff", "Pussy", "Shit",
-    "Shitty", "Suck",    "Sucker",  "Wank",    "Wanker", "Whore"};
-
-// Letters in upper case; control characters left out, as the stored name leaves them out.
-std::string Upper(std::string_view text) {
-    std::string upper;
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7f) {
-            upper += static_cast<char>(std::toupper(u));
-        }
-    }
-    return upper;
-}
-
-} // namespace
-
-std::string CleanDisplayName(const std::string& typed) {
-    std::string spaced = typed;
-    for (char& c : spaced) {
-        if (c == ',' || c == '|' || c == '\n' || c == '\r' || c == '<' || c == '>' || c == '/') {
-            c = ' ';
-        }
-    }
-    const std::size_t first = spaced.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    const std::size_t last = spaced.find_last_not_of(' ');
-    std::string plain = PlainDisplayName(spaced.substr(first, last - first + 1));
-    // Cutting at 25 characters may leave a space at the end.
-    while (!plain.empty() && plain.back() == ' ') {
-        plain.pop_back();
-    }
-    return plain;
-}
-
-bool HasBlockedWord(const std::string& name) {
-    const std::string upper = Upper(name);
-    return std::any_of(kBlockedWords.begin(), kBlockedWords.end(), [&upper](std::string_view word) {
-        return upper.find(Upper(word)) != std::string::npos;
-    });
-}
 
 std::string PlainDisplayName(const std::string& name) {
     std::string plain;
@@ -91,6 +40,46 @@ std::string PlainDisplayName(const std::string& name) {
         ++characters;
     }
     return cut;
+}
+
+} // namespace km
+
+namespace km {
+
+std::string CleanDisplayName(const std::string& typed) {
+    std::string text = typed;
+    for (char& c : text) {
+        if (c == ',' || c == '|' || c == '\n' || c == '\r' || c == '<' || c == '>' || c == '/') {
+            c = ' ';
+        }
+    }
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return PlainDisplayName(text);
+}
+
+bool HasBlockedWord(const std::string& name) {
+    static const char* const kBlocked[] = {"Ass",    "Asshole",  "Bitch",  "Cock",   "Cunt",    "Damn",
+                                           "Dick",   "Dickhead", "Fuck",   "Fucker", "Fucking", "Fuckyou",
+                                           "Piss",   "Pissoff",  "Pussy",  "Shit",   "Shitty",  "Suck",
+                                           "Sucker", "Wank",     "Wanker", "Whore"};
+    std::string upper = name;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (const char* word : kBlocked) {
+        std::string w = word;
+        for (char& c : w) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        if (upper.find(w) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace km

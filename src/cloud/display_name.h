@@ -14,14 +14,17 @@ constexpr std::size_t kMaxDisplayNameLength = 25;
 // not start a whole UTF-8 character dropped, cut to kMaxDisplayNameLength characters.
 std::string PlainDisplayName(const std::string& name);
 
-// A name the player typed, as it is stored: ",", "|", line breaks, "<", ">" and "/" become
-// spaces (they would break the stored lists and the rich text), spaces at both ends are trimmed,
-// then PlainDisplayName. Empty when nothing is left.
+} // namespace km
+
+namespace km {
+
+// A typed name as the game keeps it: ",", "|", line breaks, "<", ">" and "/" become spaces, the
+// ends are trimmed and the rest cut to kMaxDisplayNameLength characters (empty when nothing is
+// left).
 std::string CleanDisplayName(const std::string& typed);
 
-// True when `name` holds one of the blocked words anywhere, in any letter case and with control
-// characters left out (so "Class" is refused for the word it contains). Check the whole typed
-// name, before it is cut to length.
+// Whether `name` contains one of the blocked words, as a substring and ignoring case (so a name
+// such as "Class" is refused too).
 bool HasBlockedWord(const std::string& name);
 
 } // namespace km
