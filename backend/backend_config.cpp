@@ -59,6 +59,10 @@ BackendConfig BackendConfig::FromSettings() {
     c.topPlayers = static_cast<int>(std::clamp(Number("backendTopPlayers", 100), 1LL, 10000LL));
     c.rangeBuckets = static_cast<int>(std::clamp(Number("backendRangeBuckets", 20), 1LL, 1000LL));
     c.maxRoomScore = std::max(1LL, Number("backendMaxRoomScore", 5000000));
+    c.accounts.secret = Settings::GetOr("backendAccountSecret", "");
+    c.accounts.tokenSeconds = std::clamp(Number("backendTokenSeconds", 2592000), 60LL, 31536000LL);
+    c.accounts.iterations =
+        static_cast<int>(std::clamp(Number("backendPasswordIterations", 600000), 100000LL, 10000000LL));
     return c;
 }
 

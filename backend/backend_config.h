@@ -3,6 +3,7 @@
 // service key it signs with, and the tuning of uploads and boards.
 #pragma once
 
+#include "backend/accounts.h"
 #include "cloud/service_clients.h"
 
 #include <string>
@@ -22,6 +23,7 @@ struct BackendConfig {
     int topPlayers = 100;
     int rangeBuckets = 20;
     long long maxRoomScore = 5000000;
+    AccountSettings accounts;
 
     static BackendConfig FromSettings();
 };

@@ -202,13 +202,18 @@ std::string LinkKey(const char* provider, const std::string& id) {
     return std::string(provider) + ":" + id;
 }
 
+// The payload field that carries the sign-in token of a provider-4 (keymaze account) id.
+constexpr const char* kTokenField = "GOAccountToken";
+
 constexpr std::array<std::pair<const char*, const char*>, 4> kProviders = {
     {{"FB", "FBPlayerId"}, {"TW", "TWPlayerId"}, {"AP", "APPlayerId"}, {"GO", "GOPlayerId"}}};
 
 } // namespace
 
 std::string CleanName(const std::string& name) {
-    return PlainDisplayName(name);
+    // The game's own rule again: a modified client cannot store what the game would refuse.
+    const std::string clean = CleanDisplayName(PlainDisplayName(name));
+    return HasBlockedWord(clean) ? std::string() : clean;
 }
 
 bool Functions::Known(const std::string& function) {
@@ -219,7 +224,9 @@ bool Functions::Known(const std::string& function) {
                                                 "QM7_DeletePlayerRecord_v1",
                                                 "QM7_CheckThisWeekLeaderboardRecord_v3",
                                                 "QM7_CheckLastWeekLeaderboardRecord_v3",
-                                                "QM7_GetParams"};
+                                                "QM7_GetParams",
+                                                "KM_AccountSignIn",
+                                                "KM_AccountSession"};
     return names.count(function) > 0;
 }
 
@@ -242,7 +249,7 @@ std::pair<long long, long long> Functions::LastWeek(const Item& record, std::tim
 }
 
 FunctionOutcome Functions::Invoke(const std::string& function, const std::string& identity,
-                                  const std::string& payload, std::time_t now) {
+                                  const std::string& payload, std::time_t now, const std::string& address) {
     try {
         const auto p = nlohmann::json::parse(payload, nullptr, false);
         if (!p.is_object()) {
@@ -255,8 +262,15 @@ FunctionOutcome Functions::Invoke(const std::string& function, const std::string
         const bool onePlayer =
             function == "updateQM7Record" || function == "QM7_CheckThisWeekLeaderboardRecord_v3" ||
             function == "QM7_CheckLastWeekLeaderboardRecord_v3" || function == "QM7_GetParams";
-        std::shared_lock shared(accounts, std::defer_lock);
-        std::unique_lock exclusive(accounts, std::defer_lock);
+        // Accounts keep their own lock, and a password hash must not hold up everyone else.
+        if (function == "KM_AccountSignIn") {
+            return AccountSignIn(p, address, now);
+        }
+        if (function == "KM_AccountSession") {
+            return AccountSession(p, now);
+        }
+        std::shared_lock shared(linking, std::defer_lock);
+        std::unique_lock exclusive(linking, std::defer_lock);
         std::unique_lock stripe(players[std::hash<std::string>{}(Text(p, "PlayerId")) % kStripes],
                                 std::defer_lock);
         if (onePlayer) {
@@ -272,13 +286,13 @@ FunctionOutcome Functions::Invoke(const std::string& function, const std::string
             return Login(identity, p, now);
         }
         if (function == "QM7_RestoreFromServer_v2") {
-            return Restore(identity, p);
+            return Restore(identity, p, now);
         }
         if (function == "QM7_SocialMediaLogout_v2") {
-            return Logout(identity, p);
+            return Logout(identity, p, now);
         }
         if (function == "QM7_DeletePlayerRecord_v1") {
-            return Delete(identity, p);
+            return Delete(identity, p, now);
         }
         if (function == "QM7_CheckThisWeekLeaderboardRecord_v3") {
             return CheckWeek(identity, p, now, false);
@@ -327,16 +341,55 @@ FunctionOutcome Functions::UpdateRecord(const std::string& identity, const nlohm
     return Ok(newWeek ? "NEWRECORD," + tokens : tokens);
 }
 
+std::string Functions::VerifiedAccount(const nlohmann::json& p, const std::string& accountId,
+                                       std::time_t now) {
+    std::string why;
+    const auto verified = accounts.Verify(Text(p, kTokenField), now, &why);
+    if (!verified) {
+        throw Refusal(why);
+    }
+    if (*verified != accountId) {
+        throw Refusal("the sign-in token belongs to another account");
+    }
+    return *verified;
+}
+
+FunctionOutcome Functions::AccountSignIn(const nlohmann::json& p, const std::string& address,
+                                         std::time_t now) {
+    const SignInResult r = accounts.SignIn(Text(p, "AccountName"), Text(p, "Password"), address, now);
+    if (!r.ok) {
+        throw Refusal(r.error);
+    }
+    return Ok({{"AccountId", r.accountId},
+               {"AccountName", r.accountName},
+               {"Token", r.token},
+               {"ExpiresAt", static_cast<long long>(r.expiresAt)},
+               {"Created", r.created}});
+}
+
+FunctionOutcome Functions::AccountSession(const nlohmann::json& p, std::time_t now) {
+    const SignInResult r = accounts.Renew(Text(p, kTokenField), now);
+    if (!r.ok) {
+        throw Refusal(r.error);
+    }
+    return Ok({{"AccountId", r.accountId},
+               {"AccountName", r.accountName},
+               {"Token", r.token},
+               {"ExpiresAt", static_cast<long long>(r.expiresAt)}});
+}
+
 FunctionOutcome Functions::Login(const std::string& identity, const nlohmann::json& p, std::time_t now) {
     const long long loginType = Whole(p, "LoginType");
-    const char* provider = loginType == 3 ? "AP" : loginType == 4 ? "GO" : nullptr;
-    if (provider == nullptr) {
-        throw Refusal("only Apple (3) and Google (4) sign-ins are linked");
+    if (loginType != 4) {
+        // Nothing here can prove an id of another provider: a self-asserted one links nothing.
+        throw Refusal("only keymaze account sign-ins (4) are linked");
     }
-    const std::string providerId = Text(p, loginType == 3 ? "APPlayerId" : "GOPlayerId");
+    const char* provider = "GO";
+    const std::string providerId = Text(p, "GOPlayerId");
     if (!ValidId(providerId, kMaxProviderIdLength)) {
         throw Refusal("the provider id is missing or malformed");
     }
+    VerifiedAccount(p, providerId, now);
     const std::string key = LinkKey(provider, providerId);
     if (const auto link = tables.Get(kLinksTable, key)) {
         if (auto record = tables.Get(kRecordsTable, link->value("PlayerId", std::string()))) {
@@ -353,42 +406,46 @@ FunctionOutcome Functions::Login(const std::string& identity, const nlohmann::js
         if (!BoundTo(*found, identity)) {
             throw Refusal("the record belongs to another player");
         }
+        if (const std::string linked = found->value("GOPlayerId", std::string());
+            !linked.empty() && linked != providerId && tables.Get(kLinksTable, LinkKey(provider, linked))) {
+            throw Refusal("this player's record is linked to another account; sign out first");
+        }
         record = *found;
     } else {
         record = {{"PlayerId", playerId}, {"Identities", identity}};
         RollWeek(record, now);
     }
     TakeProgress(record, p);
-    record[loginType == 3 ? "APPlayerId" : "GOPlayerId"] = providerId;
+    record["GOPlayerId"] = providerId;
     tables.Put(kRecordsTable, record);
     tables.Put(kLinksTable, {{"ProviderKey", key}, {"PlayerId", playerId}});
     return Ok({{"Item", PublicItem(record)}});
 }
 
-FunctionOutcome Functions::Restore(const std::string& identity, const nlohmann::json& p) {
-    for (const char* provider : {"AP", "GO"}) {
-        const std::string id = Text(p, provider == std::string("AP") ? "APPlayerId" : "GOPlayerId");
-        if (id.empty()) {
-            continue;
-        }
-        const auto link = tables.Get(kLinksTable, LinkKey(provider, id));
-        if (!link) {
-            continue;
-        }
-        const auto record = tables.Get(kRecordsTable, link->value("PlayerId", std::string()));
-        if (record && BoundTo(*record, identity)) {
-            return Ok({{"Item", PublicItem(*record)}});
-        }
+FunctionOutcome Functions::Restore(const std::string& identity, const nlohmann::json& p, std::time_t now) {
+    const std::string id = Text(p, "GOPlayerId");
+    if (id.empty()) {
+        throw Refusal("no keymaze account is signed in");
+    }
+    VerifiedAccount(p, id, now);
+    const auto link = tables.Get(kLinksTable, LinkKey("GO", id));
+    const auto record =
+        link ? tables.Get(kRecordsTable, link->value("PlayerId", std::string())) : std::nullopt;
+    if (record && BoundTo(*record, identity)) {
+        return Ok({{"Item", PublicItem(*record)}});
     }
     throw Refusal("no record is linked to this sign-in on this device");
 }
 
-FunctionOutcome Functions::Logout(const std::string& identity, const nlohmann::json& p) {
+FunctionOutcome Functions::Logout(const std::string& identity, const nlohmann::json& p, std::time_t now) {
     int unlinked = 0;
     for (const auto& [provider, field] : kProviders) {
         const std::string id = Text(p, field);
         if (id.empty()) {
             continue;
+        }
+        if (std::string(provider) == "GO") {
+            VerifiedAccount(p, id, now);
         }
         const std::string key = LinkKey(provider, id);
         const auto link = tables.Get(kLinksTable, key);
@@ -407,14 +464,26 @@ FunctionOutcome Functions::Logout(const std::string& identity, const nlohmann::j
     return Ok("UNLINKED:" + std::to_string(unlinked));
 }
 
-FunctionOutcome Functions::Delete(const std::string& identity, const nlohmann::json& p) {
+FunctionOutcome Functions::Delete(const std::string& identity, const nlohmann::json& p, std::time_t now) {
     const std::string playerId = PlayerIdOf(p);
+    // A named keymaze account goes too, but only with its own live token.
+    const std::string account = Text(p, "GOPlayerId");
+    if (!account.empty()) {
+        VerifiedAccount(p, account, now);
+    }
     const auto record = tables.Get(kRecordsTable, playerId);
+    if (record && !BoundTo(*record, identity)) {
+        throw Refusal("the record belongs to another player");
+    }
+    if (!account.empty()) {
+        if (const auto link = tables.Get(kLinksTable, LinkKey("GO", account));
+            link && link->value("PlayerId", std::string()) != playerId) {
+            throw Refusal("the account is linked to another player's record");
+        }
+        accounts.Remove(account);
+    }
     if (!record) {
         return Ok("DELETED:0");
-    }
-    if (!BoundTo(*record, identity)) {
-        throw Refusal("the record belongs to another player");
     }
     for (const auto& [provider, field] : kProviders) {
         for (const std::string& id : {record->value(field, std::string()), Text(p, field)}) {

@@ -5,6 +5,7 @@
 // UTC (the clock the handlers are given).
 #pragma once
 
+#include "backend/accounts.h"
 #include "backend/stores.h"
 
 #include <array>
@@ -28,12 +29,15 @@ struct FunctionOutcome {
 
 class Functions {
 public:
-    Functions(TableStore& tables, long long maxRoomScore) : tables(tables), maxRoomScore(maxRoomScore) {}
+    Functions(TableStore& tables, long long maxRoomScore, AccountSettings accountSettings = {})
+        : tables(tables), maxRoomScore(maxRoomScore), accounts(tables, std::move(accountSettings)) {}
 
     static bool Known(const std::string& function);
-    // Runs `function` for `identityId` with the payload text, at `now` (UTC).
+    // Runs `function` for `identityId` with the payload text, at `now` (UTC); `address` is the
+    // caller's network address where the doorway knows it (sign-in bursts are limited by it).
     FunctionOutcome Invoke(const std::string& function, const std::string& identityId,
-                           const std::string& payload, std::time_t now);
+                           const std::string& payload, std::time_t now, const std::string& address = "");
+    Accounts& AccountStore() { return accounts; }
 
     // The weekly figures of a record for the week that holds `now`, and for the week before.
     static std::pair<long long, long long> ThisWeek(const Item& record, std::time_t now);
@@ -42,23 +46,30 @@ public:
 private:
     FunctionOutcome UpdateRecord(const std::string& identity, const nlohmann::json& p, std::time_t now);
     FunctionOutcome Login(const std::string& identity, const nlohmann::json& p, std::time_t now);
-    FunctionOutcome Restore(const std::string& identity, const nlohmann::json& p);
-    FunctionOutcome Logout(const std::string& identity, const nlohmann::json& p);
-    FunctionOutcome Delete(const std::string& identity, const nlohmann::json& p);
+    FunctionOutcome Restore(const std::string& identity, const nlohmann::json& p, std::time_t now);
+    FunctionOutcome Logout(const std::string& identity, const nlohmann::json& p, std::time_t now);
+    FunctionOutcome Delete(const std::string& identity, const nlohmann::json& p, std::time_t now);
     FunctionOutcome CheckWeek(const std::string& identity, const nlohmann::json& p, std::time_t now,
                               bool last);
     FunctionOutcome GetParams();
+    FunctionOutcome AccountSignIn(const nlohmann::json& p, const std::string& address, std::time_t now);
+    FunctionOutcome AccountSession(const nlohmann::json& p, std::time_t now);
+    // The account id behind a provider-4 id of the payload: its token must be live and be that
+    // account's; throws a refusal otherwise.
+    std::string VerifiedAccount(const nlohmann::json& p, const std::string& accountId, std::time_t now);
 
     TableStore& tables;
     long long maxRoomScore;
+    Accounts accounts;
     // Uploads and weekly checks of different players run side by side (one lock per stripe of
     // player ids); sign-in, sign-out and deletion, which touch links across records, run alone.
     static constexpr std::size_t kStripes = 64;
-    std::shared_mutex accounts;
+    std::shared_mutex linking;
     std::array<std::mutex, kStripes> players;
 };
 
-// A display name as stored: control characters and markup removed, at most 25 characters.
+// A display name as stored: control characters and markup removed, the separators the game
+// replaces made spaces, at most 25 characters; empty (so not stored) with a blocked word.
 std::string CleanName(const std::string& name);
 
 } // namespace km::backend

@@ -48,6 +48,10 @@ int Serve(int portOverride) {
         std::cerr << "keymaze-backend: the table or object service is not usable: " << error << "\n";
         return 1;
     }
+    if (config.accounts.secret.empty()) {
+        std::cerr << "keymaze-backend: backendAccountSecret is not set; sign-ins last only as long as this "
+                     "process\n";
+    }
     BackendServer server(config, tables, &objects);
     const int port = server.Bind();
     if (port <= 0) {
@@ -78,7 +82,7 @@ int RunFunction(std::string api, std::string function) {
     if (api.empty() || !Functions::Known(function)) {
         std::cerr
             << "keymaze-backend function-runtime: needs the runtime interface (--runtime-api) and one of "
-               "the eight function names (--function)\n";
+               "the function names (--function)\n";
         return 2;
     }
     BackendConfig config = BackendConfig::FromSettings();
@@ -91,7 +95,12 @@ int RunFunction(std::string api, std::string function) {
             std::getenv("AWS_SESSION_TOKEN") ? std::getenv("AWS_SESSION_TOKEN") : "";
     }
     ServiceTableStore tables(config.endpoints, config.serviceCredentials);
-    Functions functions(tables, config.maxRoomScore);
+    if (config.accounts.secret.empty()) {
+        std::cerr << "keymaze-backend function-runtime: backendAccountSecret must be set (every instance "
+                     "has to check the same tokens)\n";
+        return 2;
+    }
+    Functions functions(tables, config.maxRoomScore, config.accounts);
     FunctionRuntime runtime(api, function, functions);
     std::atomic<bool> stop{false};
     runtime.Run(stop);

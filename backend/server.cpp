@@ -50,7 +50,7 @@ bool PrepareStores(TableStore& tables, ObjectStore* objects, const std::string& 
     for (int attempt = 0; attempt < attempts; ++attempt) {
         bool ok = true;
         for (const TableSpec* table :
-             {&kRecordsTable, &kLinksTable, &kIdentitiesTable, &kVIPTable, &kParamsTable}) {
+             {&kRecordsTable, &kLinksTable, &kIdentitiesTable, &kVIPTable, &kParamsTable, &kAccountsTable}) {
             ok = ok && tables.Ensure(*table, error);
         }
         ok = ok && (objects == nullptr || objects->EnsureBucket(bucket, error));
@@ -65,7 +65,7 @@ bool PrepareStores(TableStore& tables, ObjectStore* objects, const std::string& 
 BackendServer::BackendServer(BackendConfig c, TableStore& t, ObjectStore* o)
     : config(std::move(c)), tables(t), objects(o),
       sessions(t, config.identityPoolId, config.endpoints.identityRegion, config.issuedKeyId),
-      functions(t, config.maxRoomScore), server(std::make_unique<httplib::Server>()) {
+      functions(t, config.maxRoomScore, config.accounts), server(std::make_unique<httplib::Server>()) {
     Routes();
 }
 
@@ -147,7 +147,7 @@ void BackendServer::Routes() {
             return;
         }
         const FunctionOutcome outcome =
-            functions.Invoke(function, session->identityId, req.body, UtcClock::Now());
+            functions.Invoke(function, session->identityId, req.body, UtcClock::Now(), req.remote_addr);
         if (outcome.failed) {
             res.set_header("X-Amz-Function-Error", "Unhandled");
         }

@@ -10,6 +10,7 @@
 #include "board/game_scene.h"
 #include "online/aws_manager.h"
 #include "online/qm7_params.h"
+#include "online/tq_sign_in_managers.h"
 #include "progress/player.h"
 #include "shell/game_gui.h"
 #include "shell/leader_board_scene.h"
@@ -125,6 +126,9 @@ inline void RegisterScenes(bool withCloud = true) {
     Loading::SetServicesReadyHook([withCloud] {
         if (withCloud) {
             AWSManager::AttachToProfile(); // the upload after every booked room, the cached boards
+            // The sign-in managers: the account's silent sign-in with its stored token.
+            TQGooglePlayManager::Instance()->Startup();
+            TQAppleIDManager::Instance()->Startup();
         }
         Player& player = *Player::Instance();
         PlayerSession::EnterStartingRoom(player);

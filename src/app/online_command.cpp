@@ -1,10 +1,12 @@
 // `keymaze online status|signin|signout|delete`: what the game's cloud client sees (endpoints,
 // identity, last upload, download and error) and the account operations the sign-in dialogs
 // start, run from the command line against the configured cloud.
+#include "app/account_command.h"
 #include "app/command_registry.h"
 #include "app/player_session.h"
 #include "foundation/tq_storage.h"
 #include "online/aws_manager.h"
+#include "online/tq_sign_in_managers.h"
 #include "progress/player.h"
 
 #include <nlohmann/json.hpp>
@@ -76,10 +78,6 @@ int RunRequest(const char* name, const std::function<void(AWSManager&, Player&)>
     return 0;
 }
 
-int ProviderNumber(const std::string& provider) {
-    return provider == "apple" ? 3 : provider == "google" ? 4 : 0;
-}
-
 const CommandInfo kOnlineCommand{
     "online", "The cloud client: its status, and sign-in, sign-out and deletion of the player's record",
     [](CLI::App& cmd, const GlobalOptions&) {
@@ -92,58 +90,50 @@ const CommandInfo kOnlineCommand{
         status->footer(kStatusLegend);
         status->callback([action, json] { *action = [json] { return Status(*json); }; });
 
+        // The sign-in commands of `keymaze account`, by their older names.
         auto provider = std::make_shared<std::string>();
-        auto id = std::make_shared<std::string>();
+        auto name = std::make_shared<std::string>();
         CLI::App* signin = cmd.add_subcommand(
-            "signin",
-            "Link a sign-in account id to the player's record and restore the record from the cloud");
-        signin->add_option("--provider", *provider, "apple or google")
+            "signin", "Sign in to a keymaze account (as keymaze account sign-in) and restore the cloud save");
+        signin->add_option("--provider", *provider, "google (the keymaze account) or apple")
             ->required()
             ->check(CLI::IsMember({"apple", "google"}));
-        signin->add_option("--id", *id, "The account's player id as the provider gives it")->required();
-        signin->callback([action, provider, id] {
-            *action = [provider, id] {
-                return RunRequest("signin", [&](AWSManager& aws, Player& player) {
-                    const int type = ProviderNumber(*provider);
-                    (type == 3 ? player.applePlayerId : player.googlePlayerId) = *id;
-                    player.dirtyFlag = true;
-                    player.SavePlayer();
-                    aws.GeneralQM7SocialMediaLogin(type);
-                });
+        signin->add_option("--name", *name, "The account name");
+        signin->add_option("--id", "No longer taken: an account id alone proves nothing");
+        signin->callback([action, provider, name, signin] {
+            *action = [provider, name, signin] {
+                if (*provider == "apple") {
+                    std::cerr
+                        << "keymaze online signin: Sign in with Apple is not supported on this platform\n";
+                    return 1;
+                }
+                if (name->empty() || signin->count("--id") > 0) {
+                    std::cerr << "keymaze online signin: sign in with --name NAME and the account's password "
+                                 "(an account id alone proves nothing)\n";
+                    return 1;
+                }
+                return AccountCommand::SignIn(*name);
             };
         });
 
-        CLI::App* signout =
-            cmd.add_subcommand("signout", "Unlink the provider's account from the player's record");
-        signout->add_option("--provider", *provider, "apple or google")
+        CLI::App* signout = cmd.add_subcommand(
+            "signout", "Unlink the account from the player's record (as keymaze account sign-out)");
+        signout->add_option("--provider", *provider, "google or apple")
             ->required()
             ->check(CLI::IsMember({"apple", "google"}));
         signout->callback([action, provider] {
             *action = [provider] {
-                return RunRequest("signout", [&](AWSManager& aws, Player& player) {
-                    const int type = ProviderNumber(*provider);
-                    std::string& field = type == 3 ? player.applePlayerId : player.googlePlayerId;
-                    // The id is kept as the backup the sign-out request names.
-                    TQStorage::SetString(type == 3 ? Player::kBkupApplePlayerId : Player::kBkupGooglePlayerId,
-                                         field);
-                    field.clear();
-                    player.dirtyFlag = true;
-                    player.SavePlayer();
-                    aws.GeneralQM7SocialMediaLogout(type);
-                });
+                if (*provider == "apple") {
+                    return RunRequest("signout",
+                                      [](AWSManager&, Player&) { TQAppleIDManager::Instance()->SignOut(); });
+                }
+                return AccountCommand::SignOut();
             };
         });
 
-        CLI::App* remove =
-            cmd.add_subcommand("delete", "Delete the player's record (and its sign-in links) in the cloud");
-        remove->callback([action] {
-            *action = [] {
-                return RunRequest("delete", [](AWSManager& aws, Player& player) {
-                    aws.GeneralQM7DeletePlayerRecord(player.tqPlayerId, player.fbPlayerId, player.twPlayerId,
-                                                     player.applePlayerId, player.googlePlayerId);
-                });
-            };
-        });
+        CLI::App* remove = cmd.add_subcommand(
+            "delete", "Delete the player's record (and its sign-in links) in the cloud, without asking");
+        remove->callback([action] { *action = [] { return AccountCommand::Delete(true); }; });
         cmd.footer(
             "Exit status: 0, 1 when the cloud is not configured or a request failed, 2 for bad options.");
         return [action] { return (*action) ? (*action)() : 2; };

@@ -12,6 +12,8 @@
 #include "progress/achievement_manager.h"
 #include "progress/player.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -244,50 +246,71 @@ PayloadProfile AWSManager::CurrentPayloadProfile() const {
     p.StageLevelInfo = player.CurrentStageLevelInfo();
     p.AchievementInfo = AchievementManager::Instance().CurrentAchievementInfo();
     p.TotalStar = player.totalStar;
+    p.GOAccountToken = TQStorage::GetString(kAccountToken);
     return p;
 }
 
 void AWSManager::CallFunction(const std::string& function, const std::string& payload,
-                              std::function<void(const std::string&)> onSuccess,
-                              std::function<void()> onEnd) {
+                              std::function<void(const std::string&)> onSuccess, std::function<void()> onEnd,
+                              OutcomeHandler onOutcome) {
     TQDebug::Log("Invoking " + function + " function in Lambda... ");
     if (!worker) {
+        if (onOutcome) {
+            onOutcome({false, false, "the cloud is off"});
+        }
         if (onEnd) {
             onEnd();
         }
         return;
     }
-    worker->Post([this, s = session, function, payload, onSuccess = std::move(onSuccess),
-                  onEnd = std::move(onEnd)](const std::atomic<bool>& stopping) -> CloudWorker::Completion {
-        std::string newIdentity;
-        Answer answer;
-        if (auto error = s->Ensure(stopping, &newIdentity)) {
-            answer.error = *error;
-        } else {
-            answer = FunctionClient::Invoke(s->endpoints, s->credentials, function, payload, &stopping);
-            s->Refused(answer.status);
-        }
-        return [this, answer, newIdentity, function, onSuccess, onEnd] {
-            if (!newIdentity.empty()) {
-                TQStorage::SetString(kCloudIdentityId, newIdentity);
-            }
-            if (answer.ok) {
-                NoteSuccess();
-                TQDebug::Log(function + " answer: " + answer.value.payload);
-                if (onSuccess) {
-                    onSuccess(answer.value.payload);
-                }
-            } else if (answer.status != 0) {
-                TQDebug::Log("Invoke Lambda function error");
-                NoteFailure(answer.error, true);
+    worker->Post(
+        [this, s = session, function, payload, onSuccess = std::move(onSuccess), onEnd = std::move(onEnd),
+         onOutcome = std::move(onOutcome)](const std::atomic<bool>& stopping) -> CloudWorker::Completion {
+            std::string newIdentity;
+            Answer answer;
+            if (auto error = s->Ensure(stopping, &newIdentity)) {
+                answer.error = *error;
             } else {
-                NoteFailure(function + ": " + answer.error, false);
+                answer = FunctionClient::Invoke(s->endpoints, s->credentials, function, payload, &stopping);
+                s->Refused(answer.status);
             }
-            if (onEnd) {
-                onEnd();
-            }
-        };
-    });
+            return [this, answer, newIdentity, function, onSuccess, onEnd, onOutcome] {
+                if (!newIdentity.empty()) {
+                    TQStorage::SetString(kCloudIdentityId, newIdentity);
+                }
+                Outcome outcome{answer.ok, answer.status != 0, answer.error};
+                if (answer.ok) {
+                    NoteSuccess();
+                    // The account functions answer a token: it is never written to the log.
+                    const bool secret = function.rfind("KM_Account", 0) == 0;
+                    TQDebug::Log(function +
+                                 " answer: " + (secret ? std::string("(withheld)") : answer.value.payload));
+                    if (onSuccess) {
+                        onSuccess(answer.value.payload);
+                    }
+                } else if (answer.status != 0) {
+                    TQDebug::Log("Invoke Lambda function error");
+                    // A refusal names its reason; the player is told it.
+                    const auto refusal = nlohmann::json::parse(answer.value.payload, nullptr, false);
+                    if (!answer.value.functionError.empty() && refusal.is_object() &&
+                        refusal.contains("errorMessage") && refusal["errorMessage"].is_string()) {
+                        outcome.error = refusal["errorMessage"].get<std::string>();
+                        NoteFailure(answer.error + ": " + outcome.error, true);
+                    } else {
+                        NoteFailure(outcome.error, true);
+                    }
+                } else {
+                    outcome.error = function + ": " + answer.error;
+                    NoteFailure(outcome.error, false);
+                }
+                if (onOutcome) {
+                    onOutcome(outcome);
+                }
+                if (onEnd) {
+                    onEnd();
+                }
+            };
+        });
 }
 
 void AWSManager::ApplyWeeklyAnswer(const std::string& answer, bool lastWeek) {
@@ -376,10 +399,13 @@ void AWSManager::DownloadQM7Params() {
                  [](const std::string& answer) { QM7_Params::Instance()->UpdateFromServer(answer); });
 }
 
-void AWSManager::GeneralQM7SocialMediaLogin(int loginType) {
+bool AWSManager::GeneralQM7SocialMediaLogin(int loginType, OutcomeHandler done) {
     TQDebug::Log("Processing GeneralQM7SocialMediaLogin " + std::to_string(loginType));
     if (!limitOccurrence.AllowToRun()) {
-        return;
+        if (done) {
+            done({false, false, "too many sign-ins in a short time; wait for the cooldown"});
+        }
+        return false;
     }
     AWS_QM7LoginType = loginType;
     Player& player = *Player::Instance();
@@ -396,45 +422,149 @@ void AWSManager::GeneralQM7SocialMediaLogin(int loginType) {
                 RestoreFromServer(answer);
                 ForceVIPPlayersDownload();
             },
-            [] { isBusy = false; });
-    } else {
-        TQDebug::Log("Social media not login, no need to restore from server");
+            [] { isBusy = false; }, std::move(done));
+        return true;
     }
+    TQDebug::Log("Social media not login, no need to restore from server");
+    if (done) {
+        done({false, false, "no account id to link"});
+    }
+    return false;
 }
 
-void AWSManager::GeneralQM7SocialMediaLogout(int logoutOption) {
+void AWSManager::GeneralQM7SocialMediaLogout(int logoutOption, OutcomeHandler done) {
     std::array<std::string, 4> ids;
     const std::array<const char*, 4> keys = {Player::kBkupFBPlayerId, Player::kBkupTWPlayerId,
                                              Player::kBkupApplePlayerId, Player::kBkupGooglePlayerId};
     if (logoutOption >= 1 && logoutOption <= 4) {
         ids[logoutOption - 1] = TQStorage::GetString(keys[logoutOption - 1]);
     }
-    GeneralQM7SocialMediaLogout(ids[0], ids[1], ids[2], ids[3]);
+    GeneralQM7SocialMediaLogout(ids[0], ids[1], ids[2], ids[3], std::move(done));
 }
 
 void AWSManager::GeneralQM7SocialMediaLogout(const std::string& fb, const std::string& tw,
-                                             const std::string& ap, const std::string& go) {
+                                             const std::string& ap, const std::string& go,
+                                             OutcomeHandler done) {
     isBusy = true;
     const std::string function = "QM7_SocialMediaLogout_v2";
     CallFunction(
         function,
-        CloudPayloads::Unlink(PlatformServices::Version(), Player::Instance()->tqPlayerId, fb, tw, go, ap),
+        CloudPayloads::Unlink(PlatformServices::Version(), Player::Instance()->tqPlayerId, fb, tw, go, ap,
+                              TQStorage::GetString(kAccountToken)),
         [function](const std::string& answer) { TQDebug::Log(function + " response: " + answer); },
-        [] { isBusy = false; });
+        [] { isBusy = false; }, std::move(done));
 }
 
 void AWSManager::GeneralQM7DeletePlayerRecord(const std::string& tqPlayerId, const std::string& fb,
                                               const std::string& tw, const std::string& ap,
-                                              const std::string& go) {
+                                              const std::string& go, OutcomeHandler done) {
     isBusy = true;
     const std::string function = "QM7_DeletePlayerRecord_v1";
     CallFunction(
-        function, CloudPayloads::Unlink(PlatformServices::Version(), tqPlayerId, fb, tw, go, ap),
+        function,
+        CloudPayloads::Unlink(PlatformServices::Version(), tqPlayerId, fb, tw, go, ap,
+                              TQStorage::GetString(kAccountToken)),
         [function](const std::string& answer) {
             TQDebug::Log(function + " response: " + answer);
             TQStorage::SetString(kCloudLastUpload, "");
         },
-        [] { isBusy = false; });
+        [] { isBusy = false; }, std::move(done));
+}
+
+void AWSManager::DeletePlayerAccount(OutcomeHandler done) {
+    Player& player = *Player::Instance();
+    // The profile's ids, or what a sign-out left behind, so a deletion after it still names them.
+    auto id = [](const std::string& current, const char* backup) {
+        return current.empty() ? TQStorage::GetString(backup) : current;
+    };
+    const std::string fb = id(player.fbPlayerId, Player::kBkupFBPlayerId);
+    const std::string tw = id(player.twPlayerId, Player::kBkupTWPlayerId);
+    const std::string ap = id(player.applePlayerId, Player::kBkupApplePlayerId);
+    const std::string go = id(player.googlePlayerId, Player::kBkupGooglePlayerId);
+    deletion = Deletion::Pending;
+    deletionError.clear();
+    GeneralQM7DeletePlayerRecord(player.tqPlayerId, fb, tw, ap, go,
+                                 [this, done = std::move(done)](const Outcome& outcome) {
+                                     if (!outcome.ok) {
+                                         deletion = Deletion::Failed;
+                                         deletionError = outcome.error;
+                                         if (done) {
+                                             done(outcome);
+                                         }
+                                         return;
+                                     }
+                                     Player& p = *Player::Instance();
+                                     p.GDPRUploadData = false;
+                                     const std::array<std::pair<std::string*, const char*>, 4> ids = {
+                                         {{&p.fbPlayerId, Player::kBkupFBPlayerId},
+                                          {&p.twPlayerId, Player::kBkupTWPlayerId},
+                                          {&p.applePlayerId, Player::kBkupApplePlayerId},
+                                          {&p.googlePlayerId, Player::kBkupGooglePlayerId}}};
+                                     for (const auto& [field, backup] : ids) {
+                                         if (!field->empty()) {
+                                             TQStorage::SetString(backup, *field);
+                                             field->clear();
+                                         }
+                                     }
+                                     TQStorage::DeleteKey(kAccountToken);
+                                     TQStorage::DeleteKey(kAccountName);
+                                     p.dirtyFlag = true;
+                                     p.SavePlayer();
+                                     deletion = Deletion::Confirmed;
+                                     if (done) {
+                                         done(outcome);
+                                     }
+                                 });
+}
+
+namespace {
+
+AWSManager::AccountAnswer ReadAccountAnswer(const std::string& text) {
+    AWSManager::AccountAnswer a;
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !j.contains("AccountId") || !j["AccountId"].is_string() || !j.contains("Token") ||
+        !j["Token"].is_string() || !ValidPlayerId(j["AccountId"].get<std::string>())) {
+        a.outcome = {false, true, "the sign-in answer is not usable"};
+        return a;
+    }
+    a.outcome = {true, true, ""};
+    a.accountId = j["AccountId"];
+    a.token = j["Token"];
+    a.accountName = j.value("AccountName", std::string());
+    a.created = j.value("Created", false);
+    return a;
+}
+
+} // namespace
+
+void AWSManager::AccountSignIn(const std::string& name, const std::string& password, AccountHandler done) {
+    auto answer = std::make_shared<AccountAnswer>();
+    CallFunction(
+        "KM_AccountSignIn", CloudPayloads::AccountSignIn(PlatformServices::Version(), name, password),
+        [answer](const std::string& text) { *answer = ReadAccountAnswer(text); }, {},
+        [answer, done](const Outcome& outcome) {
+            if (!outcome.ok) {
+                answer->outcome = outcome;
+            }
+            if (done) {
+                done(*answer);
+            }
+        });
+}
+
+void AWSManager::AccountSession(const std::string& token, AccountHandler done) {
+    auto answer = std::make_shared<AccountAnswer>();
+    CallFunction(
+        "KM_AccountSession", CloudPayloads::AccountSession(PlatformServices::Version(), token),
+        [answer](const std::string& text) { *answer = ReadAccountAnswer(text); }, {},
+        [answer, done](const Outcome& outcome) {
+            if (!outcome.ok) {
+                answer->outcome = outcome;
+            }
+            if (done) {
+                done(*answer);
+            }
+        });
 }
 
 void AWSManager::RestoreFromServer() {

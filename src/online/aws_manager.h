@@ -42,6 +42,10 @@ public:
     static constexpr const char* kCloudLastDownload = "CloudLastDownload";
     static constexpr const char* kCloudLastError = "CloudLastError";
     static constexpr int kVIPRefreshHours = 168;
+    // The keymaze account behind provider 4: its sign-in token (the encrypted store only) and
+    // the name it was signed in with.
+    static constexpr const char* kAccountToken = "KeymazeAccountToken";
+    static constexpr const char* kAccountName = "KeymazeAccountName";
 
     // The cloud settings in use; `Configured` is false when the cloud is switched off
     // ("cloudEnabled") or a setting it needs is empty.
@@ -75,15 +79,45 @@ public:
     void CheckThisWeekInformation();
     void CheckLastWeekInformation();
     void DownloadQM7Params();
-    void GeneralQM7SocialMediaLogin(int loginType);
-    void GeneralQM7SocialMediaLogout(int logoutOption);
+    // How a request ended, for the callers that report it: ok, or why not (`answered` false:
+    // no answer at all, the player is offline).
+    struct Outcome {
+        bool ok = false;
+        bool answered = false;
+        std::string error;
+    };
+    using OutcomeHandler = std::function<void(const Outcome&)>;
+    // True when the request was sent (an id to link and the rate limiter let it through).
+    bool GeneralQM7SocialMediaLogin(int loginType, OutcomeHandler done = {});
+    void GeneralQM7SocialMediaLogout(int logoutOption, OutcomeHandler done = {});
     void GeneralQM7SocialMediaLogout(const std::string& bkup_fbPlayerId, const std::string& bkup_twPlayerId,
                                      const std::string& bkup_applePlayerId,
-                                     const std::string& bkup_googlePlayerId);
+                                     const std::string& bkup_googlePlayerId, OutcomeHandler done = {});
     void GeneralQM7DeletePlayerRecord(const std::string& tqPlayerId, const std::string& bkup_fbPlayerId,
                                       const std::string& bkup_twPlayerId,
                                       const std::string& bkup_applePlayerId,
-                                      const std::string& bkup_googlePlayerId);
+                                      const std::string& bkup_googlePlayerId, OutcomeHandler done = {});
+
+    // The keymaze account's own requests: a sign-in with name and password, and a silent one
+    // with the stored token. Neither answer is logged (it holds the token).
+    struct AccountAnswer {
+        Outcome outcome;
+        std::string accountId;
+        std::string accountName;
+        std::string token;
+        bool created = false;
+    };
+    using AccountHandler = std::function<void(const AccountAnswer&)>;
+    void AccountSignIn(const std::string& name, const std::string& password, AccountHandler done);
+    void AccountSession(const std::string& token, AccountHandler done);
+
+    // Deleting the player's record: sent with the ids the profile holds (or their backups), and
+    // only a confirmed deletion clears them, the upload consent and the token; a failure keeps
+    // everything for a retry. `deletion` says how the last one went.
+    enum class Deletion { None, Pending, Confirmed, Failed };
+    void DeletePlayerAccount(OutcomeHandler done = {});
+    Deletion deletion = Deletion::None;
+    std::string deletionError;
     void RestoreFromServer();
     // Applies a restore answer: checked whole first, then applied all or nothing. True when the
     // record was usable (whether or not it was newer).
@@ -142,7 +176,8 @@ private:
     // Invokes `function`; `onSuccess` runs with the answer text on a 200 answer without a
     // function error, `onEnd` after every outcome.
     void CallFunction(const std::string& function, const std::string& payload,
-                      std::function<void(const std::string&)> onSuccess, std::function<void()> onEnd = {});
+                      std::function<void(const std::string&)> onSuccess, std::function<void()> onEnd = {},
+                      OutcomeHandler onOutcome = {});
     PayloadProfile CurrentPayloadProfile() const;
     void ApplyWeeklyAnswer(const std::string& answer, bool lastWeek);
     void NoteFailure(const std::string& what, bool answered);

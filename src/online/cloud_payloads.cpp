@@ -14,6 +14,14 @@ using Ordered = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxPlayerIdLength = 64;
 
+// A keymaze account id counts on the server only with its sign-in token, sent after the
+// fields the functions have always read.
+void WithToken(Ordered& j, const std::string& accountId, const std::string& token) {
+    if (!accountId.empty() && !token.empty()) {
+        j["GOAccountToken"] = token;
+    }
+}
+
 } // namespace
 
 std::string CloudPayloads::UpdateRecord(const std::string& version, const PayloadProfile& p,
@@ -54,6 +62,7 @@ std::string CloudPayloads::SocialMediaLogin(const std::string& version, const Pa
     j["APPlayerId"] = p.APPlayerId;
     j["GOPlayerId"] = p.GOPlayerId;
     j["LoginType"] = loginType;
+    WithToken(j, p.GOPlayerId, p.GOAccountToken);
     return j.dump();
 }
 
@@ -73,12 +82,13 @@ std::string CloudPayloads::RestoreFromServer(const std::string& version, const P
     j["StageLevelInfo"] = p.StageLevelInfo;
     j["AchievementInfo"] = p.AchievementInfo;
     j["TotalStar"] = p.TotalStar;
+    WithToken(j, p.GOPlayerId, p.GOAccountToken);
     return j.dump();
 }
 
 std::string CloudPayloads::Unlink(const std::string& version, const std::string& playerId,
                                   const std::string& fb, const std::string& tw, const std::string& go,
-                                  const std::string& ap) {
+                                  const std::string& ap, const std::string& accountToken) {
     Ordered j;
     j["ClientVersion"] = version;
     j["PlayerId"] = playerId;
@@ -86,6 +96,7 @@ std::string CloudPayloads::Unlink(const std::string& version, const std::string&
     j["TWPlayerId"] = tw;
     j["GOPlayerId"] = go;
     j["APPlayerId"] = ap;
+    WithToken(j, go, accountToken);
     return j.dump();
 }
 
@@ -93,6 +104,22 @@ std::string CloudPayloads::CheckWeek(const std::string& version, const std::stri
     Ordered j;
     j["ClientVersion"] = version;
     j["PlayerId"] = playerId;
+    return j.dump();
+}
+
+std::string CloudPayloads::AccountSignIn(const std::string& version, const std::string& name,
+                                         const std::string& password) {
+    Ordered j;
+    j["ClientVersion"] = version;
+    j["AccountName"] = name;
+    j["Password"] = password;
+    return j.dump();
+}
+
+std::string CloudPayloads::AccountSession(const std::string& version, const std::string& token) {
+    Ordered j;
+    j["ClientVersion"] = version;
+    j["GOAccountToken"] = token;
     return j.dump();
 }
 

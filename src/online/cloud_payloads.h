@@ -25,6 +25,7 @@ struct PayloadProfile {
     std::string StageLevelInfo;
     std::string AchievementInfo;
     int TotalStar = 0;
+    std::string GOAccountToken; // the keymaze account's sign-in token, with GOPlayerId
 };
 
 class CloudPayloads {
@@ -35,7 +36,12 @@ public:
     static std::string RestoreFromServer(const std::string& version, const PayloadProfile& p);
     // Sign-out and deletion carry the same fields.
     static std::string Unlink(const std::string& version, const std::string& playerId, const std::string& fb,
-                              const std::string& tw, const std::string& go, const std::string& ap);
+                              const std::string& tw, const std::string& go, const std::string& ap,
+                              const std::string& accountToken = "");
+    // The keymaze account's sign-in (name and password) and silent sign-in (its token).
+    static std::string AccountSignIn(const std::string& version, const std::string& name,
+                                     const std::string& password);
+    static std::string AccountSession(const std::string& version, const std::string& token);
     static std::string CheckWeek(const std::string& version, const std::string& playerId);
     static std::string GetParams(const std::string& version);
 };

@@ -1,6 +1,7 @@
 // The whole game against the real local stack (table and object emulators under Node, and
 // keymaze-backend), started by each test on free ports in a folder of its own and stopped at
 // the end: the programs run as a player and a developer would run them.
+#include "cloud/service_clients.h"
 #include "cloud/utc_clock.h"
 #include "engine/storage/data_folder_lock.h"
 
@@ -63,21 +64,24 @@ protected:
     }
 
     // Runs a shell command with the test's environment (the cloud on, the fake clock when set).
-    Result Shell(const std::string& command, const std::string& env = "") {
+    Result Shell(const std::string& command, const std::string& env = "", const std::string& input = "") {
         static int n = 0;
         const fs::path out = dir / ("out" + std::to_string(++n));
         const fs::path err = dir / ("err" + std::to_string(n));
+        const fs::path in = dir / ("in" + std::to_string(n));
+        std::ofstream(in) << input;
         std::string prefix = "env -u KEYMAZE_CLOUD_ENABLED KEYMAZE_BUILD=" + Quote(kBuild) + " ";
         if (fs::exists(clock)) {
             prefix += "KEYMAZE_CLOCK_FILE=" + Quote(clock.string()) + " ";
         }
         const std::string line = prefix + env + " timeout 120 " + command + " >" + Quote(out.string()) +
-                                 " 2>" + Quote(err.string()) + " </dev/null";
+                                 " 2>" + Quote(err.string()) + " <" + Quote(in.string());
         const int status = std::system(line.c_str());
         Result r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadAll(out);
         r.err = ReadAll(err);
+        fs::remove(in);
         return r;
     }
     Result Stack(const std::string& action) {
@@ -94,10 +98,11 @@ protected:
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         config = (dir / "local-stack.json").string();
     }
-    Result Keymaze(const std::string& folder, const std::string& args, const std::string& env = "") {
+    Result Keymaze(const std::string& folder, const std::string& args, const std::string& env = "",
+                   const std::string& input = "") {
         return Shell(Quote(kBuild + "/keymaze") + " --data-dir " + Quote((dir / folder).string()) +
                          " --config " + Quote(config) + " " + args,
-                     env);
+                     env, input);
     }
     Result BuildBoards() {
         return Shell(Quote(kBuild + "/keymaze-backend") + " --config " + Quote(config) + " build-boards");
@@ -168,19 +173,135 @@ TEST_F(LocalStackTest, AFreshPlayerWinsRoomsAndAppearsOnTheBuiltBoards) {
     EXPECT_EQ(ReadAll(dir / "p1" / "qm7leaderboard_alltime_v3.txt"), cachedBefore);
 }
 
-TEST_F(LocalStackTest, ASecondDataFolderRestoresThePlayerAfterSignIn) {
+// A caller that is not the game (a modified client): its own identity, any payload.
+class RawCaller {
+public:
+    explicit RawCaller(const std::string& configFile) {
+        const auto c = nlohmann::json::parse(ReadAll(configFile));
+        endpoints.identity = c["cloudIdentityEndpoint"];
+        endpoints.functions = c["cloudFunctionsEndpoint"];
+        const auto id = IdentityClient::GetId(endpoints, "us-east-1:keymaze-local-pool");
+        EXPECT_TRUE(id.ok) << id.error;
+        const auto creds = IdentityClient::GetCredentialsForIdentity(endpoints, id.value);
+        EXPECT_TRUE(creds.ok) << creds.error;
+        credentials = creds.value;
+    }
+    CloudResult<InvokeAnswer> Call(const std::string& function, const nlohmann::json& payload) {
+        return FunctionClient::Invoke(endpoints, credentials, function, payload.dump());
+    }
+
+private:
+    CloudEndpoints endpoints;
+    AwsCredentials credentials;
+};
+
+TEST_F(LocalStackTest, AnAccountCarriesTheProgressToASecondDeviceAndOnlyItsOwnTokenCounts) {
+    SetClock("2026-01-07T12:00:00Z");
     Start();
     ASSERT_EQ(Autoplay("phone", "1-3").code, 0);
     const nlohmann::json phone = Profile("phone");
-    const Result linked = Keymaze("phone", "online signin --provider google --id g-1234");
+    const Result linked = Keymaze("phone", "account sign-in --name ann", "", "correct horse\n");
     ASSERT_EQ(linked.code, 0) << linked.err;
+    EXPECT_NE(linked.out.find("signed in as ann"), std::string::npos) << linked.out;
+    const nlohmann::json status = Json(Keymaze("phone", "account status --json"));
+    EXPECT_TRUE(status["signedIn"].get<bool>());
+    EXPECT_EQ(status["accountName"], "ann");
+    EXPECT_EQ(status["tokenExpires"], "2026-02-06T12:00:00Z");
+    const std::string ann = status["accountId"];
+    ASSERT_FALSE(ann.empty());
+    // The password never reaches a log or the profile's files.
+    EXPECT_EQ(Shell("grep -rl 'correct horse' " + Quote(dir.string())).code, 1);
 
-    const Result restored = Keymaze("laptop", "online signin --provider google --id g-1234");
+    // The second device: a wrong password first, then the right one restores the progress.
+    const Result wrong = Keymaze("laptop", "account sign-in --name ann", "", "wrong horse!\n");
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_NE(wrong.err.find("wrong password for the account \"ann\""), std::string::npos) << wrong.err;
+    EXPECT_FALSE(Json(Keymaze("laptop", "account status --json"))["signedIn"].get<bool>());
+    const Result restored = Keymaze("laptop", "account sign-in --name ann", "", "correct horse\n");
     ASSERT_EQ(restored.code, 0) << restored.err;
     const nlohmann::json laptop = Profile("laptop");
     EXPECT_EQ(laptop["player"]["id"], phone["player"]["id"]);
     EXPECT_EQ(laptop["totalScore"], phone["totalScore"]);
     EXPECT_EQ(laptop["totalStar"], phone["totalStar"]);
+
+    // A new name reaches the boards, cleaned; a blocked one is refused.
+    ASSERT_EQ(Keymaze("laptop", "account rename 'Ann|Bee'").code, 0);
+    const Result blocked = Keymaze("laptop", "account rename Classy");
+    EXPECT_EQ(blocked.code, 1);
+    EXPECT_NE(blocked.err.find("blocked word"), std::string::npos) << blocked.err;
+    ASSERT_EQ(BuildBoards().code, 0);
+    const nlohmann::json all = Board("laptop", "alltime");
+    ASSERT_FALSE(all["entries"].empty()) << all.dump();
+    EXPECT_EQ(all["entries"][0]["N"], "Ann Bee");
+
+    // Another account's token does not open Ann's record, nor does Ann's id alone.
+    RawCaller raw(config);
+    const auto bob = raw.Call("KM_AccountSignIn", {{"AccountName", "bob"}, {"Password", "battery staple"}});
+    ASSERT_TRUE(bob.ok) << bob.error;
+    const std::string bobToken = nlohmann::json::parse(bob.value.payload)["Token"];
+    nlohmann::json steal = {{"ClientVersion", "0.1.0"}, {"PlayerId", "TQX"},         {"FBPlayerId", ""},
+                            {"TWPlayerId", ""},         {"APPlayerId", ""},          {"GOPlayerId", ann},
+                            {"LoginType", 4},           {"GOAccountToken", bobToken}};
+    for (const char* function : {"QM7_SocialMediaLogin_v2", "QM7_RestoreFromServer_v2",
+                                 "QM7_SocialMediaLogout_v2", "QM7_DeletePlayerRecord_v1"}) {
+        for (const bool withToken : {true, false}) {
+            nlohmann::json payload = steal;
+            if (!withToken) {
+                payload.erase("GOAccountToken");
+            }
+            const auto r = raw.Call(function, payload);
+            EXPECT_FALSE(r.ok) << function << ": " << r.value.payload;
+            EXPECT_NE(r.value.payload.find(withToken ? "another account" : "missing"), std::string::npos)
+                << function << ": " << r.value.payload;
+        }
+    }
+
+    // A month on, the token has expired: the deletion is refused and nothing is lost.
+    SetClock("2026-02-07T12:00:00Z");
+    const Result late = Keymaze("phone", "account delete --yes");
+    EXPECT_EQ(late.code, 1);
+    EXPECT_NE(late.err.find("expired"), std::string::npos) << late.err;
+    EXPECT_EQ(late.out.find("deleted from server permanently"), std::string::npos);
+    EXPECT_EQ(Json(Keymaze("phone", "account status --json"))["accountId"], ann);
+
+    // Signing out with it unlinks on this device (the server is told on the retry), then a fresh
+    // sign-in and the deletion go through, and the account is gone.
+    const Result out = Keymaze("phone", "account sign-out");
+    EXPECT_EQ(out.code, 1);
+    EXPECT_FALSE(Json(Keymaze("phone", "account status --json"))["signedIn"].get<bool>());
+    ASSERT_EQ(Keymaze("phone", "account sign-in --name ann", "", "correct horse\n").code, 0);
+    const Result notConfirmed = Keymaze("phone", "account delete");
+    EXPECT_EQ(notConfirmed.code, 1);
+    EXPECT_NE(notConfirmed.err.find("--yes"), std::string::npos) << notConfirmed.err;
+    const Result deleted = Keymaze("phone", "account delete --yes");
+    ASSERT_EQ(deleted.code, 0) << deleted.err;
+    EXPECT_NE(deleted.out.find("Your account information deleted from server permanently"),
+              std::string::npos);
+    const nlohmann::json after = Json(Keymaze("phone", "account status --json"));
+    EXPECT_FALSE(after["signedIn"].get<bool>());
+    EXPECT_FALSE(after["uploadConsent"].get<bool>());
+    EXPECT_EQ(after["playerId"], phone["player"]["id"]);
+    // The account went with the record: its name is free again.
+    const Result fresh = Keymaze("other", "account sign-in --name ann", "", "a new password\n");
+    ASSERT_EQ(fresh.code, 0) << fresh.err;
+    EXPECT_NE(Json(Keymaze("other", "account status --json"))["accountId"], ann);
+}
+
+TEST_F(LocalStackTest, OfflineTheLinkIsKeptAndASignOutTellsTheServerOnTheRetry) {
+    Start();
+    ASSERT_EQ(Autoplay("p1", "1").code, 0);
+    ASSERT_EQ(Keymaze("p1", "account sign-in --name carl", "", "correct horse\n").code, 0);
+    const std::string carl = Json(Keymaze("p1", "account status --json"))["accountId"];
+    ASSERT_EQ(Stack("stop").code, 0);
+    ASSERT_EQ(Autoplay("p1", "2").code, 0);
+    EXPECT_EQ(Json(Keymaze("p1", "account status --json"))["accountId"], carl);
+    const Result out = Keymaze("p1", "account sign-out");
+    EXPECT_EQ(out.code, 1);
+    EXPECT_NE(out.err.find("run keymaze account sign-out again"), std::string::npos) << out.err;
+    ASSERT_EQ(Stack("start").code, 0);
+    const Result retry = Keymaze("p1", "account sign-out");
+    EXPECT_EQ(retry.code, 0) << retry.err;
+    EXPECT_EQ(Keymaze("p1", "account sign-out").code, 1); // nothing left to sign out
 }
 
 TEST_F(LocalStackTest, TheWeeklyBoardsRollOverOnMondayOnBothSides) {

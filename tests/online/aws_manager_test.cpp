@@ -2,10 +2,12 @@
 // download or a table scan does to the profile, the caches and the bookkeeping, including
 // the answers that must change nothing.
 #include "online/aws_manager.h"
+#include "online/tq_sign_in_managers.h"
 
 #include "../progress/progress_fixture.h"
 #include "cloud/utc_clock.h"
 #include "engine/core/settings.h"
+#include "foundation/tq_storage.h"
 #include "progress/player.h"
 #include "progress/stage_room_table.h"
 
@@ -62,6 +64,7 @@ public:
                         std::lock_guard lock(mutex);
                         const Canned c = functions[req.matches[1]];
                         calls.push_back(req.matches[1]);
+                        bodies[req.matches[1]] = req.body;
                         res.status = c.status;
                         if (!c.functionError.empty()) {
                             res.set_header("X-Amz-Function-Error", c.functionError);
@@ -93,6 +96,7 @@ public:
     std::map<std::string, Canned> objects;
     std::vector<std::string> vip;
     std::vector<std::string> calls;
+    std::map<std::string, std::string> bodies; // the last payload per function
     int scans = 0;
 
 private:
@@ -348,6 +352,150 @@ TEST_F(AWSManagerTest, WithoutAnAnswerTheGamePlaysOnAndSaysSoOnce) {
     const auto first = err.find("playing on offline");
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find("playing on offline", first + 1), std::string::npos) << err;
+}
+
+// The keymaze account behind provider 4: what each answer of the account service and of the
+// link does to the profile's id, the stored token and the upload consent.
+class AccountManagerTest : public AWSManagerTest {
+protected:
+    void SetUp() override {
+        AWSManagerTest::SetUp();
+        TQGooglePlayManager::ResetForTests();
+        TQGooglePlayManager::silentSignInOnStart = false;
+        cloud.functions["KM_AccountSignIn"] = {
+            200, R"({"AccountId":"KA1","AccountName":"ann","Token":"k1.KA1.9.aa"})"};
+        cloud.functions["KM_AccountSession"] = {
+            200, R"({"AccountId":"KA1","AccountName":"ann","Token":"k1.KA1.10.bb"})"};
+        cloud.functions["QM7_SocialMediaLogin_v2"] = {200, "{}"};
+        cloud.functions["QM7_SocialMediaLogout_v2"] = {200, R"("UNLINKED:1")"};
+        Player::Instance()->tqPlayerId = "TQ1";
+    }
+    TQGooglePlayManager& Google() { return *TQGooglePlayManager::Instance(); }
+    int Calls(const std::string& function) {
+        return static_cast<int>(std::count(cloud.calls.begin(), cloud.calls.end(), function));
+    }
+    void SignedIn() {
+        Google().SignIn("ann", "correct horse");
+        Wait();
+        ASSERT_EQ(Player::Instance()->googlePlayerId, "KA1");
+    }
+};
+
+TEST_F(AccountManagerTest, ASignInLinksTheAccountWithItsTokenAndOnlyASignOutUnlinks) {
+    SignedIn();
+    EXPECT_EQ(Google().lastStatus, SignInStatus::Success);
+    EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "k1.KA1.9.aa");
+    ASSERT_EQ(Calls("QM7_SocialMediaLogin_v2"), 1);
+    const auto link = nlohmann::json::parse(cloud.bodies["QM7_SocialMediaLogin_v2"]);
+    EXPECT_EQ(link["GOPlayerId"], "KA1");
+    EXPECT_EQ(link["GOAccountToken"], "k1.KA1.9.aa");
+    EXPECT_EQ(link["LoginType"], 4);
+
+    // A silent sign-in that fails, with no answer or with a refusal, keeps the link everywhere.
+    for (const Canned& failure :
+         {Canned{500, "down", ""},
+          Canned{200, R"({"errorMessage":"the sign-in has expired"})", "Unhandled"}}) {
+        cloud.functions["KM_AccountSession"] = failure;
+        Google().SilentSignIn();
+        Wait();
+        EXPECT_NE(Google().lastStatus, SignInStatus::Success);
+        EXPECT_EQ(Player::Instance()->googlePlayerId, "KA1");
+        EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "k1.KA1.9.aa");
+    }
+    EXPECT_NE(Google().lastMessage.find("expired"), std::string::npos) << Google().lastMessage;
+    EXPECT_EQ(Calls("QM7_SocialMediaLogout_v2"), 0);
+
+    // A silent sign-in that works renews the token and sends nothing else.
+    cloud.functions["KM_AccountSession"] = {
+        200, R"({"AccountId":"KA1","AccountName":"ann","Token":"k1.KA1.10.bb"})"};
+    Google().SilentSignIn();
+    Wait();
+    EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "k1.KA1.10.bb");
+    EXPECT_EQ(Calls("QM7_SocialMediaLogin_v2"), 1);
+
+    // Signing in to another account while this one is linked changes nothing.
+    cloud.functions["KM_AccountSignIn"] = {
+        200, R"({"AccountId":"KB2","AccountName":"bob","Token":"k1.KB2.9.cc"})"};
+    Google().SignIn("bob", "battery staple");
+    Wait();
+    EXPECT_EQ(Google().lastStatus, SignInStatus::Refused);
+    EXPECT_EQ(Player::Instance()->googlePlayerId, "KA1");
+    EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "k1.KA1.10.bb");
+    EXPECT_EQ(Calls("QM7_SocialMediaLogin_v2"), 1);
+
+    Google().SignOut();
+    Wait();
+    EXPECT_EQ(Player::Instance()->googlePlayerId, "");
+    EXPECT_EQ(TQStorage::GetString(Player::kBkupGooglePlayerId), "KA1");
+    const auto unlink = nlohmann::json::parse(cloud.bodies["QM7_SocialMediaLogout_v2"]);
+    EXPECT_EQ(unlink["GOPlayerId"], "KA1");
+    EXPECT_EQ(unlink["GOAccountToken"], "k1.KA1.10.bb");
+    EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "");
+}
+
+TEST_F(AccountManagerTest, ALinkTheServerRefusesLeavesNoAccountBehind) {
+    cloud.functions["QM7_SocialMediaLogin_v2"] = {
+        200, R"({"errorType":"Refused","errorMessage":"the record belongs to another player"})", "Unhandled"};
+    Google().SignIn("ann", "correct horse");
+    Wait();
+    EXPECT_EQ(Google().lastStatus, SignInStatus::Refused);
+    EXPECT_NE(Google().lastMessage.find("belongs to another player"), std::string::npos)
+        << Google().lastMessage;
+    EXPECT_EQ(Player::Instance()->googlePlayerId, "");
+    EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "");
+
+    // A wrong password is a refusal that names itself, and links nothing.
+    cloud.functions["KM_AccountSignIn"] = {200, R"({"errorMessage":"wrong password for the account ann"})",
+                                           "Unhandled"};
+    Google().SignIn("ann", "wrong horse!");
+    Wait();
+    EXPECT_EQ(Google().lastStatus, SignInStatus::Refused);
+    EXPECT_NE(Google().lastMessage.find("wrong password"), std::string::npos) << Google().lastMessage;
+    EXPECT_EQ(Calls("QM7_SocialMediaLogin_v2"), 1);
+}
+
+TEST_F(AccountManagerTest, OnlyAConfirmedDeletionClearsTheIdsAndTheConsent) {
+    SignedIn();
+    Player& player = *Player::Instance();
+    player.GDPRUploadData = true;
+    for (const Canned& failure :
+         {Canned{500, "down", ""},
+          Canned{200, R"({"errorMessage":"the sign-in has expired"})", "Unhandled"}}) {
+        cloud.functions["QM7_DeletePlayerRecord_v1"] = failure;
+        Aws().DeletePlayerAccount();
+        Wait();
+        EXPECT_EQ(Aws().deletion, AWSManager::Deletion::Failed);
+        EXPECT_EQ(player.googlePlayerId, "KA1");
+        EXPECT_TRUE(player.GDPRUploadData);
+        EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "k1.KA1.9.aa");
+    }
+    cloud.functions["QM7_DeletePlayerRecord_v1"] = {200, R"("DELETED:1")"};
+    Aws().DeletePlayerAccount();
+    Wait();
+    EXPECT_EQ(Aws().deletion, AWSManager::Deletion::Confirmed);
+    const auto sent = nlohmann::json::parse(cloud.bodies["QM7_DeletePlayerRecord_v1"]);
+    EXPECT_EQ(sent["PlayerId"], "TQ1");
+    EXPECT_EQ(sent["GOPlayerId"], "KA1");
+    EXPECT_EQ(sent["GOAccountToken"], "k1.KA1.9.aa");
+    EXPECT_EQ(player.googlePlayerId, "");
+    EXPECT_EQ(TQStorage::GetString(Player::kBkupGooglePlayerId), "KA1");
+    EXPECT_FALSE(player.GDPRUploadData);
+    EXPECT_EQ(player.tqPlayerId, "TQ1");
+    EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "");
+}
+
+TEST_F(AccountManagerTest, AppleReportsAnUnsupportedPlatformAndTheInertManagersDoNothing) {
+    TQAppleIDManager& apple = *TQAppleIDManager::Instance();
+    Aws().Pump();
+    apple.SignIn();
+    Wait();
+    EXPECT_FALSE(apple.IsSupportedPlatform());
+    EXPECT_FALSE(apple.IsServiceAvailable());
+    EXPECT_EQ(Calls("QM7_SocialMediaLogin_v2"), 0);
+    EXPECT_FALSE(TQFBManager::Instance()->IsLoggedIn());
+    EXPECT_EQ(TQFBManager::Instance()->LoginSuccess(), 0);
+    EXPECT_FALSE(TQTWManager::Instance()->IsLoggedIn());
+    EXPECT_TRUE(Google().IsServicesAvailable());
 }
 
 } // namespace
