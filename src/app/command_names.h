@@ -6,6 +6,7 @@
 
 #include "ads/consent_dialogs.h"
 #include "ads/tq_ad_manager.h"
+#include "app/cloud_dialogs.h"
 #include "app/player_session.h"
 #include "board/game_scene.h"
 #include "online/aws_manager.h"
@@ -52,6 +53,8 @@ inline std::vector<std::string> Dialogs() {
     names.insert(names.end(), std::begin(AdsLayer::kDialogNames), std::end(AdsLayer::kDialogNames));
     names.insert(names.end(), {"SettingsDialog", "HelpSettingsDialog", "AchievementDetailsDialog"});
     names.insert(names.end(), {LeaderBoardScene::kChangeNameDialog, LeaderBoardScene::kHelpDialog});
+
+    names.insert(names.end(), std::begin(CloudDialogs::kDialogNames), std::end(CloudDialogs::kDialogNames));
     return names;
 }
 
@@ -117,6 +120,7 @@ inline CLI::Validator DialogCheck() {
 inline void RegisterScenes(bool withCloud = true) {
     ShellScenes::RegisterAll();
     AdsLayer::Register();
+    CloudDialogs::Register();
     PlayerSession::RegisterGameScene();
     Loading::SetMoreServicesHook([] {
         QM7_Params::Instance();

@@ -201,8 +201,13 @@ void TextInput::Changed() {
     onValueChanged.Invoke(value);
 }
 
+std::string TextInput::Shown() const {
+    return masked ? std::string(CharacterCount(value), '*') : value;
+}
+
 float TextInput::PrefixWidth(std::size_t characters) const {
-    const std::string_view prefix = std::string_view(value).substr(0, ByteOffset(value, characters));
+    const std::string shown = Shown();
+    const std::string_view prefix = std::string_view(shown).substr(0, ByteOffset(shown, characters));
     const Text* t = textView.Get();
     return TextMeasurer::Current().TextWidth(prefix, t ? t->fontSize : fontSize, t ? t->bold : false);
 }
@@ -281,7 +286,7 @@ void TextInput::LateUpdate() {
     if (t == nullptr) {
         return;
     }
-    t->text = value;
+    t->text = Shown();
     if (Text* p = placeholderView.Get()) {
         p->gameObject()->SetActive(value.empty());
     }

@@ -32,6 +32,8 @@ public:
     UiEvent<const std::string&> onSubmit;
     // Reference pixels between the frame and the text.
     float padding = 12.0f;
+    // Shows a "*" per character instead of the text (passwords).
+    bool masked = false;
 
     const std::string& text() const { return value; }
     // Cut to the limit; fires onValueChanged when the text changes. The caret goes to the end.
@@ -72,6 +74,7 @@ private:
     void EnsureParts();
     void Changed();
     float PrefixWidth(std::size_t characters) const;
+    std::string Shown() const;
 
     std::string value;
     std::size_t caretIndex = 0;

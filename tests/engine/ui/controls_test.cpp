@@ -181,6 +181,17 @@ TEST_F(TextInputTest, TypingNeedsTheFocusAndShowsThePlaceholderWhileEmpty) {
     EXPECT_EQ(Input::focus(), nullptr);
 }
 
+TEST_F(TextInputTest, AMaskedFieldShowsOneStarPerCharacterButKeepsTheText) {
+    input->masked = true;
+    input->Insert("p\xC3\xA4ss");
+    Frames(1);
+    EXPECT_EQ(input->text(), "p\xC3\xA4ss");
+    EXPECT_EQ(input->textComponent()->text, "****");
+    input->Backspace();
+    Frames(1);
+    EXPECT_EQ(input->textComponent()->text, "***");
+}
+
 TEST_F(TextInputTest, LimitCountsCharactersAndEditingRespectsThem) {
     input->characterLimit = 5;
     input->Insert("h\xC3\xA9llo w\xC3\xB6rld"); // "héllo wörld": only 5 characters fit
