@@ -133,7 +133,6 @@ int SignIn(const std::string& name) {
     if (!ValidAccountName(name)) {
         return Refuse("sign-in", "an account name is 3 to 32 letters, digits, \".\", \"_\" or \"-\"");
     }
-    TQGooglePlayManager::silentSignInOnStart = false;
     Player& player = PlayerSession::Open();
     if (!player.googlePlayerId.empty()) {
         return Refuse("sign-in", "already signed in as " + TQStorage::GetString(AWSManager::kAccountName) +
@@ -179,7 +178,6 @@ int SignOut() {
     if (!AWSManager::Configured()) {
         return Refuse("sign-out", "the cloud is not configured (see keymaze online status)");
     }
-    TQGooglePlayManager::silentSignInOnStart = false;
     TQGooglePlayManager& google = *TQGooglePlayManager::Instance();
     bool finished = false;
     bool ok = false;
@@ -204,7 +202,6 @@ int Delete(bool yes) {
     if (!AWSManager::Configured()) {
         return Refuse("delete", "the cloud is not configured (see keymaze online status)");
     }
-    TQGooglePlayManager::silentSignInOnStart = false;
     Player& player = PlayerSession::Open();
     if (!yes) {
         if (!::isatty(STDIN_FILENO)) {
@@ -241,7 +238,6 @@ int Rename(const std::string& typed) {
     if (HasBlockedWord(name)) {
         return Refuse("rename", "\"" + name + "\" contains a blocked word");
     }
-    TQGooglePlayManager::silentSignInOnStart = false;
     Player& player = PlayerSession::Open();
     player.tqPlayerName = name;
     player.dirtyFlag = true;

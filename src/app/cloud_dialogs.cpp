@@ -154,7 +154,8 @@ void SettingsCloudDialog::Awake() {
     // The status line's caption, without its colon, is the title.
     std::string title = T("STTxtCloudSave");
     for (const std::string tail : {":", "\xEF\xBC\x9A", " "}) {
-        while (title.size() >= tail.size() && title.compare(title.size() - tail.size(), tail.size(), tail) == 0) {
+        while (title.size() >= tail.size() &&
+               title.compare(title.size() - tail.size(), tail.size(), tail) == 0) {
             title.erase(title.size() - tail.size());
         }
     }
@@ -359,7 +360,7 @@ void CountdownDialog::Update() {
     } else if (!btnYes->interactable) {
         btnYes->interactable = true;
         btnYesCountDown->gameObject()->SetActive(false);
-        YesEnabled();
+        btnYesContent->gameObject()->SetActive(true);
     }
 }
 
@@ -374,6 +375,9 @@ void YesNo(CountdownDialog& d, GameObject* face, const char* yesKey, float y, st
                                       ShellUi::kAccent, true);
     RectTransform::Of(count->gameObject())->Stretch();
     d.btnYesCountDown = count;
+    // The button's own label waits for the countdown to end.
+    d.btnYesContent = b->label();
+    d.btnYesContent->gameObject()->SetActive(false);
     d.defaultButton =
         HalfRight(face, "btnNo", "DLBtnCancel", ShellUi::ButtonStyle::PRIMARY, y, [&d] { d.PopDialog(); });
 }
@@ -387,10 +391,9 @@ void SettingsCloudSignOutDialog::Awake() {
     Heading(face, T("STTxtSocialBtnLogoutGoogle"), y);
     dialogDescription1 = Line(face, "dialogDescription1", y, 80.0f, ShellUi::kFontBody, ShellUi::kTextDim);
     dialogDescription2 = Line(face, "dialogDescription2", y);
-    if (selectedNetwork == 4) {
-        dialogDescription1->text = T("STTxtSocialDescLoginGoogle");
-        dialogDescription2->text = T("STTxtSocialBtnLogoutGoogle") + " ?";
-    }
+    // Set up for the keymaze account, the one provider with a sign-out here.
+    dialogDescription1->text = T("STTxtSocialDescLoginGoogle");
+    dialogDescription2->text = T("STTxtSocialBtnLogoutGoogle") + " ?";
     ShellUi::FitText(dialogDescription1.Get(), {kInner, 80.0f});
     YesNo(*this, face, "STTxtSocialBtnLogoutGoogle", y, [this] { BtnYesClicked(); });
     Finish(face, y + kHalf.y + kPadding);
@@ -423,13 +426,7 @@ void SettingsDeleteAccountDialog::Awake() {
     input->characterLimit = 6;
     inputCodeText = input;
     YesNo(*this, face, "DLDeleteYes", y, [this] { BtnYesClicked(); });
-    btnYesContent = btnYes->label();
-    btnYesContent->gameObject()->SetActive(false);
     Finish(face, y + kHalf.y + kPadding);
-}
-
-void SettingsDeleteAccountDialog::YesEnabled() {
-    btnYesContent->gameObject()->SetActive(true);
 }
 
 void SettingsDeleteAccountDialog::BtnYesClicked() {

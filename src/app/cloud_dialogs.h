@@ -62,12 +62,12 @@ class CountdownDialog : public TQDialog {
 public:
     ObjectRef<Button> btnYes;
     ObjectRef<Text> btnYesCountDown;
+    ObjectRef<Text> btnYesContent;
     float dialogRunTime = 0.0f;
     float waitEnableBtnYes = 10.0f;
 
 protected:
     void Update() override;
-    virtual void YesEnabled() {}
 };
 
 class SettingsCloudSignOutDialog : public CountdownDialog {
@@ -86,7 +86,6 @@ class SettingsDeleteAccountDialog : public CountdownDialog {
 public:
     static constexpr const char* kName = "SettingsDeleteAccountDialog";
     ObjectRef<Text> dialogDescription, dialogConfirmCode;
-    ObjectRef<Text> btnYesContent;
     ObjectRef<TextInput> inputCodeText;
     int confirmCode = 0;
 
@@ -94,7 +93,6 @@ public:
 
 protected:
     void Awake() override;
-    void YesEnabled() override;
 };
 
 class SettingsSignInDialog : public TQDialog {

@@ -131,6 +131,7 @@ inline void RegisterScenes(bool withCloud = true) {
         if (withCloud) {
             AWSManager::AttachToProfile(); // the upload after every booked room, the cached boards
             // The sign-in managers: the account's silent sign-in with its stored token.
+            TQGooglePlayManager::silentSignInOnStart = true;
             TQGooglePlayManager::Instance()->Startup();
             TQAppleIDManager::Instance()->Startup();
         }

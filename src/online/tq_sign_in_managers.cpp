@@ -35,7 +35,7 @@ void TQGooglePlayManager::ResetForTests() {
     (void)TQAppleIDManager::ExistingInstance();
     (void)Player::ExistingInstance();
     isBusy = false;
-    silentSignInOnStart = true;
+    silentSignInOnStart = false;
     openSignInDialog = nullptr;
 }
 

@@ -30,8 +30,9 @@ const char* SignInStatusName(SignInStatus status);
 class TQGooglePlayManager : public SingletonComponent<TQGooglePlayManager> {
 public:
     static inline bool isBusy = false;
-    // Tests and commands that sign in themselves: no silent sign-in when the manager starts.
-    static inline bool silentSignInOnStart = true;
+    // The game's start-up sets it: the manager then signs in silently when it starts. Made on
+    // demand elsewhere (a command, a picture of a dialog), it sends nothing by itself.
+    static inline bool silentSignInOnStart = false;
     bool checkedIsServicesAvailable = false;
     bool isServiceAvailable = false;
 
