@@ -457,13 +457,13 @@ void SettingsSignInDialog::Awake() {
     Instance = this;
     GameObject* face = Card(*this);
     float y = kPadding;
-    Heading(face, T("SIDTitle"), y);
+    Heading(face, T("STSignInTitle"), y);
     Text* hint = Line(face, "hint", y, kLineHeight, ShellUi::kFontSmall, ShellUi::kTextDim);
-    hint->text = T("SIDHint");
-    TextInput* name = Field(face, "nameInput", T("SIDName"), y);
+    hint->text = T("STSignInHint");
+    TextInput* name = Field(face, "nameInput", T("STSignInName"), y);
     name->characterLimit = 32;
     nameInput = name;
-    TextInput* password = Field(face, "passwordInput", T("SIDPassword"), y);
+    TextInput* password = Field(face, "passwordInput", T("STSignInPassword"), y);
     password->characterLimit = 256;
     password->masked = true;
     passwordInput = password;
@@ -505,7 +505,7 @@ void SettingsSignInDialog::BtnSignInClicked() {
         return;
     }
     if (nameInput->text().empty() || passwordInput->text().empty()) {
-        statusText->text = T("SIDName") + " / " + T("SIDPassword") + " ?";
+        statusText->text = T("STSignInName") + " / " + T("STSignInPassword") + " ?";
         return;
     }
     statusText->text = T("STTxtRestoringGame");
