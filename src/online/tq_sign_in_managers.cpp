@@ -62,6 +62,12 @@ void TQGooglePlayManager::SignIn(const std::string& accountName, const std::stri
         OnSignInResult(SignInStatus::NotConfigured);
         return;
     }
+    // Password sign-ins count against the same limiter as the links they lead to.
+    if (!AWSManager::Instance()->limitOccurrence.AllowToRun()) {
+        lastMessage = "too many sign-ins in a short time; wait for the cooldown";
+        OnSignInResult(SignInStatus::Refused);
+        return;
+    }
     isBusy = true;
     AWSManager::Instance()->AccountSignIn(accountName, password, [this](const AWSManager::AccountAnswer& a) {
         if (!a.outcome.ok) {

@@ -15,7 +15,9 @@ namespace km {
 namespace {
 
 // Parses and runs one command line the way main does: usage errors give 2.
-int RunCommand(const std::vector<std::string>& args) { return RunCommandLine(args); }
+int RunCommand(const std::vector<std::string>& args) {
+    return RunCommandLine(args);
+}
 
 TEST(LevelsCommandTest, VerifyNamesEveryFileItCannotUseAndFails) {
     const std::filesystem::path dir =

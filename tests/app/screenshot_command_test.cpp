@@ -18,7 +18,9 @@ namespace km {
 namespace {
 
 // Parses and runs one command line the way main does: usage errors give 2.
-int RunCommand(const std::vector<std::string>& args) { return RunCommandLine(args); }
+int RunCommand(const std::vector<std::string>& args) {
+    return RunCommandLine(args);
+}
 
 class ScreenshotCommandTest : public ::testing::Test {
 protected:

@@ -5,8 +5,12 @@
 #include "engine/core/application.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/settings.h"
 #include "engine/storage/app_preferences.h"
+#include "foundation/log_capture.h"
 #include "foundation/tq_storage.h"
+#include "online/aws_manager.h"
+#include "online/tq_sign_in_managers.h"
 #include "progress/player.h"
 #include "shell/loading.h"
 #include "shell/tq_localization_manager.h"
@@ -46,6 +50,55 @@ TEST(StartUpOrder, TheServicesComeUpInOrderBeforeTheMainMenu) {
     EXPECT_FALSE(Player::Instance()->gameLevelRoomNum.empty()) << "the starting room, with its maze label";
 
     Application::ResetForTests();
+    TQStorage::Use(nullptr);
+    TQLocalizationManager::SetLanguageOverride({});
+    std::filesystem::remove_all(folder);
+}
+
+// A linked account signs in silently at start-up with its stored token; offline, that fails
+// and the link stays.
+TEST(StartUpOrder, OfflineTheSilentSignInAtStartUpKeepsTheLinkedAccount) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("keymaze-start-up-silent-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Paths::SetDataFolder(folder);
+    Application::ResetForTests();
+    TQStorage::Use(nullptr);
+    AppPreferences::ResetForTests(folder);
+    Loading::ResetStartedServicesForTests();
+    AWSManager::ResetForTests();
+    TQGooglePlayManager::ResetForTests();
+    TQLocalizationManager::SetLanguageOverride("EN");
+    // A closed port on this machine: every request fails at once.
+    Settings::Set("cloudEnabled", "true");
+    Settings::Set("cloudTimeoutSeconds", "2");
+    for (const char* key :
+         {"cloudIdentityEndpoint", "cloudFunctionsEndpoint", "cloudObjectsEndpoint", "cloudTableEndpoint"}) {
+        Settings::Set(key, "http://127.0.0.1:9");
+    }
+    TQStorage::SetString(Player::kGooglePlayerId, "KA1");
+    TQStorage::SetString(AWSManager::kAccountToken, "k1.KA1.9.aa");
+    test::LogCapture log;
+    CommandNames::RegisterScenes();
+    SceneManager::LoadScene(ViewDirector::kLoadingScene);
+    for (int i = 0; i < 600 && !SceneManager::GetSceneByName(ViewDirector::kMainMenuScene); ++i) {
+        Application::RunFrame(1.0f / 60.0f);
+    }
+    ASSERT_NE(TQGooglePlayManager::ExistingInstance(), nullptr);
+    for (int i = 0; i < 600 && TQGooglePlayManager::isBusy; ++i) {
+        AWSManager::Instance()->WaitForRequests(0.05);
+        Application::RunFrame(1.0f / 60.0f);
+    }
+    EXPECT_EQ(TQGooglePlayManager::Instance()->lastStatus, SignInStatus::NetworkError);
+    EXPECT_TRUE(log.Contains("OnSignInResult: *** Failed to authenticate with NetworkError"));
+    EXPECT_EQ(Player::Instance()->googlePlayerId, "KA1");
+    EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "k1.KA1.9.aa");
+    EXPECT_EQ(TQStorage::GetString(Player::kBkupGooglePlayerId), "");
+    EXPECT_EQ(TQAppleIDManager::Instance()->appleBtnLoadingMessage, "Unsupported platform");
+
+    Application::ResetForTests();
+    Settings::Reset();
     TQStorage::Use(nullptr);
     TQLocalizationManager::SetLanguageOverride({});
     std::filesystem::remove_all(folder);

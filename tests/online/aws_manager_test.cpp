@@ -454,6 +454,21 @@ TEST_F(AccountManagerTest, ALinkTheServerRefusesLeavesNoAccountBehind) {
     EXPECT_EQ(Calls("QM7_SocialMediaLogin_v2"), 1);
 }
 
+TEST_F(AccountManagerTest, PasswordSignInsCountAgainstTheSignInLimiter) {
+    cloud.functions["KM_AccountSignIn"] = {200, R"({"errorMessage":"wrong password for the account ann"})",
+                                           "Unhandled"};
+    for (int i = 0; i < 10; ++i) {
+        Google().SignIn("ann", "wrong horse!");
+        Wait();
+    }
+    EXPECT_EQ(Calls("KM_AccountSignIn"), 10);
+    Google().SignIn("ann", "correct horse");
+    Wait();
+    EXPECT_EQ(Calls("KM_AccountSignIn"), 10);
+    EXPECT_EQ(Google().lastStatus, SignInStatus::Refused);
+    EXPECT_NE(Google().lastMessage.find("wait for the cooldown"), std::string::npos) << Google().lastMessage;
+}
+
 TEST_F(AccountManagerTest, OnlyAConfirmedDeletionClearsTheIdsAndTheConsent) {
     SignedIn();
     Player& player = *Player::Instance();
