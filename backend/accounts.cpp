@@ -74,6 +74,20 @@ bool Accounts::ValidName(const std::string& name) {
                        [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
+void Accounts::Forget(std::time_t now) {
+    // Windows that have run out are dropped, so that many names or addresses cost no memory.
+    if (failuresByAccount.size() + attemptsByAddress.size() < kForgetAbove) {
+        return;
+    }
+    auto prune = [now](std::map<std::string, std::deque<std::time_t>>& windows, long long seconds) {
+        for (auto it = windows.begin(); it != windows.end();) {
+            it = it->second.empty() || it->second.back() <= now - seconds ? windows.erase(it) : std::next(it);
+        }
+    };
+    prune(failuresByAccount, settings.accountWindowSeconds);
+    prune(attemptsByAddress, settings.addressWindowSeconds);
+}
+
 bool Accounts::Within(std::deque<std::time_t>& window, int limit, long long seconds, std::time_t now) {
     while (!window.empty() && window.front() <= now - seconds) {
         window.pop_front();
@@ -105,6 +119,7 @@ SignInResult Accounts::SignIn(const std::string& name, const std::string& passwo
     const std::string key = NameKey(name);
     {
         std::lock_guard lock(mutex);
+        Forget(now);
         if (!address.empty()) {
             auto& window = attemptsByAddress[address];
             if (!Within(window, settings.addressAttempts, settings.addressWindowSeconds, now)) {

@@ -67,6 +67,8 @@ public:
 private:
     // Counts an attempt in `window`; false when it would exceed `limit` within `seconds`.
     static bool Within(std::deque<std::time_t>& window, int limit, long long seconds, std::time_t now);
+    void Forget(std::time_t now);
+    static constexpr std::size_t kForgetAbove = 10000;
 
     TableStore& tables;
     AccountSettings settings;
