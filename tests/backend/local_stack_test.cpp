@@ -212,6 +212,11 @@ TEST_F(LocalStackTest, AnAccountCarriesTheProgressToASecondDeviceAndOnlyItsOwnTo
     // The password never reaches a log or the profile's files.
     EXPECT_EQ(Shell("grep -rl 'correct horse' " + Quote(dir.string())).code, 1);
 
+    // The older command takes no bare id any more: it would prove nothing.
+    const Result bare = Keymaze("laptop", "online signin --provider google --id " + ann);
+    EXPECT_EQ(bare.code, 1);
+    EXPECT_NE(bare.err.find("proves nothing"), std::string::npos) << bare.err;
+
     // The second device: a wrong password first, then the right one restores the progress.
     const Result wrong = Keymaze("laptop", "account sign-in --name ann", "", "wrong horse!\n");
     EXPECT_EQ(wrong.code, 1);
@@ -282,7 +287,8 @@ TEST_F(LocalStackTest, AnAccountCarriesTheProgressToASecondDeviceAndOnlyItsOwnTo
     EXPECT_FALSE(after["uploadConsent"].get<bool>());
     EXPECT_EQ(after["playerId"], phone["player"]["id"]);
     // The account went with the record: its name is free again.
-    const Result fresh = Keymaze("other", "account sign-in --name ann", "", "a new password\n");
+    const Result fresh =
+        Keymaze("other", "online signin --provider google --name ann", "", "a new password\n");
     ASSERT_EQ(fresh.code, 0) << fresh.err;
     EXPECT_NE(Json(Keymaze("other", "account status --json"))["accountId"], ann);
 }
