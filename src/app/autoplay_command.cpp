@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -143,6 +144,13 @@ double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// This thread's CPU time: what a frame costs, whatever else the machine runs.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // One room's result as one line of the worker pipe (tab-separated; the statistics line last).
 std::string Encode(int index, const PlayedRoom& played) {
     const AutoPlayRoomResult& r = played.result;
@@ -156,7 +164,8 @@ std::string Encode(int index, const PlayedRoom& played) {
     for (const int count : played.events) {
         out << count << ',';
     }
-    out << '\t' << r.abandoned << '\t' << r.unplayableReason << '\t' << r.statistics << '\n';
+    out << '\t' << r.abandoned << '\t' << r.unplayableReason << '\t' << r.cpuSeconds << '\t'
+        << r.busiestFrameCpuSeconds << '\t' << r.statistics << '\n';
     return out.str();
 }
 
@@ -168,7 +177,7 @@ bool Decode(const std::string& line, int& index, PlayedRoom& played) {
     while (std::getline(in, field, '\t')) {
         f.push_back(field);
     }
-    if (f.size() < 23) {
+    if (f.size() < 25) {
         return false;
     }
     try {
@@ -206,7 +215,9 @@ bool Decode(const std::string& line, int& index, PlayedRoom& played) {
         r.endedRoom.levelMovedStep = r.moves;
         r.abandoned = f[21] == "1";
         r.unplayableReason = f[22];
-        r.statistics = f.size() > 23 ? f[23] : "";
+        r.cpuSeconds = std::stod(f[23]);
+        r.busiestFrameCpuSeconds = std::stod(f[24]);
+        r.statistics = f.size() > 25 ? f[25] : "";
     } catch (const std::exception&) {
         return false;
     }
@@ -217,7 +228,8 @@ PlayedRoom PlayOne(const Options& options, int roomIndex) {
     RoomEventRecorder recorder;
     PlayedRoom played;
     // Every room from the run's seed itself: `keymaze board --seed N` shows the board it began with.
-    played.result = AutoPlayRoom::Play(options.stage, roomIndex, options.seed, options.maxMoves, WallSeconds);
+    played.result =
+        AutoPlayRoom::Play(options.stage, roomIndex, options.seed, options.maxMoves, WallSeconds, CpuSeconds);
     played.events = recorder.events;
     return played;
 }
@@ -340,6 +352,9 @@ int Run(const Options& options, bool bookRooms) {
     int unplayable = 0;
     long moves = 0;
     double game = 0.0;
+    long frames = 0;
+    double cpu = 0.0;
+    double busiestCpu = 0.0;
     int code = 0;
     for (const int index : indices) {
         const auto it = results.find(index);
@@ -372,6 +387,9 @@ int Run(const Options& options, bool bookRooms) {
         unplayable += r.unplayableReason.empty() ? 0 : 1;
         moves += r.moves;
         game += r.gameSeconds;
+        frames += r.frames;
+        cpu += r.cpuSeconds;
+        busiestCpu = std::max(busiestCpu, r.busiestFrameCpuSeconds);
         if (csv) {
             char line[256];
             std::snprintf(line, sizeof line, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%.3f,%ld,%.6f,%.6f,", options.stage,
@@ -383,9 +401,10 @@ int Run(const Options& options, bool bookRooms) {
     char summary[256];
     std::snprintf(summary, sizeof summary,
                   "autoplay: rooms=%zu finished=%d moves=%ld game_s=%.1f wall_s=%.3f speedup=%.0f "
-                  "abandoned=%d unplayable=%d",
+                  "abandoned=%d unplayable=%d frames=%ld frame_us=%.2f busiest_us=%.1f",
                   indices.size(), finished, moves, game, wall, wall > 0.0 ? game / wall : 0.0, abandoned,
-                  unplayable);
+                  unplayable, frames, frames > 0 ? cpu / static_cast<double>(frames) * 1e6 : 0.0,
+                  busiestCpu * 1e6);
     std::cout << summary << "\n";
     std::cout.flush();
     if (bookRooms) {
@@ -423,6 +442,9 @@ const CommandRegistrar kAutoplay{
              "LEVEL_MAX_COINS, REMOVED_BACKTILE%, FREESLOT% = empty board cells at the end), then one "
              "summary:\n"
              "  autoplay: rooms=N finished=F moves=M game_s=G wall_s=W speedup=X abandoned=A unplayable=U\n"
+             "            frames=N frame_us=MEAN busiest_us=MAX\n"
+             "speedup is game seconds per wall second at the bot's 10x clock; frames counts the 60 Hz\n"
+             "frames played, frame_us the mean CPU microseconds one cost and busiest_us the costliest.\n"
              "finished counts the rooms the bot won (key at the bottom, bonus phase over); abandoned the\n"
              "rooms given up at --max-moves (with the default of 50 most rooms end so: use 0 to play them\n"
              "to the win); unplayable the rooms for which no playable board could be made (the fill gave\n"

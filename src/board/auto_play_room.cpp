@@ -14,7 +14,8 @@
 namespace km {
 
 AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
-                                      const std::function<double()>& wallClock) {
+                                      const std::function<double()>& wallClock,
+                                      const std::function<double()>& cpuClock) {
     AutoPlayRoomResult result;
     result.stage = stage;
     result.room = roomIndex + 1;
@@ -33,10 +34,23 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     layer->player.currentStage = stage;
     layer->player.gameLevel = roomIndex;
     const double start = wallClock ? wallClock() : 0.0;
+    double cpuBefore = cpuClock ? cpuClock() : 0.0;
+    bool inPlay = false;
     while (!layer->autoPlayRoomEnded && Time::time() < kMaxGameSeconds) {
         const double before = wallClock ? wallClock() : 0.0;
         Application::RunFrame(kFrameStep);
         result.frames += 1;
+        if (cpuClock) {
+            // One reading per frame: each frame's cost is the step from the previous one.
+            const double cpuAfter = cpuClock();
+            result.cpuSeconds += cpuAfter - cpuBefore;
+            // The set-up frames are timed as the room's set-up, not as frames of play.
+            inPlay = inPlay || layer->fsm.IsStateActive(GameLayer::fsmGameInProgress);
+            if (inPlay) {
+                result.busiestFrameCpuSeconds = std::max(result.busiestFrameCpuSeconds, cpuAfter - cpuBefore);
+            }
+            cpuBefore = cpuAfter;
+        }
         if (wallClock) {
             result.busiestFrameSeconds = std::max(result.busiestFrameSeconds, wallClock() - before);
         }

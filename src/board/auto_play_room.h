@@ -35,6 +35,10 @@ struct AutoPlayRoomResult {
     // Wall seconds of the whole room and of its busiest frame, when a clock was given.
     double wallSeconds = 0.0;
     double busiestFrameSeconds = 0.0;
+    // CPU seconds of all frames and of the busiest one in play (after the set-up), when a CPU
+    // clock was given.
+    double cpuSeconds = 0.0;
+    double busiestFrameCpuSeconds = 0.0;
     std::string statistics;
     // What the profile books for a won room: the room's values at its end, its play time
     // (game seconds from the start of play to the win) and the facts its achievements read.
@@ -53,8 +57,10 @@ public:
 
     // `roomIndex` from 0. `wallClock` (seconds, optional) times the room and its frames.
     // `moveLimit`: moves after which the room is given up (0: played until it ends).
+    // `cpuClock` (seconds of this thread's CPU, optional) measures what each frame costs.
     static AutoPlayRoomResult Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
-                                   const std::function<double()>& wallClock = {});
+                                   const std::function<double()>& wallClock = {},
+                                   const std::function<double()>& cpuClock = {});
 };
 
 } // namespace km

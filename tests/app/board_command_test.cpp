@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -224,13 +225,25 @@ TEST_F(DamagedLevelFile, ARoomThatCanNeverBePlayedIsReportedAtOnce) {
     const Ran ran = RunTool({"autoplay", "--stage", "1", "--rooms", "1", "--max-moves", "2"});
     EXPECT_EQ(ran.code, 1);
     EXPECT_NE(ran.out.find("autoplay: rooms=1 finished=0 moves=0 game_s=0."), std::string::npos) << ran.out;
-    EXPECT_NE(ran.out.find(" abandoned=0 unplayable=1\n"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find(" abandoned=0 unplayable=1 frames="), std::string::npos) << ran.out;
     EXPECT_NE(ran.err.find("stage 1 room 1: the room cannot be played"), std::string::npos) << ran.err;
     const Ran both =
         RunTool({"autoplay", "--stage", "1", "--rooms", "1-3", "--max-moves", "2", "--jobs", "3"});
     EXPECT_EQ(both.code, 1);
     EXPECT_NE(both.out.find("autoplay: rooms=3 finished=0 "), std::string::npos) << both.out;
-    EXPECT_NE(both.out.find(" abandoned=1 unplayable=2\n"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find(" abandoned=1 unplayable=2 frames="), std::string::npos) << both.out;
+    // The frames of the played room come back from its worker with their CPU cost.
+    long frames = 0;
+    double mean = 0.0, busiest = 0.0;
+    const std::size_t at = both.out.find(" frames=");
+    ASSERT_NE(at, std::string::npos) << both.out;
+    ASSERT_EQ(std::sscanf(both.out.c_str() + at, " frames=%ld frame_us=%lf busiest_us=%lf", &frames, &mean,
+                          &busiest),
+              3)
+        << both.out;
+    EXPECT_GT(frames, 60);
+    EXPECT_GT(mean, 0.0);
+    EXPECT_GE(busiest, mean);
 }
 
 } // namespace
