@@ -21,6 +21,8 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     result.room = roomIndex + 1;
     Application::ResetForTests();
     Random::InitState(seed);
+    // Nothing draws the bot's room: its frames skip filling the draw list.
+    Application::SetRenderPhase(false);
     TilePrefabs::RegisterAll();
     GameParams& params = GameParams::Instance();
     params.test_design_layout = false;
@@ -83,6 +85,7 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     result.anySpiderHit = layer->anySpiderHit;
     result.anyIceBombMelt = layer->anyIceBombMelt;
     Application::ResetForTests();
+    Application::SetRenderPhase(true);
     Time::SetTimeScale(1.0f);
     return result;
 }

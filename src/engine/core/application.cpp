@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,10 +20,15 @@ namespace km {
 
 namespace {
 
-struct Hook {
-    FramePhase phase;
+struct HookBody {
     std::string name;
     Application::FrameHook fn;
+};
+
+struct Hook {
+    FramePhase phase;
+    // Shared so a phase can hold on to the hooks it runs without copying names and functions.
+    std::shared_ptr<const HookBody> body;
     int order;
     std::uint64_t seq;
 };
@@ -38,6 +44,8 @@ struct AppState {
     bool paused = false;
     bool focused = true;
     bool quitBroadcast = false;
+    bool renderPhase = true;
+    std::vector<std::shared_ptr<const HookBody>> spareRun;
 };
 
 AppState& State() {
@@ -49,19 +57,22 @@ void RunHooks(FramePhase phase) {
     AppState& s = State();
     s.phase = phase;
     // A hook may add or remove hooks: run the ones present now.
-    std::vector<std::pair<std::string, Application::FrameHook>> toRun;
+    std::vector<std::shared_ptr<const HookBody>> toRun = std::move(s.spareRun);
+    toRun.clear();
     for (const Hook& h : s.hooks) {
         if (h.phase == phase) {
-            toRun.emplace_back(h.name, h.fn);
+            toRun.push_back(h.body);
         }
     }
-    for (auto& [name, fn] : toRun) {
+    for (const auto& hook : toRun) {
         try {
-            fn();
+            hook->fn();
         } catch (const std::exception& e) {
-            TQDebug::LogProblem("Frame hook \"" + name + "\" threw: " + e.what());
+            TQDebug::LogProblem("Frame hook \"" + hook->name + "\" threw: " + e.what());
         }
     }
+    toRun.clear();
+    State().spareRun = std::move(toRun);
 }
 
 void BroadcastQuitOnce() {
@@ -78,7 +89,8 @@ void BroadcastQuitOnce() {
 void Application::AddFrameHook(FramePhase phase, std::string name, FrameHook hook, int order) {
     RemoveFrameHook(name);
     AppState& s = State();
-    s.hooks.push_back({phase, std::move(name), std::move(hook), order, s.nextHookSeq++});
+    s.hooks.push_back({phase, std::make_shared<const HookBody>(HookBody{std::move(name), std::move(hook)}),
+                       order, s.nextHookSeq++});
     std::stable_sort(s.hooks.begin(), s.hooks.end(), [](const Hook& a, const Hook& b) {
         if (a.phase != b.phase) {
             return a.phase < b.phase;
@@ -92,13 +104,14 @@ void Application::AddFrameHook(FramePhase phase, std::string name, FrameHook hoo
 
 void Application::RemoveFrameHook(std::string_view name) {
     auto& hooks = State().hooks;
-    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.name == name; }),
-                hooks.end());
+    hooks.erase(
+        std::remove_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.body->name == name; }),
+        hooks.end());
 }
 
 bool Application::HasFrameHook(std::string_view name) {
     const auto& hooks = State().hooks;
-    return std::any_of(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.name == name; });
+    return std::any_of(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.body->name == name; });
 }
 
 void Application::RunFrame(float unscaledStepSeconds) {
@@ -132,7 +145,11 @@ void Application::RunFrame(float unscaledStepSeconds) {
     SceneManager::ProcessSceneChanges();
     RunHooks(FramePhase::SCENE_CHANGES);
 
-    RunHooks(FramePhase::RENDER);
+    if (s.renderPhase) {
+        RunHooks(FramePhase::RENDER);
+    } else {
+        s.phase = FramePhase::RENDER;
+    }
 
     s.inFrame = false;
     if (PlatformServices::QuitRequested()) {
@@ -162,6 +179,12 @@ Platform* Application::platform() {
 }
 void Application::SetPlatform(Platform* platform) {
     State().platform = platform;
+}
+void Application::SetRenderPhase(bool on) {
+    State().renderPhase = on;
+}
+bool Application::renderPhase() {
+    return State().renderPhase;
 }
 FramePhase Application::currentPhase() {
     return State().phase;

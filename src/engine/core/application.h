@@ -52,6 +52,10 @@ public:
     static void SetPlatform(Platform* platform);
     // The phase being run, for asserts and diagnostics.
     static FramePhase currentPhase();
+    // Off for runs that draw nothing (rooms played by the bot): frames then skip the render
+    // phase, which only fills the draw list. On by default, per thread; a reset leaves it.
+    static void SetRenderPhase(bool on);
+    static bool renderPhase();
 
     // Broadcast OnApplicationPause / OnApplicationFocus to every live component when the
     // value changes.

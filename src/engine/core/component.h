@@ -77,8 +77,10 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions do nothing and note that: a kind that does not override them is not
+    // called again, so the frame walks only the components with work to do.
+    virtual void Update() { noUpdate_ = true; }
+    virtual void LateUpdate() { noLateUpdate_ = true; }
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
@@ -99,8 +101,10 @@ private:
     bool enableCalled_ = false; // OnEnable called and no OnDisable since
     bool started_ = false;      // Start called
     bool destroyRequested_ = false;
-    bool destroyed_ = false; // OnDestroy called
-    bool inBuild_ = false;   // lifecycle waits for the builder to return
+    bool destroyed_ = false;    // OnDestroy called
+    bool inBuild_ = false;      // lifecycle waits for the builder to return
+    bool noUpdate_ = false;     // Update is the base's (nothing to call)
+    bool noLateUpdate_ = false; // the same for LateUpdate
     std::size_t registryIndex_ = 0;
 };
 

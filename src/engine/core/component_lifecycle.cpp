@@ -23,6 +23,8 @@ struct PendingDestroy {
 
 struct LifecycleState {
     std::vector<Component*> registry; // creation order; null where a component left
+    // Some component became enabled without having started: the next frame looks for it.
+    bool startPending = false;
     std::size_t liveCount = 0;
     int buildDepth = 0;
     std::vector<ObjectRef<Component>> buildPending;
@@ -115,6 +117,7 @@ void ComponentLifecycle::Sync(Component* c) {
     const bool want = c->awoken_ && c->enabled_ && object->activeInHierarchy();
     if (want && !c->enableCalled_) {
         c->enableCalled_ = true;
+        State().startPending = State().startPending || !c->started_;
         Guarded("OnEnable", c, [&] { c->OnEnable(); });
     } else if (!want && c->enableCalled_) {
         c->enableCalled_ = false;
@@ -145,7 +148,9 @@ void ComponentLifecycle::RunStartAndUpdate() {
     LifecycleState& s = State();
     // Components added from here on wait for the next frame.
     const std::size_t count = s.registry.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    const bool anyToStart = s.startPending;
+    s.startPending = false;
+    for (std::size_t i = 0; anyToStart && i < count; ++i) {
         Component* c = s.registry[i];
         if (c && c->enableCalled_ && !c->started_) {
             c->started_ = true;
@@ -154,7 +159,7 @@ void ComponentLifecycle::RunStartAndUpdate() {
     }
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = s.registry[i];
-        if (c && c->enableCalled_ && c->started_) {
+        if (c && c->enableCalled_ && c->started_ && !c->noUpdate_) {
             Guarded("Update", c, [&] { c->Update(); });
         }
     }
@@ -165,7 +170,7 @@ void ComponentLifecycle::RunLateUpdate() {
     const std::size_t count = s.registry.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = s.registry[i];
-        if (c && c->enableCalled_ && c->started_) {
+        if (c && c->enableCalled_ && c->started_ && !c->noLateUpdate_) {
             Guarded("LateUpdate", c, [&] { c->LateUpdate(); });
         }
     }

@@ -64,6 +64,9 @@ public:
     // Depth first, this object first; inactive objects are skipped unless includeInactive.
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // The same search into a list of the caller's (appended to, in the same order).
+    template <class T>
+    void AppendComponentsInChildren(std::vector<T*>& found, bool includeInactive = false) const;
     // This object first, then up the parents.
     template <class T> T* GetComponentInParent() const;
 
@@ -141,18 +144,23 @@ template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) c
 
 template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> found;
+    AppendComponentsInChildren(found, includeInactive);
+    return found;
+}
+
+template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& found, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) {
-        return found;
+        return;
     }
-    for (T* t : GetComponents<T>()) {
-        found.push_back(t);
-    }
-    for (std::size_t i = 0; i < transform_.childCount(); ++i) {
-        for (T* t : transform_.GetChild(i)->gameObject()->GetComponentsInChildren<T>(includeInactive)) {
+    for (const auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get())) {
             found.push_back(t);
         }
     }
-    return found;
+    for (std::size_t i = 0; i < transform_.childCount(); ++i) {
+        transform_.GetChild(i)->gameObject()->AppendComponentsInChildren(found, includeInactive);
+    }
 }
 
 template <class T> T* GameObject::GetComponentInParent() const {

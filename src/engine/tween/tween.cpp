@@ -131,6 +131,7 @@ Tween& Tween::SetTimeScale(float scale) {
 Tween& Tween::SetTarget(const void* key) {
     if (auto n = Lock(); Alive(n)) {
         n->target = key;
+        TweenManager::IndexTarget(*n);
     }
     return *this;
 }

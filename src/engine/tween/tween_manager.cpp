@@ -14,8 +14,16 @@ namespace {
 constexpr std::uint64_t kShakeSeed = 0x5eed7ee4;
 constexpr const char* kFrameHookName = "tweens";
 
+// The keys a kill looks for, kept beside the nodes in one dense table: a kill by key scans
+// this table instead of every node.
+struct NodeKeys {
+    const void* target = nullptr;
+    const void* object = nullptr;
+};
+
 struct ManagerState {
     std::vector<std::shared_ptr<detail::TweenNode>> tweens;
+    std::vector<NodeKeys> keys; // row i belongs to tweens[i]
     RandomGenerator shakeRandom{kShakeSeed};
     bool hookInstalled = false;
     bool updating = false;
@@ -30,19 +38,46 @@ bool IsLive(const detail::TweenNode& node) {
     return !node.killed && !node.nested;
 }
 
+// Dead nodes wait in the table until the end of the next step: compacted once a frame, not
+// per kill.
 void Compact() {
-    auto& tweens = State().tweens;
-    std::erase_if(tweens, [](const std::shared_ptr<detail::TweenNode>& node) { return !IsLive(*node); });
+    ManagerState& state = State();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < state.tweens.size(); ++i) {
+        detail::TweenNode& node = *state.tweens[i];
+        if (!IsLive(node)) {
+            node.slot = detail::TweenNode::kNoSlot;
+            continue;
+        }
+        if (kept != i) {
+            state.tweens[kept] = std::move(state.tweens[i]);
+            state.keys[kept] = state.keys[i];
+        }
+        node.slot = kept;
+        ++kept;
+    }
+    state.tweens.resize(kept);
+    state.keys.resize(kept);
 }
 
 } // namespace
 
 void TweenManager::Add(std::shared_ptr<detail::TweenNode> node) {
     // The first tween puts the manager on the frame loop, so no start-up code has to remember.
-    if (!State().hookInstalled) {
+    ManagerState& state = State();
+    if (!state.hookInstalled) {
         InstallFrameHook();
     }
-    State().tweens.push_back(std::move(node));
+    node->slot = state.tweens.size();
+    state.keys.push_back({node->target, node->objectKey});
+    state.tweens.push_back(std::move(node));
+}
+
+void TweenManager::IndexTarget(detail::TweenNode& node) {
+    ManagerState& state = State();
+    if (node.slot < state.tweens.size() && state.tweens[node.slot].get() == &node) {
+        state.keys[node.slot].target = node.target;
+    }
 }
 
 void TweenManager::InstallFrameHook() {
@@ -88,8 +123,10 @@ void TweenManager::Reset() {
     ManagerState& state = State();
     for (auto& node : state.tweens) {
         node->MarkKilled(false);
+        node->slot = detail::TweenNode::kNoSlot;
     }
     state.tweens.clear();
+    state.keys.clear();
     state.shakeRandom.Seed(kShakeSeed);
 }
 
@@ -105,18 +142,9 @@ RandomGenerator& TweenManager::ShakeRandom() {
 
 namespace {
 
-template <class Match> int KillMatching(Match match, bool complete) {
-    ManagerState& state = State();
-    // Copy of the matching ones only: completion callbacks may start new tweens on the same
-    // key, which live on. (Copying every tween cost a reference count each, per kill.)
-    thread_local std::vector<std::shared_ptr<detail::TweenNode>> spare;
-    std::vector<std::shared_ptr<detail::TweenNode>> existing = std::move(spare);
-    existing.clear();
-    for (const auto& node : state.tweens) {
-        if (IsLive(*node) && match(*node)) {
-            existing.push_back(node);
-        }
-    }
+// Kills the tweens in `existing` (in creation order) that still match when their turn comes.
+template <class Match>
+int KillListed(std::vector<std::shared_ptr<detail::TweenNode>>& existing, Match match, bool complete) {
     int killed = 0;
     for (const auto& node : existing) {
         if (!IsLive(*node) || !match(*node)) {
@@ -132,12 +160,15 @@ template <class Match> int KillMatching(Match match, bool complete) {
         }
         node->MarkKilled(true);
     }
-    if (!state.updating) {
-        Compact();
-    }
-    existing.clear();
-    spare = std::move(existing);
+    // The dead stay in `tweens` until the end of the next step, which compacts once a frame.
     return killed;
+}
+
+// Copies of the matching ones only: completion callbacks may start new tweens on the same key,
+// which live on. The list is reused between kills.
+std::vector<std::shared_ptr<detail::TweenNode>>& KillList() {
+    thread_local std::vector<std::shared_ptr<detail::TweenNode>> list;
+    return list;
 }
 
 } // namespace
@@ -146,11 +177,36 @@ int TweenManager::Kill(const void* key, bool complete) {
     if (key == nullptr) {
         return 0;
     }
-    return KillMatching([key](const detail::TweenNode& node) { return node.Matches(key); }, complete);
+    ManagerState& state = State();
+    std::vector<std::shared_ptr<detail::TweenNode>> existing = std::move(KillList());
+    existing.clear();
+    // Rows are in creation order, the order in which their callbacks run.
+    for (std::size_t i = 0; i < state.keys.size(); ++i) {
+        const NodeKeys& k = state.keys[i];
+        if ((k.target == key || k.object == key) && IsLive(*state.tweens[i])) {
+            existing.push_back(state.tweens[i]);
+        }
+    }
+    const int killed =
+        existing.empty()
+            ? 0
+            : KillListed(
+                  existing, [key](const detail::TweenNode& node) { return node.Matches(key); }, complete);
+    existing.clear();
+    KillList() = std::move(existing);
+    return killed;
 }
 
 int TweenManager::KillAll(bool complete) {
-    return KillMatching([](const detail::TweenNode&) { return true; }, complete);
+    ManagerState& state = State();
+    std::vector<std::shared_ptr<detail::TweenNode>> existing;
+    for (const auto& node : state.tweens) {
+        if (IsLive(*node)) {
+            existing.push_back(node);
+        }
+    }
+    return KillListed(
+        existing, [](const detail::TweenNode&) { return true; }, complete);
 }
 
 int TweenManager::Complete(const void* key) {
@@ -158,9 +214,17 @@ int TweenManager::Complete(const void* key) {
 }
 
 bool TweenManager::IsTweening(const void* key) {
-    const auto& tweens = State().tweens;
-    return std::any_of(tweens.begin(), tweens.end(),
-                       [key](const auto& node) { return IsLive(*node) && node->Matches(key); });
+    if (key == nullptr) {
+        return false;
+    }
+    const ManagerState& state = State();
+    for (std::size_t i = 0; i < state.keys.size(); ++i) {
+        const NodeKeys& k = state.keys[i];
+        if ((k.target == key || k.object == key) && IsLive(*state.tweens[i])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace km

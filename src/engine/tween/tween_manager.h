@@ -37,6 +37,8 @@ public:
 
     // A new top-level tween, stepped from the next Update on.
     static void Add(std::shared_ptr<detail::TweenNode> node);
+    // Files a top-level tween under its current target after SetTarget, for Kill by key.
+    static void IndexTarget(detail::TweenNode& node);
 };
 
 } // namespace km

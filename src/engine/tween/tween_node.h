@@ -9,6 +9,7 @@
 #include "engine/tween/easing.h"
 #include "engine/tween/tween_types.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,9 @@ public:
     double delayElapsed = 0.0;
     double position = 0.0; // seconds into the timeline after the delay, loops included
     int cycle = -1;        // loop cycle last applied
+    // Where the manager holds this top-level node (its key table row); npos before it is added.
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+    std::size_t slot = kNoSlot;
 
     bool IsInfinite() const { return loops < 0; }
     // Delay plus every loop; infinite for endless loops.

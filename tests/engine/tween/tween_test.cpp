@@ -202,6 +202,43 @@ TEST_F(TweenTest, KillByTargetWithAndWithoutCompleting) {
     EXPECT_EQ(y, 0.0f);
 }
 
+// A kill finds tweens by the key they carry now, completes them in creation order whatever order
+// their keys were given in, and spares tweens its callbacks start on the same key.
+TEST_F(TweenTest, KillFollowsRetargetingAndCreationOrder) {
+    int keyA = 0;
+    int keyB = 0;
+    float v = 0.0f;
+    auto value = [&](const char* name) {
+        return Tweens::To([&] { return v; }, [&](float x) { v = x; }, 1.0f, 1.0f).OnComplete(Record(name));
+    };
+    Tween first = value("first");
+    Tween second = value("second");
+    second.SetTarget(&keyA);
+    first.SetTarget(&keyB).SetTarget(&keyA);
+    Tween moved = value("moved").SetTarget(&keyA);
+    moved.SetTarget(&keyB);
+    Step(1);
+    EXPECT_EQ(Tweens::Kill(&keyA, true), 2);
+    EXPECT_THAT(events, ElementsAre("first", "second"));
+    EXPECT_TRUE(moved.IsActive());
+    EXPECT_FALSE(Tweens::IsTweening(&keyA));
+
+    // Killed outside a step and restarted on the same key before the next one.
+    Tween again = value("again").SetTarget(&keyB).OnKill([&] {
+        Tweens::To([&] { return v; }, [&](float x) { v = x; }, 5.0f, 1.0f)
+            .SetTarget(&keyB)
+            .OnComplete(Record("reborn"));
+    });
+    EXPECT_EQ(Tweens::Kill(&keyB), 2);
+    EXPECT_FALSE(moved.IsActive());
+    EXPECT_FALSE(again.IsActive());
+    EXPECT_TRUE(Tweens::IsTweening(&keyB));
+    Step(11);
+    EXPECT_THAT(events, ElementsAre("first", "second", "reborn"));
+    EXPECT_EQ(v, 5.0f);
+    EXPECT_EQ(TweenManager::ActiveCount(), 0);
+}
+
 TEST_F(TweenTest, RealTimeRunsWhileGameTimeStandsStill) {
     float game = 0.0f;
     float real = 0.0f;
