@@ -33,6 +33,7 @@ test: build
 
 bench: build
 	@set -e; for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+	@bash scripts/bench-goals $(BUILD)
 
 # The whole suite built with gcc under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
 test-asan:

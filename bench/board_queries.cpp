@@ -28,7 +28,7 @@ constexpr int kBoards = 200;
 constexpr int kStride = kCols + 1;
 constexpr int kRepeats = 8;
 
-using u128 = unsigned __int128;
+__extension__ typedef unsigned __int128 u128;
 using Cells = std::array<std::array<int, kCols>, kRows>; // [row][col], colours 1..6
 
 u128 Bit(int row, int col) {
@@ -92,8 +92,9 @@ SwapMasks BitsFindSwaps(const Bitboard& b) {
         const u128 fromLeft = (r & (m >> 2)) | vertical | upRight | downRight;
         const u128 fromBelow = (u & (m << (2 * s))) | horizontal | upLeft | upRight;
         const u128 fromAbove = (d & (m >> (2 * s))) | horizontal | downLeft | downRight;
-        out.right |= (r & ~m & fromRight) | (m & ~r & (fromLeft >> 1));
-        out.down |= (d & ~m & fromBelow) | (m & ~d & (fromAbove >> s));
+        // Masked before the shift back: the guard column would read the next row's cells.
+        out.right |= (r & ~m & fromRight) | (m & ~r & ((fromLeft & board) >> 1));
+        out.down |= (d & ~m & fromBelow) | (m & ~d & ((fromAbove & board) >> s));
     }
     out.right &= board;
     out.down &= board;
