@@ -6,8 +6,8 @@
 
 namespace km {
 
-std::vector<Renderer*>& Renderer::Listed() {
-    thread_local std::vector<Renderer*> listed;
+Renderer::RendererList& Renderer::Listed() {
+    thread_local RendererList listed;
     return listed;
 }
 
@@ -17,7 +17,9 @@ Renderer::~Renderer() {
 
 void Renderer::OnEnable() {
     if (!listed) {
-        Listed().push_back(this);
+        RendererList& all = Listed();
+        slot = all.items.size();
+        all.items.push_back(this);
         listed = true;
     }
     RenderSystem::Install();
@@ -31,15 +33,37 @@ void Renderer::Unlist() {
     if (!listed) {
         return;
     }
-    auto& all = Listed();
-    // Keep the order of the others: it is the order they draw in at equal sort keys.
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    // A hole now, closed up later: pooled tiles leave and come back by the hundred in a frame.
+    RendererList& all = Listed();
+    all.items[slot] = nullptr;
+    ++all.holes;
     listed = false;
+    if (all.holes > kMinHolesToCompact && all.holes * 2 > all.items.size()) {
+        Compact(all);
+    }
+}
+
+void Renderer::Compact(RendererList& all) {
+    // Keeps the order of the others: it is the order they draw in at equal sort keys.
+    std::size_t kept = 0;
+    for (Renderer* renderer : all.items) {
+        if (renderer) {
+            renderer->slot = kept;
+            all.items[kept++] = renderer;
+        }
+    }
+    all.items.resize(kept);
+    all.holes = 0;
 }
 
 void Renderer::SubmitAll(RenderList& list, const Camera& camera) {
+    RendererList& all = Listed();
+    if (all.holes > 0) {
+        Compact(all);
+    }
     // Copied: a renderer may enable or disable others while it submits.
-    const std::vector<Renderer*> snapshot = Listed();
+    thread_local std::vector<Renderer*> snapshot;
+    snapshot = all.items;
     for (Renderer* renderer : snapshot) {
         if (renderer->listed && renderer->isActiveAndEnabled()) {
             renderer->Submit(list, camera);
@@ -48,7 +72,8 @@ void Renderer::SubmitAll(RenderList& list, const Camera& camera) {
 }
 
 std::size_t Renderer::ActiveCount() {
-    return Listed().size();
+    const RendererList& all = Listed();
+    return all.items.size() - all.holes;
 }
 
 void RenderSystem::Install() {

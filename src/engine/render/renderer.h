@@ -35,9 +35,18 @@ protected:
     DrawOrder WorldOrder() const { return DrawOrder{CoordinateSpace::WORLD, sortingLayer, sortingOrder, {}}; }
 
 private:
+    // Active renderers in the order they became active; a renderer that leaves leaves a hole
+    // (null) until the next compaction.
+    struct RendererList {
+        std::vector<Renderer*> items;
+        std::size_t holes = 0;
+    };
+    static constexpr std::size_t kMinHolesToCompact = 64;
     void Unlist();
-    static std::vector<Renderer*>& Listed();
+    static RendererList& Listed();
+    static void Compact(RendererList& all);
     bool listed = false;
+    std::size_t slot = 0; // index in Listed().items while listed
 };
 
 // Installs the render phase: clears RenderList::Main() and lets every renderer submit. The
