@@ -107,9 +107,17 @@ SdlWindow::SdlWindow(const SdlWindowOptions& options) : pictureAspect(options.as
     if (options.vsync) {
         rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
     }
+    // SDL's software renderer draws into the window's surface, which SDL would otherwise back
+    // with a GL texture: that loads a whole GL stack (tens of MB) to show a picture made without it.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool softwareAskedFor = driver && SDL_strcasecmp(driver, "software") == 0;
+    if (softwareAskedFor) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     rendererHandle.reset(SDL_CreateRenderer(windowHandle.get(), -1, rendererFlags));
     if (!rendererHandle) {
         // No accelerated driver (a plain X server, a remote session): the software one.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         rendererHandle.reset(SDL_CreateRenderer(windowHandle.get(), -1, SDL_RENDERER_SOFTWARE));
     }
     if (!rendererHandle) {
