@@ -1,6 +1,7 @@
 #include "backend/board_builder.h"
 
 #include "backend/functions.h"
+#include "cloud/kudos.h"
 #include "cloud/utc_clock.h"
 
 #include <nlohmann/json.hpp>
@@ -10,8 +11,6 @@
 namespace km::backend {
 
 namespace {
-
-constexpr float kKudosRatio = 0.00001f;
 
 struct Ranked {
     const BoardBuilder::Player* player;
@@ -55,10 +54,6 @@ void AddList(nlohmann::ordered_json& board, const char* topKey, const char* rang
 
 } // namespace
 
-long long BoardBuilder::Kudos(long long score, long long stars) {
-    return static_cast<long long>(kKudosRatio * static_cast<float>(score * stars));
-}
-
 std::string BoardBuilder::BuildBoard(std::vector<Player> players, int topPlayers, int buckets,
                                      std::time_t builtAt) {
     players.erase(std::remove_if(players.begin(), players.end(),
@@ -70,7 +65,7 @@ std::string BoardBuilder::BuildBoard(std::vector<Player> players, int topPlayers
     for (const Player& p : players) {
         byScore.push_back({&p, p.score});
         byStars.push_back({&p, p.stars});
-        byKudos.push_back({&p, Kudos(p.score, p.stars)});
+        byKudos.push_back({&p, km::Kudos(p.score, p.stars)});
     }
     nlohmann::ordered_json board;
     board["TopPlayer"] = topPlayers;

@@ -35,8 +35,6 @@ public:
     // Scans the records and publishes the three boards. Throws when a store fails.
     static BoardSummary Publish(TableStore& tables, ObjectStore& objects, const std::string& bucket,
                                 std::time_t now, int topPlayers, int buckets);
-    // The same formula as the game's: 0.00001 x (score x stars) in single precision.
-    static long long Kudos(long long score, long long stars);
 };
 
 } // namespace km::backend

@@ -47,11 +47,6 @@ std::vector<const LeaderboardBucket*> ValidBuckets(const std::vector<Leaderboard
 
 } // namespace
 
-long long Kudos(long long score, int stars) {
-    const long long product = score * static_cast<long long>(stars);
-    return static_cast<long long>(GameConstants::kKudosRatio * static_cast<float>(product));
-}
-
 std::string CleanBoardName(const std::string& name) {
     return PlainDisplayName(name);
 }

@@ -4,6 +4,8 @@
 // plain text (no rich-text tags, no control characters, at most 25 characters).
 #pragma once
 
+#include "cloud/kudos.h"
+
 #include <array>
 #include <ctime>
 #include <optional>
@@ -47,8 +49,5 @@ struct LeaderboardData {
 // characters (whole UTF-8 characters).
 std::string CleanBoardName(const std::string& name);
 
-// Kudos: the integer part of 0.00001 x (score x stars), the product in 64 bits, the scaling in
-// single precision.
-long long Kudos(long long score, int stars);
 
 } // namespace km

@@ -41,6 +41,20 @@ TEST(BoardBuilder, TopListsAndStrictlyRisingBucketsTheGameReads) {
     EXPECT_EQ(board->Position(LB_BY::SCORE, 20000, "TQnew"), 1);
 }
 
+// The board's kudos row of a player and the kudos the game looks up for the same figures are one
+// number, also just under a multiple of 100000 where a scaled float would round up.
+TEST(BoardBuilder, AKudosRowIsTheKudosTheGameComputes) {
+    const auto board = LeaderboardData::Parse(
+        BoardBuilder::BuildBoard({{"TQme", "me", 5599999, 3}, {"TQother", "other", 100000, 1}}, 10, 4));
+    ASSERT_TRUE(board);
+    const auto& kudos = board->top[static_cast<int>(LB_BY::KUDOS)];
+    ASSERT_EQ(kudos.size(), 2u);
+    EXPECT_EQ(kudos[0].ID, "TQme");
+    EXPECT_EQ(kudos[0].V, Kudos(5599999, 3));
+    EXPECT_EQ(kudos[0].V, 167);
+    EXPECT_EQ(board->Position(LB_BY::KUDOS, Kudos(5599999, 3), "TQme"), 1);
+}
+
 TEST(BoardBuilder, PublishesTheThreeObjects) {
     MemoryTableStore tables;
     MemoryObjectStore objects;

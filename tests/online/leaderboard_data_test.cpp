@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace km {
@@ -84,10 +85,15 @@ TEST(LeaderboardData, ScoresAreSixtyFourBitAndTheShapeIsChecked) {
     }
 }
 
-TEST(LeaderboardData, KudosScaleTheProductInSinglePrecision) {
+TEST(LeaderboardData, KudosAreTheWholePartOfTheScaledProduct) {
     EXPECT_EQ(Kudos(0, 3), 0);
     EXPECT_EQ(Kudos(100000, 3), 3);
     EXPECT_EQ(Kudos(3000000000LL, 300), 9000000);
+    // Just under a multiple of 100000, where a scaled float rounds up to the next kudos.
+    EXPECT_EQ(Kudos(16799999, 1), 167);
+    EXPECT_EQ(Kudos(5599999, 3), 167);
+    EXPECT_EQ(Kudos(99999, 1), 0);
+    EXPECT_EQ(Kudos(std::numeric_limits<long long>::max(), 3), std::numeric_limits<long long>::max() / 100000);
 }
 
 } // namespace
