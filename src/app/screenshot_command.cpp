@@ -51,6 +51,9 @@ constexpr int kMaxSettleFrames = 1200;
 // The room-complete dialog of a screenshot shows this result.
 constexpr int kSampleScore = 18450;
 constexpr int kSampleStars = 2;
+// The sample room's coins: 15 of 20 earn its two stars.
+constexpr int kSampleCoins = 15;
+constexpr int kSampleMaxCoins = 20;
 
 std::optional<PixelSize> ParseSize(const std::string& text) {
     return ParsePixelSize(text, kMinSide, kMaxSide);
@@ -141,7 +144,20 @@ bool OpenDialog(HeadlessPlatform& platform, const std::string& dialog) {
             !ShowState(platform, ViewDirector::fsmGameScene)) {
             return false;
         }
-        return ShowState(platform, ViewDirector::fsmLevelCompleteDialog);
+        // The room as booked: its score and coins, counted up and starred by the card.
+        Player* booked = Player::Instance();
+        booked->statLevelScore = kSampleScore;
+        booked->statLevelMaxCoin = kSampleMaxCoins;
+        booked->statLevelCoin = kSampleCoins;
+        booked->statLevelStar = kSampleStars;
+        if (!ShowState(platform, ViewDirector::fsmLevelCompleteDialog)) {
+            return false;
+        }
+        // The card settled: the stars in, the buttons shown.
+        return RunUntil(platform, [] {
+            const auto* card = FindObjectOfType<LevelCompleteDialog>();
+            return card != nullptr && card->buttonsShown;
+        });
     }
     if (dialog == AdsLayer::kInterstitialAd) {
         // The house ad as a won room of stage 2 on shows it, over its room-complete dialog.

@@ -4,7 +4,10 @@
 #include "progress/player.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
+#include <random>
 
 namespace km {
 
@@ -133,6 +136,38 @@ StageSummary CompleteStage(Player& player) {
     lastCompletedStage = summary;
     stageCompletedUnseen = true;
     return summary;
+}
+
+std::vector<MapDeadEnd> DeadEnds(const MazeView& view, int stage) {
+    // Seeded by the stage alone, apart from the rules' stream: the look never changes the play.
+    constexpr std::uint32_t kSeedFactor = 9;
+    constexpr std::uint32_t kSeedOffset = 34567;
+    constexpr double kDeadEndChance = 0.25;
+    std::mt19937 stream(static_cast<std::uint32_t>(stage) * kSeedFactor + kSeedOffset);
+    std::uniform_real_distribution<double> draw(0.0, 1.0);
+    // East, west, north, south.
+    constexpr std::array<std::pair<int, int>, 4> kSteps{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+    std::vector<MapDeadEnd> ends;
+    for (int x = 1; x < MazeManager::kMazeWidth; ++x) {
+        for (int y = MazeManager::kMazeHeight - 1; y >= 0; --y) {
+            if (view.NumberAt({x, y}) != MazeManager::kNoRoom || draw(stream) >= kDeadEndChance) {
+                continue;
+            }
+            for (int d = 0; d < static_cast<int>(kSteps.size()); ++d) {
+                const MazeView::Cell next{x + kSteps[static_cast<std::size_t>(d)].first,
+                                          y + kSteps[static_cast<std::size_t>(d)].second};
+                const int number = view.NumberAt(next);
+                if (number == view.maze.mazeExitLevelNum) {
+                    break;
+                }
+                if (view.Visible(number)) {
+                    ends.push_back({{x, y}, d, next});
+                    break;
+                }
+            }
+        }
+    }
+    return ends;
 }
 
 int TutorialPage(const std::string& roomLabel) {

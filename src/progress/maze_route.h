@@ -47,6 +47,15 @@ public:
     int OnlyUnseenNeighbour(int number) const;
 };
 
+// A dead end drawn on the map: an empty cell beside a visible room, walled off, with a stub of
+// corridor from the room. `direction` points from the cell to the room: 0 east, 1 west,
+// 2 north (up a row), 3 south.
+struct MapDeadEnd {
+    MazeView::Cell cell;
+    int direction = 0;
+    MazeView::Cell room;
+};
+
 // A finished stage's figures, for the stage-completed screen.
 struct StageSummary {
     int stage = 0;
@@ -76,6 +85,11 @@ void CalculateNextGameLevel(Player& player, const MazeManager& maze, int room);
 // Room `gameLevel` (index from 0) of the current stage becomes the room in progress, with its
 // maze label and the room offered after it; a different room's unfinished board is dropped.
 void EnterRoom(Player& player, int gameLevel);
+// The map's dead ends for a stage: every empty cell of columns 1 on draws once, in map order
+// (column by column, each from the top row down), from a stream seeded by the stage alone, so a
+// stage always looks the same; a quarter of them turn into a dead end towards their first
+// visible neighbour (east, west, north, south), none beside the exit.
+std::vector<MapDeadEnd> DeadEnds(const MazeView& view, int stage);
 // The help page shown before a room of stage 1, by its label; 0 for none.
 int TutorialPage(const std::string& roomLabel);
 

@@ -146,6 +146,10 @@ bool ShowsBar(int id) {
 
 } // namespace
 
+SpriteId AchievementAvatar::Icon(int id) {
+    return IconSprite(id);
+}
+
 std::string AchievementAvatar::ProgressText(float progress) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f%%",

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
+#include "engine/render/sprite_atlas.h"
 #include "shell/tq_dialog.h"
 
 #include <string>
@@ -37,6 +38,8 @@ public:
     void Refresh();
     // "37.50%" for a progress of 0.375.
     static std::string ProgressText(float progress);
+    // The tile that pictures achievement `id` (0-based).
+    static SpriteId Icon(int id);
 };
 
 class AchievementScene : public Component {

@@ -44,6 +44,10 @@ constexpr Color kRoomLabel = Color::FromBytes(240, 208, 152);
 constexpr Color kUnknownRoom = Color::FromBytes(64, 64, 64);
 constexpr Color kPlayedRoom = ShellUi::kSurfaceRaised;
 constexpr Color kCorridor = Color::FromBytes(40, 54, 110);
+// A dead end: a rubble-brown block with a cross, darker than any room.
+constexpr Color kDeadEndWall = Color::FromBytes(62, 48, 44);
+constexpr Color kDeadEndMark = Color::FromBytes(150, 110, 96);
+constexpr float kDeadEndSize = 64.0f;
 constexpr std::array<Color, 2> kListColours{ShellUi::kSurface, Color::FromBytes(44, 58, 112)};
 
 std::string Stars(int stars) {
@@ -219,6 +223,26 @@ void LevelScene::PrintMaze() {
         const Vector2 size = across ? Vector2{std::abs(to.x - from.x) + kCorridorWidth, kCorridorWidth}
                                     : Vector2{kCorridorWidth, std::abs(to.y - from.y) + kCorridorWidth};
         PlaceCentred(bar->gameObject(), {(from.x + to.x) / 2.0f, (from.y + to.y) / 2.0f}, size);
+    }
+
+    // Dead ends: a stub of corridor from the room into a walled-off cell.
+    deadEnds = MazeRoute::DeadEnds(view, player.currentStage);
+    for (const MapDeadEnd& end : deadEnds) {
+        const Vector2 from = CellCentre(end.room);
+        const Vector2 to = CellCentre(end.cell);
+        const bool across = end.cell.second == end.room.second;
+        Image* stub = Image::Create(content, "DeadEndPath", kCorridor);
+        stub->raycastTarget = false;
+        const Vector2 size = across ? Vector2{std::abs(to.x - from.x), kCorridorWidth}
+                                    : Vector2{kCorridorWidth, std::abs(to.y - from.y)};
+        PlaceCentred(stub->gameObject(), {(from.x + to.x) / 2.0f, (from.y + to.y) / 2.0f}, size);
+        Image* wall = Image::Create(content, "mapDeadEnd", kDeadEndWall);
+        wall->cornerRadius = 10.0f;
+        wall->raycastTarget = false;
+        PlaceCentred(wall->gameObject(), to, {kDeadEndSize, kDeadEndSize});
+        Text* mark = ShellUi::PlainLabel(wall->gameObject(), "Mark", "\u2715", ShellUi::kFontHeading,
+                                         kDeadEndMark, true);
+        RectTransform::Of(mark->gameObject())->Stretch();
     }
 
     const int playerRoom = player.gameLevel + 1;

@@ -58,6 +58,7 @@ public:
     ObjectRef<GameObject> playerMarker;
     std::vector<MazeBtn> mazeButtons;
     std::vector<MazeListCell> listCells;
+    std::vector<MapDeadEnd> deadEnds;
 
     // Rebuilds the map and the list from the profile and the stored maze.
     void PrintMaze();

@@ -5,10 +5,19 @@
 
 #include "shell/tq_dialog.h"
 
+#include "engine/core/object_ref.h"
+
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace km {
+
+class Button;
+class GameObject;
+class Image;
+class Text;
 
 class ExitDialog : public TQDialog {
 public:
@@ -64,7 +73,7 @@ protected:
 };
 
 // What the room-complete dialog shows, filled by whoever books the room before the dialog
-// is asked for.
+// is asked for (the profile has moved on to the next room by then).
 struct CompletedRoomSummary {
     int stage = 1;
     std::string roomLabel;
@@ -72,21 +81,90 @@ struct CompletedRoomSummary {
     int stars = 0;
 };
 
-// Shown over the paused room once it is won; its buttons lead on through the director.
+// What the dialog asks the cloud client about the week's board; installed by the app, left
+// empty where there is no cloud client (the rank then stays hidden).
+struct WeeklyRankSource {
+    // The cached this-week board is of the current week.
+    std::function<bool()> sameWeek;
+    // The player's position on it now; 0 without a board or with an unreadable one.
+    std::function<int()> position;
+    std::function<long long(long long score, int stars)> kudos;
+    // Starts the this-week board's download when it is due.
+    std::function<void()> downloadIfDue;
+};
+
+// A better weekly rank to show: the new position and the places gained.
+struct WeeklyRankGain {
+    int position = 0;
+    int gain = 0;
+};
+
+// Shown over the paused room once it is won: the room's score, its coins counted up on a bar
+// whose star marks light as it passes them, then the earned stars popping one by one, a better
+// weekly rank and a newly earned achievement, and the ways on (next room, maze, menu,
+// leaderboard). A click or Enter while it counts shows the end at once; the buttons take input
+// only once shown, and one choice ends the card.
 class LevelCompleteDialog : public TQDialog {
 public:
     static inline CompletedRoomSummary completedRoom;
+    static inline WeeklyRankSource weeklyRank;
+    // Seconds the bar takes from empty to full.
+    static constexpr float animationSpeed = 3.0f;
+    static constexpr float kStartDelaySeconds = 0.5f;
+    static constexpr float kSecondsPerStar = 0.5f;
+    static constexpr float kButtonsDelaySeconds = 0.3f;
+    static constexpr float kNextStepsDelaySeconds = 0.2f;
 
-    void BtnNextClicked();
+    // Only a known position (above 0) of this week that a real position (above 0) beats counts
+    // as better; an absent or unreadable board gives 0 and never does.
+    static std::optional<WeeklyRankGain> BetterWeeklyRank(int knownPosition, bool sameWeek, int position);
+
+    bool playAnimation = false;
+    float currentProgress = 0.0f;
+    float targetProgress = 0.0f;
+    // Star marks on the bar lit so far, and big stars popped.
+    int marksLit = 0;
+    int starsPopped = 0;
+    bool buttonsShown = false;
+    // The weekly rank shown (0: none) and the achievement offered (-1: none).
+    int rankShown = 0;
+    int achievementShown = -1;
+
+    ObjectRef<Text> coinText;
+    ObjectRef<Image> progressBar;
+    ObjectRef<Text> scoreText;
+    std::array<ObjectRef<Text>, 3> starMarks;
+    std::array<ObjectRef<Text>, 3> stars;
+    ObjectRef<Button> rankPositionPanel;
+    ObjectRef<Text> myWeeklyPos;
+    ObjectRef<Text> myWeeklyKudos;
+    ObjectRef<Text> myWeeklyInc;
+    ObjectRef<Button> achievementLine;
+    ObjectRef<GameObject> buttons;
+
+    void StartAnimation() { playAnimation = true; }
+    // The count and the stars to their end at once (a click or a key while they run).
+    void FinishAnimation();
+    void BtnContinueClicked();
     void BtnLevelSelectClicked();
-    void BtnMainMenuClicked();
+    void BtnExitClicked();
+    void BtnLeaderboardClicked();
+    void BtnAchievementClicked();
 
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
 
 private:
+    void Setup();
+    void Count(float seconds);
+    void PopupStars();
+    void PopStar(int index);
+    void ShowButtons();
+    void ShowBtnContinue();
     void Leave(const char* state);
+    bool finishing = false;
 };
 
 class ShellDialogs {

@@ -16,6 +16,8 @@
 #include "shell_fixture.h"
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,53 @@ TEST(MazeViewTest, AForkOffersNoSingleNextRoomAndADeadEndShowsAsItIsReached) {
     MazeRoute::CalculateNextGameLevel(player, maze, a);
     EXPECT_EQ(player.nextGameLevel, 0);
     EXPECT_EQ(player.nextGameLevelRoomNum, "");
+}
+
+TEST(MazeViewTest, DeadEndsWallOffEmptyCellsBesideVisibleRoomsAlikeForAStageAndNeverBesideTheExit) {
+    // entrance (0,1) - 1 (1,1) - 2 (2,1) - 3 (3,1) - exit (4,1), every other cell empty.
+    const MazeManager maze = FixtureMaze({{0, 1, 1, 1}, {1, 1, 2, 1}, {2, 1, 3, 1}, {3, 1, 4, 1}});
+    MazeView::RoomScores scores{};
+    scores[0] = scores[1] = scores[2] = 900;
+    const MazeView view{maze, scores};
+    const std::array<Cell, 4> steps{{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+    auto step = [&](Cell c, int d) {
+        return Cell{c.first + steps[static_cast<std::size_t>(d)].first,
+                    c.second + steps[static_cast<std::size_t>(d)].second};
+    };
+    std::set<std::vector<Cell>> looks;
+    int towardsRoom3 = 0;
+    for (int stage = 1; stage <= 40; ++stage) {
+        const std::vector<MapDeadEnd> ends = MazeRoute::DeadEnds(view, stage);
+        std::vector<Cell> cells;
+        for (const MapDeadEnd& end : ends) {
+            cells.push_back(end.cell);
+            EXPECT_EQ(view.NumberAt(end.cell), MazeManager::kNoRoom);
+            EXPECT_GE(end.cell.first, 1) << "nothing left of the entrance's column";
+            EXPECT_EQ(end.room, step(end.cell, end.direction));
+            EXPECT_TRUE(view.CellVisible(end.room));
+            for (int d = 0; d < end.direction; ++d) {
+                EXPECT_FALSE(view.CellVisible(step(end.cell, d))) << "the first visible neighbour";
+                EXPECT_NE(view.NumberAt(step(end.cell, d)), maze.mazeExitLevelNum) << "never beside the exit";
+            }
+            towardsRoom3 += end.room == Cell{3, 1} ? 1 : 0;
+        }
+        std::vector<Cell> again;
+        for (const MapDeadEnd& end : MazeRoute::DeadEnds(view, stage)) {
+            again.push_back(end.cell);
+        }
+        EXPECT_EQ(cells, again) << "stage " << stage << " always looks the same";
+        looks.insert(cells);
+    }
+    EXPECT_GT(towardsRoom3, 0);
+    EXPECT_GT(looks.size(), 10u) << "stages look different";
+
+    // Room 3 not played yet: nothing points at it.
+    scores[2] = 0;
+    for (int stage = 1; stage <= 40; ++stage) {
+        for (const MapDeadEnd& end : MazeRoute::DeadEnds(view, stage)) {
+            EXPECT_NE(end.room, (Cell{3, 1}));
+        }
+    }
 }
 
 TEST(MazeViewTest, TutorialPagesOfTheFirstStageByLabel) {
@@ -320,7 +369,8 @@ TEST_F(LevelSceneTest, NextFromTheRoomCompleteCardShowsATutorialPageOrTheStageSc
         Show(ViewDirector::fsmLevelCompleteDialog);
         auto* card = FindObjectOfType<LevelCompleteDialog>();
         ASSERT_NE(card, nullptr);
-        card->BtnNextClicked();
+        card->FinishAnimation();
+        card->BtnContinueClicked();
         ASSERT_TRUE(FramesUntil([&] {
             return !director->IsBusy() && director->GetCurrentStateName() == state;
         })) << state;
