@@ -143,21 +143,21 @@ inline void RegisterScenes(bool withCloud = true) {
     MainScene::SetCloudBusy([] { return AWSManager::isBusy; });
     LeaderBoardScene::askForBoards = withCloud;
     // The room-complete card's weekly rank, from the cloud client's cached board when it exists.
-    LevelCompleteDialog::weeklyRank = {
-        [] {
-            const AWSManager* aws = AWSManager::ExistingInstance();
-            return aws != nullptr && aws->IsOnTheSameWeek();
-        },
-        [] {
-            const AWSManager* aws = AWSManager::ExistingInstance();
-            return aws != nullptr ? aws->CalculateThisWeekLBPosition() : 0;
-        },
-        [](long long score, int stars) { return Kudos(score, stars); },
-        [] {
-            if (AWSManager* aws = AWSManager::ExistingInstance(); aws && aws->NeedDownloadQM7ThisWeekLeaderboard()) {
-                aws->DownloadQM7Leaderboard_ThisWeek();
-            }
-        }};
+    LevelCompleteDialog::weeklyRank = {[] {
+                                           const AWSManager* aws = AWSManager::ExistingInstance();
+                                           return aws != nullptr && aws->IsOnTheSameWeek();
+                                       },
+                                       [] {
+                                           const AWSManager* aws = AWSManager::ExistingInstance();
+                                           return aws != nullptr ? aws->CalculateThisWeekLBPosition() : 0;
+                                       },
+                                       [](long long score, int stars) { return Kudos(score, stars); },
+                                       [] {
+                                           if (AWSManager* aws = AWSManager::ExistingInstance();
+                                               aws && aws->NeedDownloadQM7ThisWeekLeaderboard()) {
+                                               aws->DownloadQM7Leaderboard_ThisWeek();
+                                           }
+                                       }};
 }
 
 } // namespace km::CommandNames

@@ -49,5 +49,4 @@ struct LeaderboardData {
 // characters (whole UTF-8 characters).
 std::string CleanBoardName(const std::string& name);
 
-
 } // namespace km

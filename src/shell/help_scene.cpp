@@ -97,6 +97,88 @@ const std::vector<HelpPage>& HelpScene::Pages() {
     return pages;
 }
 
+namespace {
+
+struct NumberedPage {
+    int number;
+    HelpPage page;
+};
+
+const std::vector<NumberedPage>& Tutorials() {
+    static const std::vector<NumberedPage> pages = {
+        {1, {"HPTut1Title", "HPTut1Body", {BoardArt::kBackTile1, Gem(1), Gem(4), Kind(TILE_TYPE::KEY)}}},
+        {2, {"HPTut2Title", "HPTut2Body", {Gem(2), Gem(2), Gem(5), Gem(2)}}},
+        {3,
+         {"HPTut3Title",
+          "HPTut3Body",
+          {BoardArt::kBackTile2, BoardArt::kBackTile1, BoardArt::kBackTileGolden1}}},
+        {4, {"HPTut4Title", "HPTut4Body", {Kind(TILE_TYPE::COIN), Gem(3), Kind(TILE_TYPE::COIN)}}},
+        {5, {"HPTut5Title", "HPTut5Body", {Gem(4), Gem(4), Gem(6), Gem(4)}}},
+        {6, {"HPTut6Title", "HPTut6Body", {Kind(TILE_TYPE::BOMBHORIZONTAL), Kind(TILE_TYPE::BOMBVERTICAL)}}},
+        {7, {"HPTut7Title", "HPTut7Body", {Gem(5), Kind(TILE_TYPE::BOMBSMALL), Gem(5)}}},
+        {8, {"HPTut8Title", "HPTut8Body", {Gem(6), Kind(TILE_TYPE::BOMBRANDOM), Gem(6)}}},
+        {9, {"HPTut9Title", "HPTut9Body", {Kind(TILE_TYPE::BOMBCOLOR), Gem(1), Gem(1)}}},
+        {10, {"HPTut10Title", "HPTut10Body", {Kind(TILE_TYPE::BOMBHORIZONTAL), Kind(TILE_TYPE::BOMBSMALL)}}},
+        {11,
+         {"HPTut11Title",
+          "HPTut11Body",
+          {Kind(TILE_TYPE::BOMBCOLOR), Kind(TILE_TYPE::BOMBVERTICAL), Kind(TILE_TYPE::BOMBCOLOR)}}},
+        {12, {"HPTut12Title", "HPTut12Body", {Gem(1), Gem(3), Gem(5), Gem(6)}}},
+        {13, {"HPTut13Title", "HPTut13Body", {BoardArt::kLock1, BoardArt::kLock2}}},
+        {14, {"HPTut14Title", "HPTut14Body", {BoardArt::kFrozen1, BoardArt::kFrozen2}}},
+        {15,
+         {"HPTut15Title",
+          "HPTut15Body",
+          {BoardArt::kWeb, BoardArt::BlockSprite(1), BoardArt::BlockSprite(2)}}},
+        {21,
+         {"HPTut21Title", "HPTut21Body", {BoardArt::kBackTile1, Kind(TILE_TYPE::KEY), BoardArt::kBackTile1}}},
+        {22,
+         {"HPTut22Title",
+          "HPTut22Body",
+          {Kind(TILE_TYPE::KEY), Kind(TILE_TYPE::BOMBSMALL), Kind(TILE_TYPE::BOMBHORIZONTAL)}}},
+    };
+    return pages;
+}
+
+// One page: its picture on top, then its title and its text, fitted to the page.
+void BuildPage(GameObject* pages, const std::string& name, const HelpPage& content) {
+    Image* page = Image::Create(pages, name, ShellUi::kSurface);
+    page->cornerRadius = ShellUi::kCornerRadius;
+    RectTransform::Of(page->gameObject())->Stretch();
+    Pictures(page->gameObject(), content.pictures);
+    Text* title = ShellUi::Label(page->gameObject(), "PageTitle", content.titleKey, ShellUi::kFontHeading,
+                                 ShellUi::kAccent, true);
+    RectTransform::Of(title->gameObject())->Place({0.5f, 0.0f}, {0.0f, kPageTitleTop}, kPageTitleSize);
+    Text* body = ShellUi::Label(page->gameObject(), "PageBody", content.bodyKey, kBodyFont);
+    body->align = TextAlign::LEFT;
+    body->verticalAlign = TextVerticalAlign::TOP;
+    RectTransform::Of(body->gameObject())->Place({0.5f, 0.0f}, {0.0f, kPageBodyTop}, kPageBodySize);
+    // The label takes its text when it starts; fit it to the page then.
+    body->text = TQLocalizationManager::Text(content.bodyKey);
+    ShellUi::FitText(body, kPageBodySize);
+    title->text = TQLocalizationManager::Text(content.titleKey);
+    ShellUi::FitText(title, kPageTitleSize);
+}
+
+} // namespace
+
+const HelpPage* HelpScene::TutorialPage(int number) {
+    for (const NumberedPage& page : Tutorials()) {
+        if (page.number == number) {
+            return &page.page;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<int> HelpScene::TutorialPageNumbers() {
+    std::vector<int> numbers;
+    for (const NumberedPage& page : Tutorials()) {
+        numbers.push_back(page.number);
+    }
+    return numbers;
+}
+
 void HelpScene::Awake() {
     Time::SetTimeScale(1.0f);
     BoardArt::EnsureSprites();
@@ -107,24 +189,14 @@ void HelpScene::Awake() {
 
     GameObject* pages = GameObject::Create("listView", root);
     RectTransform::Of(pages)->Place({0.5f, 0.0f}, {0.0f, kPageTop}, kPageSize);
-    const auto& all = Pages();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        Image* page = Image::Create(pages, "Page" + std::to_string(i + 1), ShellUi::kSurface);
-        page->cornerRadius = ShellUi::kCornerRadius;
-        RectTransform::Of(page->gameObject())->Stretch();
-        Pictures(page->gameObject(), all[i].pictures);
-        Text* title = ShellUi::Label(page->gameObject(), "PageTitle", all[i].titleKey, ShellUi::kFontHeading,
-                                     ShellUi::kAccent, true);
-        RectTransform::Of(title->gameObject())->Place({0.5f, 0.0f}, {0.0f, kPageTitleTop}, kPageTitleSize);
-        Text* body = ShellUi::Label(page->gameObject(), "PageBody", all[i].bodyKey, kBodyFont);
-        body->align = TextAlign::LEFT;
-        body->verticalAlign = TextVerticalAlign::TOP;
-        RectTransform::Of(body->gameObject())->Place({0.5f, 0.0f}, {0.0f, kPageBodyTop}, kPageBodySize);
-        // The label takes its text when it starts; fit it to the page then.
-        body->text = TQLocalizationManager::Text(all[i].bodyKey);
-        ShellUi::FitText(body, kPageBodySize);
-        title->text = TQLocalizationManager::Text(all[i].titleKey);
-        ShellUi::FitText(title, kPageTitleSize);
+    // Before a room: its tutorial page alone; else every page to browse.
+    if (const HelpPage* tutorial = TutorialPage(ShellScreenFlags::showPage)) {
+        BuildPage(pages, "Tutorial" + std::to_string(ShellScreenFlags::showPage), *tutorial);
+    } else {
+        const auto& all = Pages();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            BuildPage(pages, "Page" + std::to_string(i + 1), all[i]);
+        }
     }
     listView = pages;
 
@@ -149,19 +221,26 @@ void HelpScene::Awake() {
         ShellUi::MenuButton(root, "BtnClose", "HPBtnClose", ShellUi::ButtonStyle::SECONDARY, close);
     PlaceCentred(back->gameObject(), {0.5f, 1.0f}, {0.0f, -kBackBottom}, ShellUi::kButtonSize);
     root->AddComponent<BackKeyTarget>()->onBack = close;
-    root->AddComponent<FocusOnStart>()->target = ShellScreenFlags::showPage == 0 ? next : back;
+    root->AddComponent<FocusOnStart>()->target = TutorialPage(ShellScreenFlags::showPage) ? back : next;
 }
 
 void HelpScene::Start() {
     const int only = ShellScreenFlags::showPage;
-    const bool browse = only <= 0 || only > static_cast<int>(Pages().size());
-    btnPrevious->gameObject()->SetActive(browse);
-    btnNext->gameObject()->SetActive(browse);
-    pageNumber->gameObject()->SetActive(browse);
-    ShowPage(browse ? 0 : only - 1);
+    tutorial = TutorialPage(only) != nullptr;
+    btnPrevious->gameObject()->SetActive(!tutorial);
+    btnNext->gameObject()->SetActive(!tutorial);
+    pageNumber->gameObject()->SetActive(!tutorial);
+    if (tutorial) {
+        current = only - 1;
+        return;
+    }
+    ShowPage(0);
 }
 
 void HelpScene::ShowPage(int index) {
+    if (tutorial) {
+        return;
+    }
     const int count = static_cast<int>(Pages().size());
     current = std::clamp(index, 0, count - 1);
     Transform* pages = listView->transform();

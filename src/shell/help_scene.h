@@ -1,7 +1,8 @@
 // The help screen: the rules as illustrated pages (the goal, swapping, bombs, mixing bombs,
-// the obstacles), each with the tiles it names drawn with the board's own art. Browsed with
-// Previous and Next; a page asked for before a room (ShellScreenFlags::showPage) is shown
-// alone and Close leads on into the room.
+// the obstacles), each with the tiles it names drawn with the board's own art, browsed with
+// Previous and Next. Before a room of the first stage its tutorial page (by number, as the
+// maze's table names it: ShellScreenFlags::showPage) is shown alone, and Close leads on into
+// the room.
 #pragma once
 
 #include "engine/core/component.h"
@@ -32,7 +33,11 @@ public:
     ObjectRef<GameObject> listView;
 
     static const std::vector<HelpPage>& Pages();
-    // 0-based index of the page on screen.
+    // The tutorial pages by their numbers; nullptr for a number without one.
+    static const HelpPage* TutorialPage(int number);
+    // Every tutorial page's number, in order.
+    static std::vector<int> TutorialPageNumbers();
+    // 0-based index of the page on screen (a tutorial page: its number - 1).
     int currentPage() const { return current; }
     void ShowPage(int index);
     void BtnPreviousClicked() { ShowPage(current - 1); }
@@ -46,6 +51,7 @@ protected:
 
 private:
     int current = 0;
+    bool tutorial = false;
 };
 
 } // namespace km

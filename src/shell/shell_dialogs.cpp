@@ -1,5 +1,6 @@
 #include "shell/shell_dialogs.h"
 
+#include "board/game_constants.h"
 #include "engine/core/game_object.h"
 #include "engine/core/platform_services.h"
 #include "engine/core/scene_manager.h"
@@ -13,7 +14,6 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "board/game_constants.h"
 #include "foundation/tq_event_manager.h"
 #include "progress/achievement_manager.h"
 #include "progress/maze_route.h"
@@ -307,10 +307,11 @@ void LevelCompleteDialog::Awake() {
     ShellUi::FitText(heading, {kCompleteInner, kCompleteTitleHeight});
     y += kCompleteTitleHeight;
     const CompletedRoomSummary& room = completedRoom;
-    Text* where = ShellUi::PlainLabel(
-        face, "RoomText",
-        TQLocalizationManager::Format("TxtFloorRoom", {TQLocalizationManager::Number(room.stage), room.roomLabel}),
-        ShellUi::kFontBody, ShellUi::kTextDim);
+    Text* where =
+        ShellUi::PlainLabel(face, "RoomText",
+                            TQLocalizationManager::Format(
+                                "TxtFloorRoom", {TQLocalizationManager::Number(room.stage), room.roomLabel}),
+                            ShellUi::kFontBody, ShellUi::kTextDim);
     PlaceTop(where->gameObject(), 0.0f, y, {kCompleteInner, kRoomLineHeight});
     y += kRoomLineHeight + kRowGap;
 
@@ -319,8 +320,8 @@ void LevelCompleteDialog::Awake() {
         const float x = (static_cast<float>(i) - 1.0f) * (kBigStarSize + kBigStarGap);
         // The middle star sits a little higher, as on a podium.
         const float top = y + (i == 1 ? 0.0f : 14.0f);
-        Text* place = ShellUi::PlainLabel(face, "StarPlace" + std::to_string(i + 1), "\u2605", kBigStarSize - 10.0f,
-                                          kStarOff, true);
+        Text* place = ShellUi::PlainLabel(face, "StarPlace" + std::to_string(i + 1), "\u2605",
+                                          kBigStarSize - 10.0f, kStarOff, true);
         PlaceTop(place->gameObject(), x, top, {kBigStarSize, kBigStarSize});
         Text* star = ShellUi::PlainLabel(face, "star" + std::to_string(i + 1), "\u2605", kBigStarSize - 10.0f,
                                          ShellUi::kAccent, true);
@@ -351,8 +352,8 @@ void LevelCompleteDialog::Awake() {
         Image* coin = Image::Create(face, "coinSR", Color::kWhite, coinSprite);
         coin->preserveAspect = true;
         coin->raycastTarget = false;
-        PlaceTop(coin->gameObject(), -kCompleteInner / 2.0f + kCoinIcon / 2.0f, y + (kCoinRowHeight - kCoinIcon) / 2.0f,
-                 {kCoinIcon, kCoinIcon});
+        PlaceTop(coin->gameObject(), -kCompleteInner / 2.0f + kCoinIcon / 2.0f,
+                 y + (kCoinRowHeight - kCoinIcon) / 2.0f, {kCoinIcon, kCoinIcon});
     }
     Image* track = Image::Create(face, "BarTrack", kBarTrack);
     track->cornerRadius = kBarHeight / 2.0f;
@@ -377,7 +378,8 @@ void LevelCompleteDialog::Awake() {
     }
     Text* coins = ShellUi::PlainLabel(face, "coinText", {}, ShellUi::kFontBody, ShellUi::kText, true);
     coins->align = TextAlign::RIGHT;
-    PlaceTop(coins->gameObject(), kCompleteInner / 2.0f - kCoinTextWidth / 2.0f, y, {kCoinTextWidth, kCoinRowHeight});
+    PlaceTop(coins->gameObject(), kCompleteInner / 2.0f - kCoinTextWidth / 2.0f, y,
+             {kCoinTextWidth, kCoinRowHeight});
     coinText = coins;
     y += kCoinRowHeight + kRowGap;
 
@@ -399,11 +401,13 @@ void LevelCompleteDialog::Awake() {
                                          ShellUi::kTextDim);
             title->align = TextAlign::LEFT;
             RectTransform::Of(title->gameObject())->Place({0.0f, 0.0f}, {24.0f, 8.0f}, {260.0f, 30.0f});
-            Text* pos = ShellUi::PlainLabel(panel->gameObject(), "myWeeklyPos", "#" + std::to_string(better->position),
+            Text* pos = ShellUi::PlainLabel(panel->gameObject(), "myWeeklyPos",
+                                            "#" + std::to_string(better->position),
                                             ShellUi::kFontHeading - 8.0f, ShellUi::kAccent, true);
             pos->align = TextAlign::LEFT;
             RectTransform::Of(pos->gameObject())->Place({0.0f, 0.0f}, {24.0f, 34.0f}, {240.0f, 46.0f});
-            const long long kudos = weeklyRank.kudos ? weeklyRank.kudos(player.thisWeekScore, player.thisWeekStar) : 0;
+            const long long kudos =
+                weeklyRank.kudos ? weeklyRank.kudos(player.thisWeekScore, player.thisWeekStar) : 0;
             Text* kudosText = ShellUi::PlainLabel(
                 panel->gameObject(), "myWeeklyKudos",
                 TQLocalizationManager::Format("LCWeeklyKudos", {TQLocalizationManager::Number(kudos)}),
@@ -445,13 +449,15 @@ void LevelCompleteDialog::Awake() {
             PlaceTop(line->gameObject(), 0.0f, y, {kCompleteInner, kAchievementHeight});
             line->interactable = false;
             line->onClick.AddListener([this] { BtnAchievementClicked(); });
-            Image* icon = Image::Create(line->gameObject(), "Icon", Color::kWhite, AchievementAvatar::Icon(id));
+            Image* icon =
+                Image::Create(line->gameObject(), "Icon", Color::kWhite, AchievementAvatar::Icon(id));
             icon->preserveAspect = true;
             icon->raycastTarget = false;
             RectTransform::Of(icon->gameObject())->Place({0.0f, 0.0f}, {16.0f, 12.0f}, {60.0f, 60.0f});
             const std::string text = "<color=#FFB040><b>" + TQLocalizationManager::Text("LCNewAchievement") +
                                      "</b></color>\n" + achievements.GetAchievementDescription(id);
-            Text* words = ShellUi::PlainLabel(line->gameObject(), "Text", text, ShellUi::kFontSmall, ShellUi::kText);
+            Text* words =
+                ShellUi::PlainLabel(line->gameObject(), "Text", text, ShellUi::kFontSmall, ShellUi::kText);
             words->align = TextAlign::LEFT;
             const Vector2 box{kCompleteInner - 100.0f, kAchievementHeight - 8.0f};
             RectTransform::Of(words->gameObject())->Place({0.0f, 0.0f}, {88.0f, 4.0f}, box);
@@ -465,7 +471,8 @@ void LevelCompleteDialog::Awake() {
 
     // The ways on, shown once the stars are in.
     GameObject* row = GameObject::Create("Buttons", face);
-    RectTransform::Of(row)->Place({0.5f, 0.0f}, {0.0f, y}, {kCompleteInner, kNextButtonSize.y + kSmallButtonGap + kSmallButtonHeight});
+    RectTransform::Of(row)->Place({0.5f, 0.0f}, {0.0f, y},
+                                  {kCompleteInner, kNextButtonSize.y + kSmallButtonGap + kSmallButtonHeight});
     auto* group = row->AddComponent<CanvasGroup>();
     group->alpha = 0.0f;
     group->interactable = false;
@@ -483,10 +490,12 @@ void LevelCompleteDialog::Awake() {
     const float smallWidth = (kCompleteInner - 2.0f * kSmallButtonGap) / 3.0f;
     for (std::size_t i = 0; i < small.size(); ++i) {
         const auto handler = small[i].second;
-        Button* button = ShellUi::MenuButton(row, std::string("Btn") + small[i].first, small[i].first,
-                                             ShellUi::ButtonStyle::SECONDARY, [this, handler] { (this->*handler)(); });
+        Button* button =
+            ShellUi::MenuButton(row, std::string("Btn") + small[i].first, small[i].first,
+                                ShellUi::ButtonStyle::SECONDARY, [this, handler] { (this->*handler)(); });
         const float x = (static_cast<float>(i) - 1.0f) * (smallWidth + kSmallButtonGap);
-        PlaceTop(button->gameObject(), x, kNextButtonSize.y + kSmallButtonGap, {smallWidth, kSmallButtonHeight});
+        PlaceTop(button->gameObject(), x, kNextButtonSize.y + kSmallButtonGap,
+                 {smallWidth, kSmallButtonHeight});
         if (Text* label = button->label()) {
             label->fontSize = ShellUi::kFontBody;
             ShellUi::FitText(label, {smallWidth - 16.0f, kSmallButtonHeight - 12.0f});
@@ -555,7 +564,8 @@ void LevelCompleteDialog::Count(float seconds) {
         }
     }
     const int max = player.statLevelMaxCoin;
-    const int shown = stopped ? player.statLevelCoin : static_cast<int>(currentProgress * static_cast<float>(max));
+    const int shown =
+        stopped ? player.statLevelCoin : static_cast<int>(currentProgress * static_cast<float>(max));
     if (Text* text = coinText.Get()) {
         text->text = std::to_string(shown) + "/" + std::to_string(max);
     }
@@ -580,7 +590,8 @@ void LevelCompleteDialog::PopupStars() {
         return;
     }
     for (int i = 0; i < earned; ++i) {
-        Invoke("PopStar" + std::to_string(i), static_cast<float>(i) * kSecondsPerStar, [this, i] { PopStar(i); });
+        Invoke("PopStar" + std::to_string(i), static_cast<float>(i) * kSecondsPerStar,
+               [this, i] { PopStar(i); });
     }
     Invoke("ShowFullScreenAd", static_cast<float>(earned) * kSecondsPerStar + kButtonsDelaySeconds,
            [this] { ShowButtons(); });

@@ -93,7 +93,8 @@ TEST(LeaderboardData, KudosAreTheWholePartOfTheScaledProduct) {
     EXPECT_EQ(Kudos(16799999, 1), 167);
     EXPECT_EQ(Kudos(5599999, 3), 167);
     EXPECT_EQ(Kudos(99999, 1), 0);
-    EXPECT_EQ(Kudos(std::numeric_limits<long long>::max(), 3), std::numeric_limits<long long>::max() / 100000);
+    EXPECT_EQ(Kudos(std::numeric_limits<long long>::max(), 3),
+              std::numeric_limits<long long>::max() / 100000);
 }
 
 } // namespace

@@ -265,12 +265,14 @@ TEST_F(LevelCompleteDialogTest, AnAchievementEarnedInTheRoomHasItsLineWhichOpens
     EXPECT_EQ(card->achievementShown, earned);
     const Text* words = card->achievementLine->GetComponentInChildren<Text>();
     ASSERT_NE(words, nullptr);
-    EXPECT_NE(words->text.find(achievements.GetAchievementDescription(earned)), std::string::npos) << words->text;
+    EXPECT_NE(words->text.find(achievements.GetAchievementDescription(earned)), std::string::npos)
+        << words->text;
     card->BtnAchievementClicked();
     EXPECT_TRUE(TQDialogManager::Instance()->IsEmpty()) << "not before the buttons are in";
     card->FinishAnimation();
     card->BtnAchievementClicked();
-    ASSERT_TRUE(FramesUntil([] { return TQDialogManager::Instance()->TopName() == "AchievementDetailsDialog"; }));
+    ASSERT_TRUE(
+        FramesUntil([] { return TQDialogManager::Instance()->TopName() == "AchievementDetailsDialog"; }));
     EXPECT_EQ(AchievementDetailsDialog::achievementId, earned + 1);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui/text.h"
 #include "progress/achievement_manager.h"
 #include "progress/achievement_type.h"
+#include "progress/maze_route.h"
 #include "progress/player.h"
 #include "progress/player_room_binding.h"
 #include "recording_output.h"
@@ -23,6 +24,7 @@
 #include "shell/view_director.h"
 #include "shell_fixture.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,64 @@ TEST_F(ScreensTest, TheHelpTextsFitTheirPagesInEveryLanguage) {
         }
         Show(ViewDirector::fsmMainMenu);
     }
+}
+
+// Every page the first stage's rooms name is there, alone before its room, with the tiles it
+// names, and its texts fit in every language.
+TEST_F(ScreensTest, EveryTutorialPageOfTheFirstStageShowsAloneWithItsPicturesAndFitsInEveryLanguage) {
+    std::set<int> named;
+    for (const char* label : {"1d", "2d", "2c", "3b", "3c", "4c", "4d", "5c", "7c", "8c", "8b", "8a", "9a",
+                              "10a", "10d", "2b", "11d"}) {
+        const int page = MazeRoute::TutorialPage(label);
+        ASSERT_GT(page, 0) << label;
+        EXPECT_NE(HelpScene::TutorialPage(page), nullptr) << label << " names page " << page;
+        named.insert(page);
+    }
+    const std::vector<int> numbers = HelpScene::TutorialPageNumbers();
+    EXPECT_EQ(std::set<int>(numbers.begin(), numbers.end()), named) << "no page that no room shows";
+    EXPECT_EQ(HelpScene::TutorialPage(16), nullptr);
+
+    for (const char* code : Player::kLanguageCodes) {
+        TQLocalizationManager::SetLanguageOverride(code);
+        TQLocalizationManager::Instance()->LoadLocalizedText();
+        for (const int number : numbers) {
+            ShellScreenFlags::showPage = number;
+            Show(ViewDirector::fsmHelpScene);
+            HelpScene* help = FindObjectOfType<HelpScene>();
+            ASSERT_NE(help, nullptr);
+            ASSERT_EQ(help->listView->transform()->childCount(), 1u) << "page " << number << " alone";
+            EXPECT_FALSE(help->btnNext->gameObject()->activeSelf());
+            GameObject* page = help->listView->transform()->GetChild(0)->gameObject();
+            int pictures = 0;
+            for (Image* image : page->GetComponentsInChildren<Image>(true)) {
+                if (image->gameObject()->name.starts_with("Picture")) {
+                    ++pictures;
+                    EXPECT_NE(image->sprite, kNoSprite)
+                        << "page " << number << " " << image->gameObject()->name;
+                }
+            }
+            EXPECT_EQ(pictures, static_cast<int>(HelpScene::TutorialPage(number)->pictures.size()));
+            EXPECT_GT(pictures, 0);
+            for (Text* label : page->GetComponentsInChildren<Text>(true)) {
+                const Vector2 box = RectTransform::Of(label->gameObject())->sizeDelta;
+                EXPECT_LE(label->PreferredSize(box.x).y, box.y)
+                    << code << " page " << number << " " << label->gameObject()->name;
+                EXPECT_FALSE(TQLocalizationManager::IsMissing(label->text)) << code << " page " << number;
+            }
+            // The next page comes with the next visit.
+            Show(ViewDirector::fsmMainMenu);
+        }
+    }
+    // Close goes on into the room.
+    ShellScreenFlags::showPage = numbers.back();
+    Show(ViewDirector::fsmHelpScene);
+    HelpScene* help = FindObjectOfType<HelpScene>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->currentPage(), numbers.back() - 1);
+    help->BtnCloseClicked();
+    ASSERT_TRUE(FramesUntil([&] {
+        return !director->IsBusy() && director->GetCurrentStateName() == ViewDirector::fsmGameScene;
+    })) << "the page leads into its room";
 }
 
 } // namespace
