@@ -434,9 +434,21 @@ std::pair<int, int> GameGUI::StageProgress() const {
     return {won, total};
 }
 
+bool GameGUI::RoomEnded() {
+    const GameLayer* room = layer.Get();
+    if (!finalFiguresHeld && room && room->fsm.GetCurrentStateName() == GameLayer::fsmGameEnd) {
+        finalFiguresHeld = true;
+    }
+    return finalFiguresHeld;
+}
+
 void GameGUI::Update() {
     const GameLayer* room = layer.Get();
     if (!room) {
+        return;
+    }
+    UpdateShadowAndNotes();
+    if (RoomEnded()) {
         return;
     }
     // Backstops for changes made without a call (a room restored, values put back): the
@@ -450,6 +462,9 @@ void GameGUI::Update() {
         scoreCounter->SetScore(room->player.levelScore);
     }
     RefreshMoves();
+}
+
+void GameGUI::UpdateShadowAndNotes() {
     const float target = imgShadowEffect->showing() ? kShadowAlpha : 0.0f;
     if (SpriteRenderer* shadow = shadowRenderer.Get()) {
         const float step = kShadowAlpha * Time::deltaTime() / kShadowFadeSeconds;
@@ -480,7 +495,7 @@ void GameGUI::OnDestroy() {
 
 void GameGUI::RefreshMoves() {
     const GameLayer* room = layer.Get();
-    if (!room || room->player.levelMovedStep == shownMoves) {
+    if (!room || RoomEnded() || room->player.levelMovedStep == shownMoves) {
         return;
     }
     shownMoves = room->player.levelMovedStep;
@@ -523,7 +538,7 @@ void GameGUI::PopupScore(int points, Vector2 cell, int subType, int chainCount, 
 
 void GameGUI::RefreshCoinCounter(bool withEffect) {
     const GameLayer* room = layer.Get();
-    if (!room) {
+    if (!room || RoomEnded()) {
         return;
     }
     coinCounter->UpdateDisplay(withEffect);

@@ -127,6 +127,8 @@ public:
     void Settings();
     Vector3 GetCoinGUIPos() const;
     bool isPaused() const { return paused; }
+    // True from the room's end on; the counters then stop following the room.
+    bool RoomEnded();
 
     // RoomDisplay.
     void PopupScore(int points, Vector2 cell, int subType, int chainCount, int comboCount) override;
@@ -149,12 +151,16 @@ private:
     void BuildShadow();
     void RefreshStars();
     void RefreshMoves();
+    void UpdateShadowAndNotes();
     void Back();
 
     ObjectRef<GameLayer> layer;
     ObjectRef<SpriteRenderer> shadowRenderer;
     bool paused = false;
     int shownMoves = -1;
+    // Set once the room has ended: booking clears the room's figures, and the bar behind the
+    // completion card keeps showing what was won.
+    bool finalFiguresHeld = false;
     int complimentTurn = 0;
     double lastComplimentTime = -1000.0;
     float coinMissedLeft = 0.0f;

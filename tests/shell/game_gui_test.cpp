@@ -377,5 +377,27 @@ TEST_F(GameGuiTest, ShadowDarkensForItsTimeAndCoinsFlyToTheCounter) {
     EXPECT_GT(counter->x, WorldOfCell(2.5f, 0.0f).x) << "on the right";
 }
 
+TEST_F(GameGuiTest, TheBarKeepsTheWonFiguresOnceTheRoomHasEnded) {
+    layer->player.levelMaxCoin = 10;
+    layer->player.levelCoin = 7;
+    layer->player.levelScore = 1234;
+    layer->RefreshCoinCounter(false);
+    Frames(90);
+    ASSERT_EQ(gui->coinCounter->textDisplay->text, "7/10");
+    ASSERT_EQ(gui->scoreCounter->score, 1234);
+
+    // The room ends and the game books it, which clears the room's figures; the bar behind the
+    // completion card must not follow them.
+    layer->fsm.ChangeState(GameLayer::fsmGameEnd);
+    layer->player.levelScore = 0;
+    layer->player.levelCoin = 0;
+    layer->player.levelMaxCoin = 0;
+    layer->player.levelMovedStep = 0;
+    Frames(30);
+    EXPECT_EQ(gui->coinCounter->textDisplay->text, "7/10");
+    EXPECT_EQ(gui->scoreCounter->score, 1234);
+    EXPECT_FLOAT_EQ(gui->coinProgressBar->progress(), 0.7f);
+}
+
 } // namespace
 } // namespace km::test
