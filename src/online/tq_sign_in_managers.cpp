@@ -69,18 +69,21 @@ void TQGooglePlayManager::SignIn(const std::string& accountName, const std::stri
         return;
     }
     isBusy = true;
-    AWSManager::Instance()->AccountSignIn(accountName, password, [this](const AWSManager::AccountAnswer& a) {
-        if (!a.outcome.ok) {
-            lastMessage = a.outcome.error;
-            OnSignInResult(a.outcome.answered ? SignInStatus::Refused : SignInStatus::NetworkError);
-            return;
-        }
-        userName = a.accountName;
-        userId = a.accountId;
-        pendingToken = a.token;
-        lastMessage = a.created ? "a new account was created" : "";
-        OnSignInResult(SignInStatus::Success);
-    });
+    AWSManager::Instance()->AccountSignIn(
+        accountName, password, [this](const AWSManager::AccountAnswer& a) { TakeAccountAnswer(a); });
+}
+
+void TQGooglePlayManager::TakeAccountAnswer(const AWSManager::AccountAnswer& a) {
+    if (!a.outcome.ok) {
+        lastMessage = a.outcome.error;
+        OnSignInResult(a.outcome.answered ? SignInStatus::Refused : SignInStatus::NetworkError);
+        return;
+    }
+    userName = a.accountName;
+    userId = a.accountId;
+    pendingToken = a.token;
+    lastMessage = a.created ? "a new account was created" : "";
+    OnSignInResult(SignInStatus::Success);
 }
 
 void TQGooglePlayManager::SilentSignIn() {
@@ -95,18 +98,8 @@ void TQGooglePlayManager::SilentSignIn() {
         return;
     }
     isBusy = true;
-    AWSManager::Instance()->AccountSession(token, [this](const AWSManager::AccountAnswer& a) {
-        if (!a.outcome.ok) {
-            lastMessage = a.outcome.error;
-            OnSignInResult(a.outcome.answered ? SignInStatus::Refused : SignInStatus::NetworkError);
-            return;
-        }
-        userName = a.accountName;
-        userId = a.accountId;
-        pendingToken = a.token;
-        lastMessage.clear();
-        OnSignInResult(SignInStatus::Success);
-    });
+    AWSManager::Instance()->AccountSession(
+        token, [this](const AWSManager::AccountAnswer& a) { TakeAccountAnswer(a); });
 }
 
 void TQGooglePlayManager::OnSignInResult(SignInStatus status) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/core/singleton_component.h"
+#include "online/aws_manager.h"
 
 #include <functional>
 #include <string>
@@ -68,6 +69,8 @@ protected:
 
 private:
     void Finish(SignInStatus status, const std::string& message);
+    // A sign-in or session answer of the account service, ending the sign-in either way.
+    void TakeAccountAnswer(const AWSManager::AccountAnswer& answer);
 
     std::string userName;
     std::string userId;
