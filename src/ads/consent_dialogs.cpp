@@ -31,23 +31,16 @@ void Store(bool Player::*field, bool value) {
     player->SavePlayer();
 }
 
-template <class D> void RegisterDialog(const char* name) {
-    SceneManager::RegisterScene(name, [name](Scene&) {
-        Canvas* canvas = ShellUi::CreateCanvas(name, ShellUi::kDialogOrder);
-        canvas->gameObject()->AddComponent<D>();
-    });
-}
-
 } // namespace
 
 const char* const AdsLayer::kDialogNames[4] = {TQRateApp::kRateDialog, PrivacyDialog::kName,
                                                ConsentDialog::kName, kInterstitialAd};
 
 void AdsLayer::Register() {
-    RegisterDialog<RateDialog>(TQRateApp::kRateDialog);
-    RegisterDialog<PrivacyDialog>(PrivacyDialog::kName);
-    RegisterDialog<ConsentDialog>(ConsentDialog::kName);
-    RegisterDialog<InterstitialAdDialog>(TQAdManager::kInterstitialName);
+    ShellUi::RegisterDialog<RateDialog>(TQRateApp::kRateDialog);
+    ShellUi::RegisterDialog<PrivacyDialog>(PrivacyDialog::kName);
+    ShellUi::RegisterDialog<ConsentDialog>(ConsentDialog::kName);
+    ShellUi::RegisterDialog<InterstitialAdDialog>(TQAdManager::kInterstitialName);
 }
 
 void ConsentDialog::Awake() {

@@ -125,12 +125,6 @@ void SetPlayer(bool Player::*field, bool value) {
     player->SavePlayer();
 }
 
-template <class D> void RegisterDialog(const char* name) {
-    SceneManager::RegisterScene(name, [name](Scene&) {
-        ShellUi::CreateCanvas(name, ShellUi::kDialogOrder)->gameObject()->AddComponent<D>();
-    });
-}
-
 bool AnyBusy() {
     return AWSManager::isBusy || TQFBManager::isBusy || TQTWManager::isBusy || TQAppleIDManager::isBusy ||
            TQGooglePlayManager::isBusy;
@@ -524,10 +518,10 @@ void SettingsSignInDialog::SignInFinished(bool ok, const std::string& message) {
 }
 
 void CloudDialogs::Register() {
-    RegisterDialog<SettingsCloudDialog>(SettingsCloudDialog::kName);
-    RegisterDialog<SettingsSignInDialog>(SettingsSignInDialog::kName);
-    RegisterDialog<SettingsCloudSignOutDialog>(SettingsCloudSignOutDialog::kName);
-    RegisterDialog<SettingsDeleteAccountDialog>(SettingsDeleteAccountDialog::kName);
+    ShellUi::RegisterDialog<SettingsCloudDialog>(SettingsCloudDialog::kName);
+    ShellUi::RegisterDialog<SettingsSignInDialog>(SettingsSignInDialog::kName);
+    ShellUi::RegisterDialog<SettingsCloudSignOutDialog>(SettingsCloudSignOutDialog::kName);
+    ShellUi::RegisterDialog<SettingsDeleteAccountDialog>(SettingsDeleteAccountDialog::kName);
     TQGooglePlayManager::openSignInDialog = [] {
         TQDialogManager::Instance()->PushDialog(SettingsSignInDialog::kName);
     };

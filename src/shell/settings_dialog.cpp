@@ -93,12 +93,6 @@ std::string LanguageName(const std::string& code) {
     return SettingsLanguageDialog::availableLangsName[index];
 }
 
-template <class D> void RegisterDialog(const char* name) {
-    SceneManager::RegisterScene(name, [name](Scene&) {
-        ShellUi::CreateCanvas(name, ShellUi::kDialogOrder)->gameObject()->AddComponent<D>();
-    });
-}
-
 } // namespace
 
 std::string SettingsDialog::FpsText(float powerSaving) {
@@ -374,8 +368,8 @@ void HelpSettingsDialog::Awake() {
 }
 
 void SettingsDialog::Register() {
-    RegisterDialog<SettingsDialog>("SettingsDialog");
-    RegisterDialog<HelpSettingsDialog>(kHelpDialog);
+    ShellUi::RegisterDialog<SettingsDialog>("SettingsDialog");
+    ShellUi::RegisterDialog<HelpSettingsDialog>(kHelpDialog);
     SceneManager::RegisterScene(ViewDirector::kSettingsScene, [](Scene&) {
         Canvas* canvas = ShellUi::CreateCanvas("SettingsSceneUI");
         ShellUi::Backdrop(canvas->gameObject());

@@ -40,13 +40,6 @@ std::string T(const char* key) {
 }
 
 // A dialog scene: a canvas on a root object that carries the dialog component.
-template <class D> void RegisterDialog(const char* name) {
-    SceneManager::RegisterScene(name, [name](Scene&) {
-        Canvas* canvas = ShellUi::CreateCanvas(name, ShellUi::kDialogOrder);
-        canvas->gameObject()->AddComponent<D>();
-    });
-}
-
 void BuildBackground(Scene&) {
     Canvas* canvas = ShellUi::CreateCanvas(TQDialogManager::strDialogBgName, ShellUi::kDialogBackgroundOrder);
     Image* dim = Image::Create(canvas->gameObject(), "BackgroundImage", ShellUi::kDim);
@@ -718,11 +711,11 @@ void LevelCompleteDialog::BtnAchievementClicked() {
 
 void ShellDialogs::Register() {
     SceneManager::RegisterScene(TQDialogManager::strDialogBgName, BuildBackground);
-    RegisterDialog<ExitDialog>("ExitDialog");
-    RegisterDialog<MessageDialog>("MessageDialog");
-    RegisterDialog<ContinueDialog>("ContinueDialog");
-    RegisterDialog<SettingsLanguageDialog>("SettingsLanguageDialog");
-    RegisterDialog<LevelCompleteDialog>(ViewDirector::kLevelCompleteDialogScene);
+    ShellUi::RegisterDialog<ExitDialog>("ExitDialog");
+    ShellUi::RegisterDialog<MessageDialog>("MessageDialog");
+    ShellUi::RegisterDialog<ContinueDialog>("ContinueDialog");
+    ShellUi::RegisterDialog<SettingsLanguageDialog>("SettingsLanguageDialog");
+    ShellUi::RegisterDialog<LevelCompleteDialog>(ViewDirector::kLevelCompleteDialogScene);
 }
 
 } // namespace km

@@ -7,6 +7,9 @@
 #include "engine/core/color.h"
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/ui/canvas.h"
 #include "engine/core/vector.h"
 
 #include <functional>
@@ -54,6 +57,11 @@ enum class ButtonStyle { PRIMARY = 0, SECONDARY = 1 };
 
 // A canvas on a new root object.
 Canvas* CreateCanvas(const std::string& name, int sortingOrder = kSceneCanvasOrder);
+// Registers the dialog scene `name`: a dialog canvas holding a D.
+template <class D> void RegisterDialog(const char* name) {
+    SceneManager::RegisterScene(
+        name, [name](Scene&) { CreateCanvas(name, kDialogOrder)->gameObject()->AddComponent<D>(); });
+}
 // A full-screen navy backdrop with a soft glow behind the upper half.
 Image* Backdrop(GameObject* canvasRoot);
 // A label of `key`'s text (TQLocalizedText), centred in its box.
