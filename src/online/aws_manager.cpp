@@ -538,25 +538,21 @@ AWSManager::AccountAnswer ReadAccountAnswer(const std::string& text) {
 } // namespace
 
 void AWSManager::AccountSignIn(const std::string& name, const std::string& password, AccountHandler done) {
-    auto answer = std::make_shared<AccountAnswer>();
-    CallFunction(
-        "KM_AccountSignIn", CloudPayloads::AccountSignIn(PlatformServices::Version(), name, password),
-        [answer](const std::string& text) { *answer = ReadAccountAnswer(text); }, {},
-        [answer, done](const Outcome& outcome) {
-            if (!outcome.ok) {
-                answer->outcome = outcome;
-            }
-            if (done) {
-                done(*answer);
-            }
-        });
+    CallAccountFunction("KM_AccountSignIn",
+                        CloudPayloads::AccountSignIn(PlatformServices::Version(), name, password),
+                        std::move(done));
 }
 
 void AWSManager::AccountSession(const std::string& token, AccountHandler done) {
+    CallAccountFunction("KM_AccountSession",
+                        CloudPayloads::AccountSession(PlatformServices::Version(), token), std::move(done));
+}
+
+void AWSManager::CallAccountFunction(const std::string& function, const std::string& payload,
+                                     AccountHandler done) {
     auto answer = std::make_shared<AccountAnswer>();
     CallFunction(
-        "KM_AccountSession", CloudPayloads::AccountSession(PlatformServices::Version(), token),
-        [answer](const std::string& text) { *answer = ReadAccountAnswer(text); }, {},
+        function, payload, [answer](const std::string& text) { *answer = ReadAccountAnswer(text); }, {},
         [answer, done](const Outcome& outcome) {
             if (!outcome.ok) {
                 answer->outcome = outcome;

@@ -178,6 +178,8 @@ private:
     void CallFunction(const std::string& function, const std::string& payload,
                       std::function<void(const std::string&)> onSuccess, std::function<void()> onEnd = {},
                       OutcomeHandler onOutcome = {});
+    // Invokes an account function; `done` gets its answer, or the failed outcome.
+    void CallAccountFunction(const std::string& function, const std::string& payload, AccountHandler done);
     PayloadProfile CurrentPayloadProfile() const;
     void ApplyWeeklyAnswer(const std::string& answer, bool lastWeek);
     void NoteFailure(const std::string& what, bool answered);
