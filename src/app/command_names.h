@@ -7,6 +7,7 @@
 #include "ads/consent_dialogs.h"
 #include "ads/tq_ad_manager.h"
 #include "app/cloud_dialogs.h"
+#include "app/level_generator_scene.h"
 #include "app/player_session.h"
 #include "board/game_scene.h"
 #include "online/aws_manager.h"
@@ -42,7 +43,7 @@ inline std::string Canonical(std::string_view name) {
 // The director's scenes, then the ones of the app.
 inline std::vector<std::string> Scenes() {
     std::vector<std::string> names = ViewDirector::SceneNames();
-    names.insert(names.end(), {kDemo, kOlderGameName, kAutoPlay});
+    names.insert(names.end(), {kDemo, kOlderGameName, kAutoPlay, LevelGeneratorScene::kPlayScene});
     return names;
 }
 
@@ -119,6 +120,7 @@ inline CLI::Validator DialogCheck() {
 // next one). The menu shows that the cloud is busy. Pictures (`withCloud` false) stay offline.
 inline void RegisterScenes(bool withCloud = true) {
     ShellScenes::RegisterAll();
+    LevelGeneratorScene::Register(); // the workbench over the shell's placeholder
     AdsLayer::Register();
     CloudDialogs::Register();
     PlayerSession::RegisterGameScene();

@@ -2,6 +2,7 @@
 
 #include "board/game_constants.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/platform_services.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
@@ -34,6 +35,12 @@ constexpr float kMenuButtonHeight = 88.0f;
 constexpr float kVersionBottomGap = 44.0f;
 constexpr Vector2 kVersionSize{600.0f, 32.0f};
 constexpr Vector2 kBadgeSize{120.0f, 40.0f};
+constexpr Vector2 kWorkbenchButtonSize{220.0f, 52.0f};
+#ifdef NDEBUG
+constexpr bool kDebugBuild = false;
+#else
+constexpr bool kDebugBuild = true;
+#endif
 
 // One of the three totals: a panel with its caption and number on two lines.
 Text* TotalBox(GameObject* parent, const char* name, int index) {
@@ -114,6 +121,16 @@ void BuildMainMenu(Scene&) {
     Text* vip = ShellUi::Label(root, "VipLogo", "MMVip", ShellUi::kFontSmall, ShellUi::kAccent, true);
     RectTransform::Of(vip->gameObject())->Place({1.0f, 0.0f}, {-16.0f, 16.0f}, kBadgeSize);
     menu->vipLogo = vip->gameObject();
+    // The level designer's workbench: a debug build's or a --debug run's tool, not the player's.
+    if (kDebugBuild || GameConstants::DEBUG || TQDebug::IsEnabled()) {
+        Button* bench =
+            ShellUi::MenuButton(root, "BtnLevelGenerator", "GNTitle", ShellUi::ButtonStyle::SECONDARY, [] {
+                ViewDirector::Instance()->ChangeState(ViewDirector::fsmLevelGeneratorScene);
+            });
+        RectTransform::Of(bench->gameObject())->Place({0.0f, 0.0f}, {152.0f, 10.0f}, kWorkbenchButtonSize);
+        bench->label()->fontSize = ShellUi::kFontSmall;
+        ShellUi::FitText(bench->label(), kWorkbenchButtonSize - Vector2{16.0f, 8.0f});
+    }
 }
 
 std::function<bool()>& CloudBusy() {

@@ -37,7 +37,7 @@ public:
     static constexpr const char* fsmGameScene = "fsmGameScene";
     static constexpr const char* fsmLevelCompleteDialog = "fsmLevelCompleteDialog";
     static constexpr const char* fsmNewGame = "fsmNewGame";
-    // The level designer's workbench: reached from the command line only.
+    // The level designer's workbench: reached from the main menu in a debug build or run.
     static constexpr const char* fsmLevelGeneratorScene = "fsmLevelGeneratorScene";
 
     static constexpr const char* kLoadingScene = "Loading";

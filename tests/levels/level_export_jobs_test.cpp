@@ -6,10 +6,12 @@
 #include "engine/core/resources.h"
 #include "levels/game_layout.h"
 #include "levels/level_file.h"
+#include "levels/tools/level_verifier.h"
 #include "rules/game_constants.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -106,6 +108,47 @@ TEST_F(LevelExportJobsTest, RegenerateLevelsRemakesOnlyTheListedRooms) {
     Paths::SetContentRoots(roots);
     EXPECT_NE(error.find("problem_rooms.csv:1: \"3,x\" is not a stage,room pair"), std::string::npos)
         << error;
+}
+
+TEST_F(LevelExportJobsTest, NewTilesRemakeAStageAndHandItsOldRoomsOnToTheLaterOne) {
+    ASSERT_NE(LevelExportJobs::Find("RegenerateLevelWithNewTiles51_500"), nullptr);
+    const int later = 51 + LevelExportJobs::kNewTilesStageOffset;
+    ASSERT_TRUE(LevelExportJobs::RegenerateLevelWithNewTiles(context, 51, 51, error)) << error;
+    EXPECT_FALSE(LevelVerifier::forceNewTile) << "switched off at the end";
+    auto read = [](const std::string& text) { return LevelFile::Read(text, "level").levelEntries; };
+    const auto shipped = read(Resources::LoadText("Levels/Level51").value_or(""));
+    const auto shippedLater = read(Resources::LoadText("Levels/Level" + std::to_string(later)).value_or(""));
+    const auto written = read(ReadFileText(dir / "Level51.json").value_or(""));
+    const auto writtenLater =
+        read(ReadFileText(dir / ("Level" + std::to_string(later) + ".json")).value_or(""));
+    ASSERT_EQ(written.size(), 70u);
+    ASSERT_EQ(writtenLater.size(), 70u);
+    ASSERT_EQ(shipped.size(), 70u);
+    ASSERT_EQ(shippedLater.size(), 70u);
+    std::size_t remade = 0;
+    for (std::size_t r = 0; r < written.size(); ++r) {
+        const bool river = GameLayout(shipped[r].levelStrArray).pathData.HasPaths();
+        const bool changed = written[r].levelStrArray != shipped[r].levelStrArray;
+        EXPECT_FALSE(river && changed) << "river room " << r + 1 << " stays";
+        const bool handedOn = writtenLater[r].levelStrArray == shipped[r].levelStrArray;
+        EXPECT_EQ(changed, handedOn) << "room " << r + 1 << ": the old room moves to the later stage";
+        const bool laterRiver = GameLayout(shippedLater[r].levelStrArray).pathData.HasPaths();
+        if (!changed && !laterRiver) {
+            EXPECT_NE(writtenLater[r].levelStrArray, shippedLater[r].levelStrArray) << "room " << r + 1;
+        }
+        remade += changed ? 1 : 0;
+    }
+    EXPECT_EQ(remade, LevelExportJobs::kNewTilesRooms);
+    auto lines = [this](const std::string& start, const std::string& end) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+            return l.rfind(start, 0) == 0 && l.find(end) != std::string::npos;
+        });
+    };
+    const auto rooms = static_cast<long>(LevelExportJobs::kNewTilesRooms);
+    EXPECT_EQ(lines("Stage: 51 Room: ", " generated new level"), rooms);
+    EXPECT_EQ(lines("Stage: 51 Room: ", " use existing"), 70 - rooms);
+    EXPECT_EQ(lines("Stage: " + std::to_string(later) + " Room: ", " copy room from Stage 51 Room: "), rooms);
+    EXPECT_EQ(progress.back(), std::make_pair(1, 1));
 }
 
 TEST(LevelExportJobs, OddValuesAreReportedAndNothingChanges) {

@@ -119,13 +119,19 @@ bool HasPath(const LevelStrArray& room) {
 }
 
 const LevelProfileSet& Profiles() {
-    static const LevelProfileSet profiles = LevelProfileSet::Load(LevelProfileSet::DefaultFolder());
-    return profiles;
+    // Never freed: a job still running on a worker thread at exit may read it.
+    static const LevelProfileSet* profiles =
+        new LevelProfileSet(LevelProfileSet::Load(LevelProfileSet::DefaultFolder()));
+    return *profiles;
 }
 
 // Stages `first`..`last`, each generated whole from its chapter, as the build makes them.
 bool ExportStages(const LevelJobContext& c, int first, int last, bool forceNewTile, std::string& error) {
-    const bool before = LevelVerifier::forceNewTile;
+    // Put back however the job ends (a stopped job unwinds through here).
+    struct Restore {
+        bool before = LevelVerifier::forceNewTile;
+        ~Restore() { LevelVerifier::forceNewTile = before; }
+    } restore;
     LevelVerifier::forceNewTile = forceNewTile;
     for (int stage = first; stage <= last; ++stage) {
         const StageResult result = LevelStageBuilder::BuildStage(Profiles(), stage, c.seed);
@@ -133,12 +139,10 @@ bool ExportStages(const LevelJobContext& c, int first, int last, bool forceNewTi
             Log(c, e);
         }
         if (!WriteRooms(c, LevelStageBuilder::FileName(stage), result.rooms, error)) {
-            LevelVerifier::forceNewTile = before;
             return false;
         }
         Progress(c, stage - first + 1, last - first + 1);
     }
-    LevelVerifier::forceNewTile = before;
     return true;
 }
 
@@ -423,6 +427,84 @@ bool JobRegenerateLevels(const LevelJobContext& c, std::string& error) {
     return true;
 }
 
+// Each stage of the run gets new rooms in a shuffled choice of its non-river rooms; the stage
+// kNewTilesStageOffset later keeps those rooms as they were in the earlier stage, in the same
+// places, and is generated anew around them. Both keep their river rooms in place.
+bool RegenerateWithNewTiles(const LevelJobContext& c, int first, int last, std::string& error) {
+    struct ForceNewTiles {
+        ForceNewTiles() { LevelVerifier::forceNewTile = true; }
+        ~ForceNewTiles() { LevelVerifier::forceNewTile = false; }
+    } force;
+    RandomGenerator random(c.seed.value_or(kDefaultJobSeed));
+    for (int stage = first; stage <= last; ++stage) {
+        const int later = stage + LevelExportJobs::kNewTilesStageOffset;
+        auto earlier = ShippedRooms(stage, error);
+        auto following = ShippedRooms(later, error);
+        if (!earlier || !following) {
+            return false;
+        }
+        *earlier = Finish(c, stage, *earlier);
+        *following = Finish(c, later, *following);
+        std::vector<int> candidates; // rooms from 1
+        for (std::size_t r = 0; r < earlier->size(); ++r) {
+            if (!HasPath((*earlier)[r])) {
+                candidates.push_back(static_cast<int>(r) + 1);
+            }
+        }
+        const int count = static_cast<int>(candidates.size());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < count; ++i) {
+                const int j = random.Range(0, count);
+                if (i != j) {
+                    std::swap(candidates[static_cast<std::size_t>(i)],
+                              candidates[static_cast<std::size_t>(j)]);
+                }
+            }
+        }
+        candidates.resize(std::min<std::size_t>(candidates.size(), LevelExportJobs::kNewTilesRooms));
+        const std::set<int> chosen(candidates.begin(), candidates.end());
+
+        const Rooms original = *earlier;
+        StageRoomMaker earlierMaker(c, stage);
+        for (std::size_t r = 0; r < earlier->size(); ++r) {
+            const int room = static_cast<int>(r) + 1;
+            const std::string at = "Stage: " + std::to_string(stage) + " Room: " + std::to_string(room);
+            if (chosen.count(room)) {
+                (*earlier)[r] = earlierMaker.Make();
+                Log(c, at + " generated new level");
+            } else {
+                Log(c, at + " use existing");
+            }
+        }
+        StageRoomMaker laterMaker(c, later);
+        for (std::size_t r = 0; r < following->size(); ++r) {
+            const int room = static_cast<int>(r) + 1;
+            const std::string at = "Stage: " + std::to_string(later) + " Room: " + std::to_string(room);
+            if (chosen.count(room) && r < original.size()) {
+                (*following)[r] = original[r];
+                Log(c,
+                    at + " copy room from Stage " + std::to_string(stage) + " Room: " + std::to_string(room));
+            } else if (HasPath((*following)[r])) {
+                Log(c, at + " use existing");
+            } else {
+                (*following)[r] = laterMaker.Make();
+                Log(c, at + " generated new level");
+            }
+        }
+        if (!WriteRooms(c, LevelStageBuilder::FileName(stage), Finish(c, stage, *earlier), error) ||
+            !WriteRooms(c, LevelStageBuilder::FileName(later), Finish(c, later, *following), error)) {
+            return false;
+        }
+        Progress(c, stage - first + 1, last - first + 1);
+    }
+    return true;
+}
+
+bool JobRegenerateWithNewTiles(const LevelJobContext& c, std::string& error) {
+    return RegenerateWithNewTiles(c, LevelExportJobs::kNewTilesFirstStage,
+                                  LevelExportJobs::kNewTilesLastStage, error);
+}
+
 bool JobReplaceProblemRooms(const LevelJobContext& c, std::string& error) {
     std::set<std::pair<int, int>> problems;
     std::set<std::pair<int, int>> notFill;
@@ -519,6 +601,16 @@ bool JobShowRiverLevels(const LevelJobContext& c, std::string& error) {
 
 } // namespace
 
+bool LevelExportJobs::RegenerateLevelWithNewTiles(const LevelJobContext& context, int firstStage,
+                                                  int lastStage, std::string& error) {
+    try {
+        return RegenerateWithNewTiles(context, firstStage, lastStage, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
 std::vector<std::string> LevelExportJobs::VerifyOutRangeValue(int stage, int room,
                                                               const std::vector<std::string>& layers) {
     std::vector<std::string> lines;
@@ -601,6 +693,11 @@ const std::vector<LevelExportJob>& LevelExportJobs::All() {
          JobShuffleLevel2Plus},
         {"RegenerateLevels", "the rooms of the problem list generated anew in their stages, river rooms kept",
          JobRegenerateLevels},
+        {"RegenerateLevelWithNewTiles51_500",
+         "35 non-river rooms of each of stages 51-500 generated anew with new kinds forced; stage S+450 "
+         "keeps "
+         "the old rooms in those places and is generated anew around them",
+         JobRegenerateWithNewTiles},
         {"RegenerateLevelWithNewTiles21_1000",
          "stages 21-1000 copied, each room of the problem list replaced by the next room of stage 1001 on "
          "in the folder (skipping the not-fill list)",

@@ -40,10 +40,20 @@ public:
     static constexpr int kFirstRiverStage = 1001;
     static constexpr int kLastRiverStage = 1050;
 
+    // RegenerateLevelWithNewTiles51_500: rooms made anew per stage, and the offset of the stage
+    // that keeps the old ones.
+    static constexpr int kNewTilesFirstStage = 51;
+    static constexpr int kNewTilesLastStage = 500;
+    static constexpr int kNewTilesStageOffset = 450;
+    static constexpr std::size_t kNewTilesRooms = 35;
+
     static const std::vector<LevelExportJob>& All();
     static const LevelExportJob* Find(const std::string& name);
     static bool Run(const LevelExportJob& job, const LevelJobContext& context, std::string& error);
 
+    // RegenerateLevelWithNewTiles51_500 over stages first..last (and their later partners) only.
+    static bool RegenerateLevelWithNewTiles(const LevelJobContext& context, int firstStage, int lastStage,
+                                            std::string& error);
     // One log line per value of the room's layers that is longer than 4 characters, above 70
     // or negative ("Level 12-3 with abnormal value  71"); changes nothing.
     static std::vector<std::string> VerifyOutRangeValue(int stage, int room,
