@@ -261,8 +261,9 @@ GameLayer* PlayerSession::BuildGameScene(Scene& scene, bool visible) {
 
 void PlayerSession::RegisterGameScene() {
     // The title wall names the profile's room by its maze label; another stage's room by number.
-    BreakingWall::SetRoomLabel(
-        [] { return PlaysProfileRoom() ? Player::Instance()->gameLevelRoomNum : std::string(); });
+    BreakingWall::SetRoomLabel([](int stage, int gameLevel) {
+        return PlaysProfileRoom() ? Player::Instance()->RoomLabelIfCurrent(stage, gameLevel) : std::string();
+    });
     // "Game" is the older name of the director's "GameScene".
     for (const char* name : {GameScene::kSceneName, ViewDirector::kGameScene}) {
         SceneManager::RegisterScene(name, [](Scene& scene) { BuildGameScene(scene, true); });

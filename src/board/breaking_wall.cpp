@@ -15,8 +15,8 @@ std::function<std::string(std::string_view)>& Localizer() {
     return localizer;
 }
 
-std::function<std::string()>& RoomLabel() {
-    static std::function<std::string()> label;
+std::function<std::string(int, int)>& RoomLabel() {
+    static std::function<std::string(int, int)> label;
     return label;
 }
 
@@ -32,7 +32,7 @@ void BreakingWall::SetLocalizer(std::function<std::string(std::string_view)> loc
     Localizer() = std::move(localizer);
 }
 
-void BreakingWall::SetRoomLabel(std::function<std::string()> roomLabel) {
+void BreakingWall::SetRoomLabel(std::function<std::string(int, int)> roomLabel) {
     RoomLabel() = std::move(roomLabel);
 }
 
@@ -53,9 +53,10 @@ void BreakingWall::Start() {
     if (format.empty()) {
         format = kDefaultTitle;
     }
-    const std::string label = RoomLabel() ? RoomLabel()() : std::string{};
-    const std::string title =
-        TitleText(format, layer ? layer->player.currentStage : 1, label, layer ? layer->player.gameLevel : 0);
+    const int stage = layer ? layer->player.currentStage : 1;
+    const int gameLevel = layer ? layer->player.gameLevel : 0;
+    const std::string label = RoomLabel() ? RoomLabel()(stage, gameLevel) : std::string{};
+    const std::string title = TitleText(format, stage, label, gameLevel);
     if (levelText) {
         levelText->text = title;
     }

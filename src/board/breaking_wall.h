@@ -1,6 +1,6 @@
-// The room title wall shown over the board at room start (it fades after a moment): its label shows the stage and the room ("TxtFloorRoom"
-// with "%1" the stage and "%2" the room's label, or the room number from 1 when the room has
-// no label). The texts and the room label come from the layers above through the two hooks.
+// The room title wall shown over the board at room start (it fades after a moment): its label shows the stage
+// and the room ("TxtFloorRoom" with "%1" the stage and "%2" the room's label, or the room number from 1 when
+// the room has no label). The texts and the room label come from the layers above through the two hooks.
 #pragma once
 
 #include "engine/core/component.h"
@@ -26,8 +26,9 @@ public:
 
     // The localized text of a key (absent or empty answer: the built-in English title).
     static void SetLocalizer(std::function<std::string(std::string_view)> localizer);
-    // The label of the room being played, such as "12b" (absent or empty: the room number).
-    static void SetRoomLabel(std::function<std::string()> roomLabel);
+    // The maze label of room `gameLevel` (from 0) of `stage`, such as "12b" (absent or empty:
+    // the room number).
+    static void SetRoomLabel(std::function<std::string(int stage, int gameLevel)> roomLabel);
     static std::string TitleText(std::string_view format, int stage, const std::string& roomLabel,
                                  int gameLevel);
 

@@ -222,6 +222,11 @@ public:
     // Room in progress.
     int gameLevel = 0;
     std::string gameLevelRoomNum;
+    // The maze label of room `room` (from 0) of `stage` when that is the profile's room, else
+    // empty: other rooms (a chosen stage, the workbench) are named by number.
+    std::string RoomLabelIfCurrent(int stage, int room) const {
+        return currentStage == stage && gameLevel == room ? gameLevelRoomNum : std::string();
+    }
     int nextGameLevel = 0;
     std::string nextGameLevelRoomNum;
     int levelScore = 0;

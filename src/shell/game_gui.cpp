@@ -411,11 +411,9 @@ std::string GameGUI::LevelLabel() const {
     const GameLayer* room = layer.Get();
     const int stage = room ? room->player.currentStage : 1;
     const int gameLevel = room ? room->player.gameLevel : 0;
-    std::string label = std::to_string(gameLevel + 1);
-    const Player* player = Player::Instance();
-    if (player->currentStage == stage && player->gameLevel == gameLevel &&
-        !player->gameLevelRoomNum.empty()) {
-        label = player->gameLevelRoomNum;
+    std::string label = Player::Instance()->RoomLabelIfCurrent(stage, gameLevel);
+    if (label.empty()) {
+        label = std::to_string(gameLevel + 1);
     }
     return TQLocalizationManager::Format("TxtFloorRoom", {std::to_string(stage), label});
 }

@@ -63,9 +63,9 @@ void InstallLocalizers() {
     auto localize = [](std::string_view key) { return TQLocalizationManager::Text(key); };
     BreakingWall::SetLocalizer(localize);
     AchievementManager::SetLocalizer(localize);
-    BreakingWall::SetRoomLabel([] {
+    BreakingWall::SetRoomLabel([](int stage, int gameLevel) {
         const Player* player = Player::ExistingInstance();
-        return player ? player->gameLevelRoomNum : std::string();
+        return player ? player->RoomLabelIfCurrent(stage, gameLevel) : std::string();
     });
 }
 

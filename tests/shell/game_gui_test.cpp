@@ -3,6 +3,7 @@
 // progress, the message queue, the pause and Escape.
 #include "board/board_keyboard.h"
 #include "board/board_test_support.h"
+#include "board/breaking_wall.h"
 #include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "effects/pat_img_shadow_effect.h"
@@ -18,6 +19,7 @@
 #include "progress/maze_manager.h"
 #include "progress/player.h"
 #include "shell/game_gui.h"
+#include "shell/loading.h"
 #include "shell/msg_manager.h"
 #include "shell/popup_text.h"
 #include "shell/shell_ui.h"
@@ -397,6 +399,27 @@ TEST_F(GameGuiTest, TheBarKeepsTheWonFiguresOnceTheRoomHasEnded) {
     EXPECT_EQ(gui->coinCounter->textDisplay->text, "7/10");
     EXPECT_EQ(gui->scoreCounter->score, 1234);
     EXPECT_FLOAT_EQ(gui->coinProgressBar->progress(), 0.7f);
+}
+
+// The plate at room start names the room as the top bar does: the profile's room by its maze
+// label, any other room (a chosen stage, the workbench) by its number.
+TEST_F(GameGuiTest, TheTitleWallNamesOnlyTheProfilesRoomByItsLabel) {
+    Loading::BringUpServices();
+    Player* player = Player::Instance();
+    player->currentStage = 1;
+    player->gameLevel = 0;
+    player->gameLevelRoomNum = "7b";
+    auto title = [](int stage, int gameLevel) {
+        GameScene::SetRoom(stage, gameLevel);
+        SceneManager::RegisterScene("TitledRoom", [](Scene& scene) { GameScene::Build(scene, true); });
+        SceneManager::LoadScene("TitledRoom");
+        Frames(3);
+        const std::vector<BreakingWall*> walls = FindObjectsOfType<BreakingWall>();
+        return walls.size() == 1 && walls[0]->levelText ? walls[0]->levelText->text : std::string("no wall");
+    };
+    EXPECT_EQ(title(4, 2), "Stage 4 · Room 3");
+    EXPECT_EQ(title(1, 0), "Stage 1 · Room 7b");
+    GameScene::SetRoom(1, 0);
 }
 
 } // namespace
