@@ -53,9 +53,9 @@ void LayBusyBoard(GameLayer& layer) {
         dynamic_cast<TileColorCube*>(put(c[0], c[1], TILE_TYPE::COLORCUBE, 3))->ExecuteStep(1);
     }
     layer.hasLadyBug = true;
-    layer.checkingLadyBugMove = true;
-    layer.checkingCPUExecuted = false;
-    layer.checkingLadyBugGen = false;
+    layer.cpuTurn.checkingLadyBugMove = true;
+    layer.cpuTurn.checkingCPUExecuted = false;
+    layer.cpuTurn.checkingLadyBugGen = false;
     layer.player.levelDropLadyBugChance = 100.0f;
     layer.player.levelLastLadyBugAppearStep = -1000;
 }

@@ -6,6 +6,7 @@
 // (tiles are its children, in cell units).
 #pragma once
 
+#include "board/cpu_turn.h"
 #include "board/game_constants.h"
 #include "board/game_world.h"
 #include "board/hint_tiles.h"
@@ -113,13 +114,11 @@ public:
     std::vector<HintTiles> possibleSwapList;
     // The phases that own their state (GameLayer keeps the state machine and the names).
     MoveSearch moveSearch{*this};
+    CpuTurn cpuTurn{*this};
     float chainResetCountDown = 0.0f;
     int comboCount = 0;
     bool bonusMode = false;
     bool acquiredKey = false;
-    bool checkingCPUExecuted = false;
-    bool checkingLadyBugMove = false;
-    bool checkingLadyBugGen = false;
     float gameStartTime = 0.0f;
     bool levelCompletedCalledPlayer = false;
     int levelCompletedScore = 0;
@@ -303,16 +302,14 @@ public:
     void AutoPlayEndRoom(bool finished);
     std::string StatisticsLine(bool finished) const;
 
-    // The computer's turn after each player move: ice bombs, colour cubes and ladybugs.
-    // Every idle ice bomb and colour cube counts a successful player move.
-    void ExecuteSpecialTilesStep();
-    // Runs the turn's work once per move; true when it started something that takes time.
-    bool PerformCPUMovement();
-    void PerformLadyBugMove();
-    void PerformLadyBugMoveDone(Tile* ladyBugTile, Tile* aTile2);
-    bool GenerateNewLadyBug();
-    bool GenerateNewLadyBugOnPos(int x, int y, int direction);
-    void GenerateNewLadyBugDone(Tile* ladyBugTile, Tile* swapTile);
+    // The computer's turn after each player move (CpuTurn).
+    void ExecuteSpecialTilesStep() { cpuTurn.ExecuteSpecialTilesStep(); }
+    bool PerformCPUMovement() { return cpuTurn.PerformCPUMovement(); }
+    void PerformLadyBugMove() { cpuTurn.PerformLadyBugMove(); }
+    bool GenerateNewLadyBug() { return cpuTurn.GenerateNewLadyBug(); }
+    bool GenerateNewLadyBugOnPos(int x, int y, int direction) {
+        return cpuTurn.GenerateNewLadyBugOnPos(x, y, direction);
+    }
     // The saved-board string of the board as it stands (see BoardStateString).
     std::string SerializeGameState() const;
     // Rebuilds the board from `player.levelBoardString`; false (one log line, nothing built)
@@ -354,8 +351,8 @@ public:
     void fsmBonusModeOnEnter();
     void fsmGameEndOnEnter();
     void fsmGameWinOnEnter();
-    void fsmCPUMovementOnEnter();
-    void fsmCPUMovementOnExecute();
+    void fsmCPUMovementOnEnter() { cpuTurn.Enter(); }
+    void fsmCPUMovementOnExecute() { cpuTurn.Execute(); }
     void fsmGameContinueOnEnter();
     void RestartGame();
 

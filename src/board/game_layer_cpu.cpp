@@ -2,6 +2,7 @@
 // turn, ladybugs walk and web the tiles they pass, and a new ladybug may crawl in from an edge.
 // Whatever it changes then runs through a destroy pass.
 #include "board/board_sound.h"
+#include "board/cpu_turn.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -40,91 +41,102 @@ Vector2 Step(Vector2 from, int direction, int cells = 1) {
     return Vector2{from.x + d.x * static_cast<float>(cells), from.y + d.y * static_cast<float>(cells)};
 }
 
-} // namespace
-
-void GameLayer::ExecuteSpecialTilesStep() {
-    if (!WorldReady("ExecuteSpecialTilesStep")) {
-        return;
-    }
+// The turn's walk over the board: every idle ice bomb and colour cube, column by column.
+template <typename Ice, typename Cube>
+void ForEachIdleIceBombAndCube(GameWorld& world, Ice&& onIce, Cube&& onCube) {
     const GameParams& params = GameParams::Instance();
     for (int x = 0; x < params.cols; ++x) {
         for (int y = 0; y < params.rows; ++y) {
-            Tile* t = gameWorld->TileAt(x, y);
+            Tile* t = world.TileAt(x, y);
             if (!t || t->moving) {
                 continue;
             }
             if (auto* ice = dynamic_cast<TileBombIce*>(t)) {
-                ice->ExecuteStep(player.levelMovedStep);
+                onIce(*ice);
             } else if (auto* cube = dynamic_cast<TileColorCube*>(t)) {
-                cube->ExecuteStep(player.levelMovedStep);
+                onCube(*cube);
             }
         }
     }
 }
 
-void GameLayer::fsmCPUMovementOnEnter() {
+} // namespace
+
+void CpuTurn::NewTurn() {
+    checkingLadyBugGen = false;
+    checkingCPUExecuted = false;
+}
+
+void CpuTurn::PlayerMoved() {
+    ExecuteSpecialTilesStep();
+    if (room_.hasLadyBug) {
+        checkingLadyBugMove = true;
+    }
+}
+
+void CpuTurn::ExecuteSpecialTilesStep() {
+    if (!room_.WorldReady("ExecuteSpecialTilesStep")) {
+        return;
+    }
+    const int step = room_.player.levelMovedStep;
+    ForEachIdleIceBombAndCube(
+        *room_.gameWorld, [step](TileBombIce& ice) { ice.ExecuteStep(step); },
+        [step](TileColorCube& cube) { cube.ExecuteStep(step); });
+}
+
+void CpuTurn::Enter() {
     bool delay = false;
     if (!checkingCPUExecuted) {
         delay = PerformCPUMovement();
     }
-    if (!delay && IsBoardStable()) {
-        fsm.ChangeState(fsmWaitForTouch);
+    if (!delay && room_.IsBoardStable()) {
+        room_.fsm.ChangeState(GameLayer::fsmWaitForTouch);
     }
 }
 
-void GameLayer::fsmCPUMovementOnExecute() {
-    if (fsm.RunAtInterval(0.05f) && IsBoardStable()) {
-        fsm.ChangeState(fsmDestroyTiles);
+void CpuTurn::Execute() {
+    if (room_.fsm.RunAtInterval(0.05f) && room_.IsBoardStable()) {
+        room_.fsm.ChangeState(GameLayer::fsmDestroyTiles);
     }
 }
 
-bool GameLayer::PerformCPUMovement() {
+bool CpuTurn::PerformCPUMovement() {
     checkingCPUExecuted = true;
     bool delay = false;
-    if (!WorldReady("PerformCPUMovement")) {
+    if (!room_.WorldReady("PerformCPUMovement")) {
         return false;
     }
     const GameParams& params = GameParams::Instance();
-    for (int x = 0; x < params.cols; ++x) {
-        for (int y = 0; y < params.rows; ++y) {
-            Tile* t = gameWorld->TileAt(x, y);
-            if (!t || t->moving) {
-                continue;
-            }
-            if (auto* ice = dynamic_cast<TileBombIce*>(t)) {
-                delay = ice->Play() || delay;
-            }
-            if (auto* cube = dynamic_cast<TileColorCube*>(t)) {
-                cube->TileRotate();
-            }
-        }
-    }
+    ForEachIdleIceBombAndCube(
+        *room_.gameWorld, [&delay](TileBombIce& ice) { delay = ice.Play() || delay; },
+        [](TileColorCube& cube) { cube.TileRotate(); });
     if (checkingLadyBugMove) {
         PerformLadyBugMove();
         checkingLadyBugMove = false;
     }
-    if (!bonusMode && player.levelDropLadyBugChance > 0.0f && !checkingLadyBugGen) {
+    if (!room_.bonusMode && room_.player.levelDropLadyBugChance > 0.0f && !checkingLadyBugGen) {
         checkingLadyBugGen = true;
         int ladyBugs = 0;
         for (int x = 0; x < params.cols; ++x) {
             for (int y = 0; y < params.rows; ++y) {
-                ladyBugs += IsLadyBug(gameWorld->TileAt(x, y)) ? 1 : 0;
+                ladyBugs += IsLadyBug(room_.gameWorld->TileAt(x, y)) ? 1 : 0;
             }
         }
-        const auto idle = static_cast<float>(gameWorld->GetNormalAndBombTileList().size());
+        const auto idle = static_cast<float>(room_.gameWorld->GetNormalAndBombTileList().size());
         if (ladyBugs < GameConstants::kMaxLadyBugGen &&
-            idle > GameConstants::kDropSpecialTilesThreshold * static_cast<float>(totalTiles)) {
+            idle > GameConstants::kDropSpecialTilesThreshold * static_cast<float>(room_.totalTiles)) {
             const float r = Random::Range(0.0f, 100.0f);
-            if (r < AdjustedDropChance(player.levelDropLadyBugChance, player.levelLastLadyBugAppearStep) &&
+            if (r < room_.AdjustedDropChance(room_.player.levelDropLadyBugChance,
+                                             room_.player.levelLastLadyBugAppearStep) &&
                 GenerateNewLadyBug()) {
-                player.levelLastLadyBugAppearStep = player.levelMovedStep;
-                player.levelDropLadyBugChance *= GameConstants::kDropChanceDying;
-                player.dirtyFlag = true;
+                room_.player.levelLastLadyBugAppearStep = room_.player.levelMovedStep;
+                room_.player.levelDropLadyBugChance *= GameConstants::kDropChanceDying;
+                room_.player.dirtyFlag = true;
                 delay = true;
             }
         }
     }
-    if (player.levelGenerateSnakeChance > 0.0f) {
+    if (room_.player.levelGenerateSnakeChance > 0.0f) {
         if (GameSnakeManager* snakes = GameSnakeManager::Instance()) {
             snakes->ExecuteMovement();
         }
@@ -142,19 +154,19 @@ bool GameLayer::HasSnakeBlocked(int fromX, int fromY, int toX, int toY) const {
 
 // ---- ladybugs ---------------------------------------------------------------------------
 
-void GameLayer::PerformLadyBugMove() {
-    hasLadyBug = false;
-    if (!WorldReady("PerformLadyBugMove")) {
+void CpuTurn::PerformLadyBugMove() {
+    room_.hasLadyBug = false;
+    if (!room_.WorldReady("PerformLadyBugMove")) {
         return;
     }
     const GameParams& params = GameParams::Instance();
     for (int x = 0; x < params.cols; ++x) {
         for (int y = params.rows - 1; y >= 0; --y) {
-            Tile* t = gameWorld->TileAt(x, y);
+            Tile* t = room_.gameWorld->TileAt(x, y);
             if (!IsLadyBug(t)) {
                 continue;
             }
-            hasLadyBug = true;
+            room_.hasLadyBug = true;
             // A ladybug under an add-on walks too, carrying the add-on along.
             auto* bug = dynamic_cast<TileLadyBug*>(t);
             if (!bug || bug->moving) {
@@ -174,13 +186,13 @@ void GameLayer::PerformLadyBugMove() {
             const Vector2 here{static_cast<float>(x), static_cast<float>(y)};
             bool deadEnd = true;
             for (int k : candidates) {
-                deadEnd = deadEnd && !CheckLayoutHasSth(Step(here, k));
+                deadEnd = deadEnd && !room_.CheckLayoutHasSth(Step(here, k));
             }
             for (int k : candidates) {
                 const Vector2 target = Step(here, k);
                 const int tx = static_cast<int>(target.x);
                 const int ty = static_cast<int>(target.y);
-                Tile* s = params.IsValidRange(tx, ty) ? gameWorld->TileAt(tx, ty) : nullptr;
+                Tile* s = params.IsValidRange(tx, ty) ? room_.gameWorld->TileAt(tx, ty) : nullptr;
                 const bool canSwap = s && !s->moving &&
                                      (s->currentType == TILE_TYPE::BLOCKWEB ||
                                       (s->currentType != TILE_TYPE::FROZEN && !IsLadyBug(s) && s->movable));
@@ -189,14 +201,15 @@ void GameLayer::PerformLadyBugMove() {
                     bug->moving = true;
                     s->moving = true;
                     Tweens::Kill(s->transform());
-                    Tweens::MoveLocal(*bug->transform(), GetPositionOfIndex(tx, ty),
+                    Tweens::MoveLocal(*bug->transform(), GameLayer::GetPositionOfIndex(tx, ty),
                                       GameConstants::kTileSwapSpeed)
                         .SetLink(*bug->gameObject())
                         .OnComplete([this, bug, s] { PerformLadyBugMoveDone(bug, s); });
-                    Tweens::MoveLocal(*s->transform(), GetPositionOfIndex(x, y),
+                    Tweens::MoveLocal(*s->transform(), GameLayer::GetPositionOfIndex(x, y),
                                       GameConstants::kTileSwapSpeed)
                         .SetLink(*s->gameObject());
-                    gameWorld->SwapIndexOfObject(bug->gameObject(), s->gameObject(), GameWorld::kTileTag);
+                    room_.gameWorld->SwapIndexOfObject(bug->gameObject(), s->gameObject(),
+                                                       GameWorld::kTileTag);
                     bug->PlayMoveAnimation();
                     bug->SetFacingDirection(k);
                     break;
@@ -212,13 +225,14 @@ void GameLayer::PerformLadyBugMove() {
                         c.y >= GameConstants::kMaxRows) {
                         break;
                     }
-                    if (CheckLayoutHasSth(c)) {
+                    if (room_.CheckLayoutHasSth(c)) {
                         open = false;
                         break;
                     }
                 }
-                if (!CheckLayoutHasSth(target) && std::find(trappedHolesList.begin(), trappedHolesList.end(),
-                                                            target) == trappedHolesList.end()) {
+                if (!room_.CheckLayoutHasSth(target) &&
+                    std::find(room_.trappedHolesList.begin(), room_.trappedHolesList.end(), target) ==
+                        room_.trappedHolesList.end()) {
                     open = true;
                 }
                 if (open || deadEnd) {
@@ -230,7 +244,7 @@ void GameLayer::PerformLadyBugMove() {
     }
 }
 
-void GameLayer::PerformLadyBugMoveDone(Tile* ladyBugTile, Tile* aTile2) {
+void CpuTurn::PerformLadyBugMoveDone(Tile* ladyBugTile, Tile* aTile2) {
     for (Tile* t : {ladyBugTile, aTile2}) {
         t->moving = false;
         const Vector2 idx = t->CellIndex();
@@ -244,7 +258,7 @@ void GameLayer::PerformLadyBugMoveDone(Tile* ladyBugTile, Tile* aTile2) {
     }
 }
 
-bool GameLayer::GenerateNewLadyBug() {
+bool CpuTurn::GenerateNewLadyBug() {
     const GameParams& params = GameParams::Instance();
     // Sides 0 and 1 enter along a row, 2 and 3 along a column; a ladybug from side 1 or 3 takes
     // the line's last layout cell, from side 0 or 2 its first.
@@ -263,7 +277,7 @@ bool GameLayer::GenerateNewLadyBug() {
         int outer = -1;
         for (int c = 0; c < cells; ++c) {
             const LineCell cell = cellOf(line, c);
-            if (CheckLayoutHasSth(cell.x, cell.y)) {
+            if (room_.CheckLayoutHasSth(cell.x, cell.y)) {
                 count += 1;
                 if (lastCell || outer < 0) {
                     outer = c;
@@ -280,8 +294,8 @@ bool GameLayer::GenerateNewLadyBug() {
     return false;
 }
 
-bool GameLayer::GenerateNewLadyBugOnPos(int x, int y, int direction) {
-    Tile* old = gameWorld ? gameWorld->TileAt(x, y) : nullptr;
+bool CpuTurn::GenerateNewLadyBugOnPos(int x, int y, int direction) {
+    Tile* old = room_.gameWorld ? room_.gameWorld->TileAt(x, y) : nullptr;
     if (!old || old->moving || !old->IsNormalTiles() || !old->movable || IsLadyBug(old)) {
         return false;
     }
@@ -292,17 +306,18 @@ bool GameLayer::GenerateNewLadyBugOnPos(int x, int y, int direction) {
     }
     old->moving = true;
     Tweens::Kill(old->transform());
-    Tweens::MoveLocal(*old->transform(), GetPositionOfIndex(outside), GameConstants::kTileSwapSpeed)
+    Tweens::MoveLocal(*old->transform(), GameLayer::GetPositionOfIndex(outside),
+                      GameConstants::kTileSwapSpeed)
         .SetLink(*old->gameObject());
-    gameWorld->RemoveObject(old->gameObject());
-    Tile* bug = TileOf(AddTile(x, y, TILE_TYPE::LADYBUG, colour));
+    room_.gameWorld->RemoveObject(old->gameObject());
+    Tile* bug = TileOf(room_.AddTile(x, y, TILE_TYPE::LADYBUG, colour));
     if (!bug) {
-        RemoveTile(old);
+        room_.RemoveTile(old);
         return false;
     }
     bug->moving = true;
-    bug->transform()->SetLocalPosition(GetPositionOfIndex(outside));
-    Tweens::MoveLocal(*bug->transform(), GetPositionOfIndex(x, y), GameConstants::kTileSwapSpeed)
+    bug->transform()->SetLocalPosition(GameLayer::GetPositionOfIndex(outside));
+    Tweens::MoveLocal(*bug->transform(), GameLayer::GetPositionOfIndex(x, y), GameConstants::kTileSwapSpeed)
         .SetLink(*bug->gameObject())
         .OnComplete([this, bug, old] { GenerateNewLadyBugDone(bug, old); });
     if (auto* lady = dynamic_cast<TileLadyBug*>(bug)) {
@@ -312,10 +327,10 @@ bool GameLayer::GenerateNewLadyBugOnPos(int x, int y, int direction) {
     return true;
 }
 
-void GameLayer::GenerateNewLadyBugDone(Tile* ladyBugTile, Tile* swapTile) {
-    hasLadyBug = true;
+void CpuTurn::GenerateNewLadyBugDone(Tile* ladyBugTile, Tile* swapTile) {
+    room_.hasLadyBug = true;
     ladyBugTile->moving = false;
-    RemoveTile(swapTile);
+    room_.RemoveTile(swapTile);
 }
 
 } // namespace km

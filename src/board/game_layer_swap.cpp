@@ -326,10 +326,7 @@ bool GameLayer::CheckSwapTilesMatched(const SwapTiles& swapTiles) const {
 void GameLayer::TileSwapSuccess() {
     player.levelMovedStep += 1;
     player.dirtyFlag = true;
-    ExecuteSpecialTilesStep();
-    if (hasLadyBug) {
-        checkingLadyBugMove = true;
-    }
+    cpuTurn.PlayerMoved();
 }
 
 // ---- waiting for a swap -----------------------------------------------------------------
@@ -347,8 +344,7 @@ void GameLayer::fsmWaitForTouchOnEnter() {
     comboCount = 0;
     checkedNoMove = false;
     aHint.reset();
-    checkingLadyBugGen = false;
-    checkingCPUExecuted = false;
+    cpuTurn.NewTurn();
     show_hint_elapsed_time = player.hintDuration;
     shine_gems_elapsed_time = shineGemsEffectTimer;
     shine_coins_elapsed_time = shineCoinsEffectTimer;

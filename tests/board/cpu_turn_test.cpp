@@ -168,8 +168,8 @@ TEST(LadyBug, NewLadyBugsUpToThreeWithTheirChanceAndCounters) {
     layer.player.levelDropLadyBugChance = 100.0f;
     layer.player.levelMovedStep = 40;
     layer.player.levelLastLadyBugAppearStep = 0;
-    layer.checkingCPUExecuted = false;
-    layer.checkingLadyBugGen = false;
+    layer.cpuTurn.checkingCPUExecuted = false;
+    layer.cpuTurn.checkingLadyBugGen = false;
     EXPECT_TRUE(layer.PerformCPUMovement()) << "a new ladybug delays the end of the turn";
     board.Run(0.2f);
     EXPECT_EQ(board.Count(TILE_TYPE::LADYBUG), 3);
@@ -177,7 +177,7 @@ TEST(LadyBug, NewLadyBugsUpToThreeWithTheirChanceAndCounters) {
     EXPECT_FLOAT_EQ(layer.player.levelDropLadyBugChance, 100.0f * GameConstants::kDropChanceDying);
     // With three on the board none comes, however long since the last.
     layer.player.levelMovedStep = 400;
-    layer.checkingLadyBugGen = false;
+    layer.cpuTurn.checkingLadyBugGen = false;
     layer.PerformCPUMovement();
     board.Run(0.2f);
     EXPECT_EQ(board.Count(TILE_TYPE::LADYBUG), 3);

@@ -546,8 +546,8 @@ TEST(TileKinds, WhatABlastAMatchBesideAndTheComputersTurnDo) {
         board.layer->player.levelMovedStep += 1;
         board.layer->ExecuteSpecialTilesStep();
         board.layer->hasLadyBug = true;
-        board.layer->checkingLadyBugMove = true;
-        board.layer->checkingCPUExecuted = false;
+        board.layer->cpuTurn.checkingLadyBugMove = true;
+        board.layer->cpuTurn.checkingCPUExecuted = false;
         board.layer->PerformCPUMovement();
         board.Run(2.0f);
         EXPECT_EQ(StateOf(board, turned, 7, 4), c.cpuTurn) << c.kind;

@@ -209,7 +209,7 @@ TEST_F(PathRoom, ComputerTurnShiftsThePathsAndTheRoomWaitsForTheRiders) {
     ASSERT_EQ(GamePathManager::Instance(), manager) << "set-up made the room's manager";
     const GamePath& path = manager->pathList[0];
     const std::vector<Tile*> before = Riders(path);
-    layer->checkingCPUExecuted = false;
+    layer->cpuTurn.checkingCPUExecuted = false;
     layer->fsm.ChangeState(GameLayer::fsmCPUMovement);
     ExpectShifted(path, before);
     EXPECT_FALSE(layer->IsBoardStable()) << "the turn waits for the riders";
