@@ -12,6 +12,7 @@
 #include "board/hint_tiles.h"
 #include "board/move_search.h"
 #include "board/player_room_link.h"
+#include "board/refill.h"
 #include "board/room.h"
 #include "board/room_display.h"
 #include "board/spawn_point_data.h"
@@ -115,6 +116,7 @@ public:
     // The phases that own their state (GameLayer keeps the state machine and the names).
     MoveSearch moveSearch{*this};
     CpuTurn cpuTurn{*this};
+    Refill refill{*this};
     float chainResetCountDown = 0.0f;
     int comboCount = 0;
     bool bonusMode = false;
@@ -150,9 +152,6 @@ public:
     bool shakeScreenInProgress = false;
     // The camera the shake moves; none in headless rooms without one.
     bool shakeCamera = true;
-
-    // Refill: per cell the time at which the tile that last passed it has left (s).
-    std::array<std::array<float, GameConstants::kMaxRows + 1>, GameConstants::kMaxCols> delayMatrix{};
 
     // Debug auto-play (the bot): on with the debug switches, or set by the autoplay tool.
     bool autoPlay = GameConstants::DEBUG && GameConstants::DEBUG_AUTO_PLAY;
@@ -271,17 +270,10 @@ public:
     int ColumnBottom(int x) const;
 
     // Refill.
-    void PerformDropTiles();
-    bool PerformDropTilesPhase1();
-    void PerformDropTilesPhase1_BlockMovableAndKey();
-    bool PerformDropTilesPhase3();
-    bool PerformDropTilesPhase2();
-    Tile* GetDropTile(int x, int y) const;
-    bool IsLayoutBlocked(int x, int y) const;
-    int HasTeleport(int x, int y) const;
-    GameObject* SpawnNewTile();
+    void PerformDropTiles() { refill.PerformDropTiles(); }
+    int HasTeleport(int x, int y) const { return refill.HasTeleport(x, y); }
+    // A drop chance grows back over the moves since the kind last came (25 moves to full).
     float AdjustedDropChance(float value, int lastStep) const;
-    Vector2 FoundJustSpawnedTile();
 
     // Room goals and the end of the room.
     void AcquiredKey();
@@ -345,8 +337,8 @@ public:
     void fsmNoMoveOnExit();
     void fsmDestroyTilesOnEnter();
     void fsmWaitForDropOnExecute();
-    void fsmDropTilesOnEnter();
-    void fsmDropTilesOnExecute();
+    void fsmDropTilesOnEnter() { refill.PerformDropTiles(); }
+    void fsmDropTilesOnExecute() { refill.Execute(); }
     void fsmBoardRegenerateOnEnter();
     void fsmBonusModeOnEnter();
     void fsmGameEndOnEnter();
@@ -374,8 +366,6 @@ private:
     void ShowHintArrow(const HintTiles& hint);
     void FormBomb(Vector2 pos, const Chain& chain, int s);
     void DestroyChainPlainly(const Chain& chain);
-    void PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delayBias, int throughRow);
-    void ReplaceSpawnedTile(Vector2 cell, TILE_TYPE type, int subType);
     void ReportLevelCompleted();
     void AutoPlayStep();
     bool FixedLayoutColour(int x, int y) const;

@@ -3,6 +3,7 @@
 // coins replace freshly spawned tiles; landings start the next destroy pass.
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "board/refill.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "tiles/tile.h"
@@ -34,18 +35,14 @@ bool BlocksLayout(TILE_TYPE t) {
 
 } // namespace
 
-void GameLayer::fsmDropTilesOnEnter() {
-    PerformDropTiles();
-}
-
-void GameLayer::fsmDropTilesOnExecute() {
-    if (fsm.RunAtInterval(kDropPollSeconds) && IsBoardStable()) {
-        fsm.ChangeState(fsmCPUMovement);
+void Refill::Execute() {
+    if (room_.fsm.RunAtInterval(GameLayer::kDropPollSeconds) && room_.IsBoardStable()) {
+        room_.fsm.ChangeState(GameLayer::fsmCPUMovement);
     }
 }
 
-Tile* GameLayer::GetDropTile(int x, int y) const {
-    Tile* t = gameWorld ? gameWorld->TileAt(x, y) : nullptr;
+Tile* Refill::GetDropTile(int x, int y) const {
+    Tile* t = room_.gameWorld ? room_.gameWorld->TileAt(x, y) : nullptr;
     if (!t) {
         return nullptr;
     }
@@ -55,17 +52,17 @@ Tile* GameLayer::GetDropTile(int x, int y) const {
     return nullptr;
 }
 
-bool GameLayer::IsLayoutBlocked(int x, int y) const {
-    if (!CheckLayoutHasSth(x, y)) {
+bool Refill::IsLayoutBlocked(int x, int y) const {
+    if (!room_.CheckLayoutHasSth(x, y)) {
         return true;
     }
-    const Tile* t = gameWorld ? gameWorld->TileAt(x, y) : nullptr;
+    const Tile* t = room_.gameWorld ? room_.gameWorld->TileAt(x, y) : nullptr;
     return t && BlocksLayout(t->currentType);
 }
 
-int GameLayer::HasTeleport(int x, int y) const {
-    for (std::size_t i = 0; i < teleportList.size(); ++i) {
-        if (teleportList[i].fromX == x && teleportList[i].fromY == y) {
+int Refill::HasTeleport(int x, int y) const {
+    for (std::size_t i = 0; i < room_.teleportList.size(); ++i) {
+        if (room_.teleportList[i].fromX == x && room_.teleportList[i].fromY == y) {
             return static_cast<int>(i);
         }
     }
@@ -76,7 +73,7 @@ float GameLayer::AdjustedDropChance(float value, int lastStep) const {
     return std::min(value, value / 25.0f * static_cast<float>(player.levelMovedStep - lastStep));
 }
 
-void GameLayer::PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delayBias, int throughRow) {
+void Refill::PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delayBias, int throughRow) {
     float d =
         std::max(0.0f, delayMatrix[static_cast<std::size_t>(ex)][static_cast<std::size_t>(ey)] - delayBias);
     const float occupy = tile->GetCurrentPositionOccupyTime();
@@ -84,7 +81,7 @@ void GameLayer::PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delay
     float leaves = 0.0f;
     if (tile->GetWalkingPathCount() > 0) {
         const float required = tile->GetCurrentPositionRequiredTime();
-        if (d < required + kDropDelaySlack) {
+        if (d < required + GameLayer::kDropDelaySlack) {
             stepDelay = 0.0f;
             leaves = occupy + required;
         } else {
@@ -98,7 +95,7 @@ void GameLayer::PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delay
     float& left = delayMatrix[static_cast<std::size_t>(sx)][static_cast<std::size_t>(sy)];
     left = std::max(left, leaves);
     tile->moving = true;
-    gameWorld->MoveTile(sx, sy, ex, ey);
+    room_.gameWorld->MoveTile(sx, sy, ex, ey);
     if (throughRow < 0 || sx != ex) {
         tile->AddMovingPath(Vector2{static_cast<float>(ex), static_cast<float>(ey)}, stepDelay);
         return;
@@ -110,8 +107,8 @@ void GameLayer::PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delay
     }
 }
 
-void GameLayer::PerformDropTiles() {
-    if (!WorldReady("PerformDropTiles")) {
+void Refill::PerformDropTiles() {
+    if (!room_.WorldReady("PerformDropTiles")) {
         return;
     }
     for (auto& column : delayMatrix) {
@@ -126,27 +123,28 @@ void GameLayer::PerformDropTiles() {
             again = PerformDropTilesPhase2();
         }
     }
-    if (!player.levelKeyDropped &&
-        gameWorld->CountObjectWithTag(static_cast<int>(WORLD_OBJECT::BACKTILE)) == 0 && !acquiredKey) {
+    if (!room_.player.levelKeyDropped &&
+        room_.gameWorld->CountObjectWithTag(static_cast<int>(WORLD_OBJECT::BACKTILE)) == 0 &&
+        !room_.acquiredKey) {
         const Vector2 cell = FoundJustSpawnedTile();
-        if (cell.x >= 0.0f && gameWorld->TileAt(Ix(cell.x), Ix(cell.y))) {
+        if (cell.x >= 0.0f && room_.gameWorld->TileAt(Ix(cell.x), Ix(cell.y))) {
             ReplaceSpawnedTile(cell, TILE_TYPE::KEY, -1);
-            player.levelKeyDropped = true;
-            DisplayMessage(MSG_TYPE::ENCOURAGE, RoomDisplay::kTxtKeyFound);
+            room_.player.levelKeyDropped = true;
+            room_.DisplayMessage(MSG_TYPE::ENCOURAGE, RoomDisplay::kTxtKeyFound);
         }
     }
-    const int owed = player.levelCoinToSpawn;
+    const int owed = room_.player.levelCoinToSpawn;
     for (int i = 0; i < owed; ++i) {
         const Vector2 cell = FoundJustSpawnedTile();
-        if (cell.x >= 0.0f && gameWorld->TileAt(Ix(cell.x), Ix(cell.y))) {
+        if (cell.x >= 0.0f && room_.gameWorld->TileAt(Ix(cell.x), Ix(cell.y))) {
             ReplaceSpawnedTile(cell, TILE_TYPE::COIN, GameConstants::kCoinSubType);
-            player.levelCoinToSpawn -= 1;
+            room_.player.levelCoinToSpawn -= 1;
         }
     }
     const GameParams& params = GameParams::Instance();
     for (int y = 0; y < params.rows; ++y) {
         for (int x = 0; x < params.cols; ++x) {
-            if (Tile* t = gameWorld->TileAt(x, y)) {
+            if (Tile* t = room_.gameWorld->TileAt(x, y)) {
                 t->justSpawned = false;
                 t->StartWalking();
             }
@@ -154,7 +152,7 @@ void GameLayer::PerformDropTiles() {
     }
 }
 
-bool GameLayer::PerformDropTilesPhase1() {
+bool Refill::PerformDropTilesPhase1() {
     const GameParams& params = GameParams::Instance();
     bool changed = true;
     while (changed) {
@@ -162,16 +160,16 @@ bool GameLayer::PerformDropTilesPhase1() {
         for (int row = 1; row < params.rows; ++row) {
             for (int x = 0; x < params.cols; ++x) {
                 Tile* t = GetDropTile(x, row);
-                if (t && !gameWorld->TileAt(x, row - 1) && !IsLayoutBlocked(x, row - 1)) {
+                if (t && !room_.gameWorld->TileAt(x, row - 1) && !IsLayoutBlocked(x, row - 1)) {
                     PlanMove(t, x, row, x, row - 1, 0.0f, -1);
                     changed = true;
                 }
             }
         }
-        for (const SpawnPointData& spawn : spawnPointList) {
+        for (const SpawnPointData& spawn : room_.spawnPointList) {
             const int x = spawn.x;
             const int y = spawn.y - 1;
-            if (y < 0 || y >= params.rows || gameWorld->TileAt(x, y) || IsLayoutBlocked(x, y)) {
+            if (y < 0 || y >= params.rows || room_.gameWorld->TileAt(x, y) || IsLayoutBlocked(x, y)) {
                 continue;
             }
             GameObject* object = SpawnNewTile();
@@ -179,8 +177,8 @@ bool GameLayer::PerformDropTilesPhase1() {
                 continue;
             }
             Tile* t = TileOf(object);
-            object->transform()->SetLocalPosition(GetPositionOfIndex(spawn.x, spawn.y));
-            gameWorld->AddObject(object, x, y, GameWorld::kTileTag);
+            object->transform()->SetLocalPosition(GameLayer::GetPositionOfIndex(spawn.x, spawn.y));
+            room_.gameWorld->AddObject(object, x, y, GameWorld::kTileTag);
             t->moving = true;
             t->SetAllSpritesInvisible();
             t->AddMovingPath(Vector2{static_cast<float>(x), static_cast<float>(y)},
@@ -191,7 +189,7 @@ bool GameLayer::PerformDropTilesPhase1() {
     return false;
 }
 
-void GameLayer::PerformDropTilesPhase1_BlockMovableAndKey() {
+void Refill::PerformDropTilesPhase1_BlockMovableAndKey() {
     const GameParams& params = GameParams::Instance();
     for (int row = 1; row < params.rows; ++row) {
         for (int x = 0; x < params.cols; ++x) {
@@ -201,10 +199,10 @@ void GameLayer::PerformDropTilesPhase1_BlockMovableAndKey() {
                 continue;
             }
             for (int y = row - 1; y >= 0; --y) {
-                if (!CheckLayoutHasSth(x, y)) {
+                if (!room_.CheckLayoutHasSth(x, y)) {
                     continue;
                 }
-                const Tile* there = gameWorld->TileAt(x, y);
+                const Tile* there = room_.gameWorld->TileAt(x, y);
                 if (!there && !IsLayoutBlocked(x, y)) {
                     PlanMove(t, x, row, x, y, 0.0f, row - 1);
                     break;
@@ -218,7 +216,7 @@ void GameLayer::PerformDropTilesPhase1_BlockMovableAndKey() {
     }
 }
 
-bool GameLayer::PerformDropTilesPhase3() {
+bool Refill::PerformDropTilesPhase3() {
     const GameParams& params = GameParams::Instance();
     bool moved = false;
     for (int row = 1; row < params.rows; ++row) {
@@ -228,8 +226,8 @@ bool GameLayer::PerformDropTilesPhase3() {
                 continue;
             }
             Tile* t = GetDropTile(x, row);
-            const TeleportData& tp = teleportList[static_cast<std::size_t>(index)];
-            if (!t || gameWorld->TileAt(tp.toX, tp.toY) || IsLayoutBlocked(tp.toX, tp.toY)) {
+            const TeleportData& tp = room_.teleportList[static_cast<std::size_t>(index)];
+            if (!t || room_.gameWorld->TileAt(tp.toX, tp.toY) || IsLayoutBlocked(tp.toX, tp.toY)) {
                 continue;
             }
             const float bias = GameConstants::kTileMinDropSpeed * static_cast<float>(row - 1 - tp.toY);
@@ -240,7 +238,7 @@ bool GameLayer::PerformDropTilesPhase3() {
     return moved;
 }
 
-bool GameLayer::PerformDropTilesPhase2() {
+bool Refill::PerformDropTilesPhase2() {
     const GameParams& params = GameParams::Instance();
     for (int a = params.rows - 1; a >= 1; --a) {
         const bool leftToRight = Random::value() > 0.5f;
@@ -254,7 +252,7 @@ bool GameLayer::PerformDropTilesPhase2() {
             const int first = leftFirst ? b - 1 : b + 1;
             const int second = leftFirst ? b + 1 : b - 1;
             for (const int c : {first, second}) {
-                if (params.IsValidRange(c, a - 1) && !gameWorld->TileAt(c, a - 1) &&
+                if (params.IsValidRange(c, a - 1) && !room_.gameWorld->TileAt(c, a - 1) &&
                     !IsLayoutBlocked(c, a - 1)) {
                     PlanMove(t, b, a, c, a - 1, 0.0f, -1);
                     return true;
@@ -265,57 +263,59 @@ bool GameLayer::PerformDropTilesPhase2() {
     return false;
 }
 
-GameObject* GameLayer::SpawnNewTile() {
+GameObject* Refill::SpawnNewTile() {
     TilePool* pool = TilePool::Instance();
-    if (!pool || !gameWorld) {
+    if (!pool || !room_.gameWorld) {
         return nullptr;
     }
-    const int idle = gameWorld->CountNormalAndBombTiles();
+    const int idle = room_.gameWorld->CountNormalAndBombTiles();
     GameObject* object = nullptr;
     if (static_cast<float>(idle) >
-        GameConstants::kDropSpecialTilesThreshold * static_cast<float>(totalTiles)) {
-        if (player.levelDropBlockMovableChance > 0.0f &&
-            gameWorld->CountTileTotal(static_cast<int>(TILE_TYPE::BLOCKMOVABLE), -1) <
+        GameConstants::kDropSpecialTilesThreshold * static_cast<float>(room_.totalTiles)) {
+        if (room_.player.levelDropBlockMovableChance > 0.0f &&
+            room_.gameWorld->CountTileTotal(static_cast<int>(TILE_TYPE::BLOCKMOVABLE), -1) <
                 GameConstants::kMaxBlockMovableGen &&
-            Random::Range(0.0f, 100.0f) <= AdjustedDropChance(player.levelDropBlockMovableChance,
-                                                              player.levelLastBlockMovableAppearStep)) {
-            object = pool->GetTile(TILE_TYPE::BLOCKMOVABLE, -1, this);
-            player.levelLastBlockMovableAppearStep = player.levelMovedStep;
-            player.levelDropBlockMovableChance *= GameConstants::kDropChanceDying;
-        } else if (player.levelDropIceBombChance > 0.0f &&
-                   gameWorld->CountTileTotal(static_cast<int>(TILE_TYPE::ICEBOMB), -1) <
+            Random::Range(0.0f, 100.0f) <=
+                room_.AdjustedDropChance(room_.player.levelDropBlockMovableChance,
+                                         room_.player.levelLastBlockMovableAppearStep)) {
+            object = pool->GetTile(TILE_TYPE::BLOCKMOVABLE, -1, &room_);
+            room_.player.levelLastBlockMovableAppearStep = room_.player.levelMovedStep;
+            room_.player.levelDropBlockMovableChance *= GameConstants::kDropChanceDying;
+        } else if (room_.player.levelDropIceBombChance > 0.0f &&
+                   room_.gameWorld->CountTileTotal(static_cast<int>(TILE_TYPE::ICEBOMB), -1) <
                        GameConstants::kMaxIceBombGen &&
                    Random::Range(0.0f, 100.0f) <=
-                       AdjustedDropChance(player.levelDropIceBombChance, player.levelLastIceBombAppearStep)) {
-            object = pool->GetTile(TILE_TYPE::ICEBOMB, -1, this);
-            player.levelLastIceBombAppearStep = player.levelMovedStep;
-            player.levelDropIceBombChance *= GameConstants::kDropChanceDying;
+                       room_.AdjustedDropChance(room_.player.levelDropIceBombChance,
+                                                room_.player.levelLastIceBombAppearStep)) {
+            object = pool->GetTile(TILE_TYPE::ICEBOMB, -1, &room_);
+            room_.player.levelLastIceBombAppearStep = room_.player.levelMovedStep;
+            room_.player.levelDropIceBombChance *= GameConstants::kDropChanceDying;
         }
     }
     if (!object) {
-        object = pool->GetTile(TILE_TYPE::NORMAL, GameParams::RandomSubType(), this);
+        object = pool->GetTile(TILE_TYPE::NORMAL, GameParams::RandomSubType(), &room_);
         if (object) {
             TileOf(object)->justSpawned = true;
         }
     }
     if (object) {
-        object->transform()->SetParent(transform(), false);
+        object->transform()->SetParent(room_.transform(), false);
     }
     return object;
 }
 
-Vector2 GameLayer::FoundJustSpawnedTile() {
+Vector2 Refill::FoundJustSpawnedTile() {
     const GameParams& params = GameParams::Instance();
     const int c0 = Random::Range(0, params.cols);
     for (int row = params.rows - 1; row >= 0; --row) {
         for (int k = 0; k < params.cols; ++k) {
             const int c = (c0 + k) % params.cols;
-            const Tile* t = gameWorld->TileAt(c, row);
+            const Tile* t = room_.gameWorld->TileAt(c, row);
             if (!t || !t->justSpawned) {
                 continue;
             }
             for (int below = row - 1; below >= 0; --below) {
-                if (CheckLayoutHasSth(c, below)) {
+                if (room_.CheckLayoutHasSth(c, below)) {
                     return Vector2{static_cast<float>(c), static_cast<float>(row)};
                 }
             }
@@ -324,16 +324,16 @@ Vector2 GameLayer::FoundJustSpawnedTile() {
     return Vector2{-1.0f, -1.0f};
 }
 
-void GameLayer::ReplaceSpawnedTile(Vector2 cell, TILE_TYPE type, int subType) {
+void Refill::ReplaceSpawnedTile(Vector2 cell, TILE_TYPE type, int subType) {
     const int a = Ix(cell.x), b = Ix(cell.y);
-    Tile* old = gameWorld->TileAt(a, b);
+    Tile* old = room_.gameWorld->TileAt(a, b);
     if (!old) {
         return;
     }
     const std::vector<TileWalkStep> path = old->GetWalkingPath();
     const Vector3 position = old->transform()->localPosition();
-    RemoveTile(old);
-    GameObject* object = AddTile(a, b, type, subType);
+    room_.RemoveTile(old);
+    GameObject* object = room_.AddTile(a, b, type, subType);
     if (!object) {
         return;
     }
