@@ -42,7 +42,7 @@ GameLayer* FullDrawnRoom(std::uint64_t seed) {
     GameObject::Create("TilePool")->AddComponent<TilePool>();
     auto* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
     BoardPrefabs::Assign(*layer);
-    layer->shakeCamera = false;
+    layer->destroyPass.shakeCamera = false;
     return layer;
 }
 

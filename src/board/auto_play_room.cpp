@@ -32,7 +32,7 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
     layer->autoPlay = true;
     layer->autoPlayMoveLimit = moveLimit;
-    layer->shakeCamera = false;
+    layer->destroyPass.shakeCamera = false;
     layer->player.currentStage = stage;
     layer->player.gameLevel = roomIndex;
     const double start = wallClock ? wallClock() : 0.0;

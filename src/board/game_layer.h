@@ -7,6 +7,7 @@
 #pragma once
 
 #include "board/cpu_turn.h"
+#include "board/destroy_pass.h"
 #include "board/game_constants.h"
 #include "board/game_world.h"
 #include "board/hint_tiles.h"
@@ -117,8 +118,8 @@ public:
     MoveSearch moveSearch{*this};
     CpuTurn cpuTurn{*this};
     Refill refill{*this};
+    DestroyPass destroyPass{*this};
     float chainResetCountDown = 0.0f;
-    int comboCount = 0;
     bool bonusMode = false;
     bool acquiredKey = false;
     float gameStartTime = 0.0f;
@@ -138,20 +139,7 @@ public:
     float show_hint_elapsed_time = 0.0f;
     float shine_gems_elapsed_time = 0.0f;
     float shine_coins_elapsed_time = 0.0f;
-    Vector2 targetFormBombCenter1{-1.0f, -1.0f};
-    Vector2 targetFormBombCenter2{-1.0f, -1.0f};
     SWAP_RESULT lastSwapResult = SWAP_RESULT::NONE;
-
-    // Destroy pass.
-    bool specialTileReachBottomDestroy = false;
-    bool specialTileType1aDestroy = false;
-    bool specialTileType1bDestroy = false;
-    bool specialTileType2Destroy = false;
-    bool specialTileType3Destroy = false;
-    bool specialTileType4Destroy = false;
-    bool shakeScreenInProgress = false;
-    // The camera the shake moves; none in headless rooms without one.
-    bool shakeCamera = true;
 
     // Debug auto-play (the bot): on with the debug switches, or set by the autoplay tool.
     bool autoPlay = GameConstants::DEBUG && GameConstants::DEBUG_AUTO_PLAY;
@@ -257,17 +245,21 @@ public:
     bool BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 idx1, Vector2 idx2);
 
     // Destroy pass.
-    Vector2 FormBombPositionForChain(const Chain& aChain);
+    Vector2 FormBombPositionForChain(const Chain& aChain) {
+        return destroyPass.FormBombPositionForChain(aChain);
+    }
     void PopupScore(int score, Vector2 pos, int subtype, int aChainCount, int aComboCount);
-    bool AnySpecialTileNeedDestroy();
-    void DestroySpecialTile();
-    void ShakeScreen(float duration, float effectAdjument, float delay);
+    bool AnySpecialTileNeedDestroy() { return destroyPass.AnySpecialTileNeedDestroy(); }
+    void DestroySpecialTile() { destroyPass.DestroySpecialTile(); }
+    void ShakeScreen(float duration, float effectAdjument, float delay) {
+        destroyPass.ShakeScreen(duration, effectAdjument, delay);
+    }
     void ShakeScreenByLineBomb();
     void ScreenShadow(float duration);
     // Praise for a blast, shown by the display when it has room for it.
     void SetCompliment(COMPLIMENT compliment);
     // The lowest layout cell of a column, above the colour destroyers there; -1 for none.
-    int ColumnBottom(int x) const;
+    int ColumnBottom(int x) const { return destroyPass.ColumnBottom(x); }
 
     // Refill.
     void PerformDropTiles() { refill.PerformDropTiles(); }
@@ -335,7 +327,7 @@ public:
     void fsmWaitForTouchOnExit();
     void fsmNoMoveOnEnter();
     void fsmNoMoveOnExit();
-    void fsmDestroyTilesOnEnter();
+    void fsmDestroyTilesOnEnter() { destroyPass.Enter(); }
     void fsmWaitForDropOnExecute();
     void fsmDropTilesOnEnter() { refill.PerformDropTiles(); }
     void fsmDropTilesOnExecute() { refill.Execute(); }
@@ -364,8 +356,6 @@ private:
     void TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swapTiles);
     bool DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2);
     void ShowHintArrow(const HintTiles& hint);
-    void FormBomb(Vector2 pos, const Chain& chain, int s);
-    void DestroyChainPlainly(const Chain& chain);
     void ReportLevelCompleted();
     void AutoPlayStep();
     bool FixedLayoutColour(int x, int y) const;

@@ -2,6 +2,7 @@
 // (or on a tile of the match), the special tiles that reached their goal let go; the score of
 // matches and the camera shake of bombs.
 #include "board/board_sound.h"
+#include "board/destroy_pass.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
@@ -45,26 +46,26 @@ bool SameCell(Vector2 a, Vector2 b) {
 
 } // namespace
 
-void GameLayer::fsmDestroyTilesOnEnter() {
-    if (!WorldReady("fsmDestroyTilesOnEnter")) {
-        fsm.ChangeState(fsmWaitForDrop);
+void DestroyPass::Enter() {
+    if (!room_.WorldReady("fsmDestroyTilesOnEnter")) {
+        room_.fsm.ChangeState(GameLayer::fsmWaitForDrop);
         return;
     }
     // Random bombs of this pass spread over cells no earlier shot of it has picked.
     TileBombRandom::ignoreList.clear();
     // The chains point at tiles that the pass destroys; a copy keeps them while it runs.
-    const std::vector<Chain> chains = gameWorld->DetectMatches();
+    const std::vector<Chain> chains = room_.gameWorld->DetectMatches();
     const bool two = chains.size() == 2;
     if (two) {
         comboCount += 1;
     }
     if (!chains.empty()) {
-        chainCount += 1;
-        BoardSound::Play(BOARD_SOUND::TILE_CLEAR, chainCount - 1);
-        if (chainCount >= kChains30) {
+        room_.chainCount += 1;
+        BoardSound::Play(BOARD_SOUND::TILE_CLEAR, room_.chainCount - 1);
+        if (room_.chainCount >= kChains30) {
             TQEventManager::TriggerEvent(kEventChains30);
         }
-        if (chainCount >= kChains50) {
+        if (room_.chainCount >= kChains50) {
             TQEventManager::TriggerEvent(kEventChains50);
         }
     }
@@ -80,7 +81,7 @@ void GameLayer::fsmDestroyTilesOnEnter() {
         }
         int s = chain.tileLast->currentSubType;
         // The points rise from the middle of the match, wherever its bomb forms.
-        PopupScore(n * GameConstants::kTileScore, ChainCentre(chain), s, chainCount, two ? 1 : 0);
+        room_.PopupScore(n * GameConstants::kTileScore, ChainCentre(chain), s, room_.chainCount, two ? 1 : 0);
         if (s == -1) {
             s = GameParams::RandomSubType();
         }
@@ -95,10 +96,10 @@ void GameLayer::fsmDestroyTilesOnEnter() {
     if (AnySpecialTileNeedDestroy()) {
         DestroySpecialTile();
     }
-    fsm.ChangeState(fsmWaitForDrop);
+    room_.fsm.ChangeState(GameLayer::fsmWaitForDrop);
 }
 
-void GameLayer::DestroyChainPlainly(const Chain& chain) {
+void DestroyPass::DestroyChainPlainly(const Chain& chain) {
     for (Tile* t : chain.tiles) {
         if (!t->IsBombTiles()) {
             t->DestoryTileWithEffect(TILE_DELETE_EFFECT::MATCH, 0.0f);
@@ -111,15 +112,15 @@ void GameLayer::DestroyChainPlainly(const Chain& chain) {
     }
 }
 
-Vector2 GameLayer::FormBombPositionForChain(const Chain& aChain) {
+Vector2 DestroyPass::FormBombPositionForChain(const Chain& aChain) {
     const Vector2 none{-1.0f, -1.0f};
-    if (aChain.tiles.empty() || !gameWorld) {
+    if (aChain.tiles.empty() || !room_.gameWorld) {
         return none;
     }
     Vector2 cell = none;
     if (targetFormBombCenter1.x >= 0.0f) {
         for (const Tile* t : aChain.tiles) {
-            const Vector2 idx = gameWorld->IndexOfTile(t);
+            const Vector2 idx = room_.gameWorld->IndexOfTile(t);
             if (idx.x >= 0.0f &&
                 (SameCell(idx, targetFormBombCenter1) || SameCell(idx, targetFormBombCenter2))) {
                 cell = idx;
@@ -130,21 +131,21 @@ Vector2 GameLayer::FormBombPositionForChain(const Chain& aChain) {
     if (cell.x < 0.0f) {
         const Tile* t =
             aChain.tiles[static_cast<std::size_t>(Random::Range(0, static_cast<int>(aChain.tiles.size())))];
-        cell = gameWorld->IndexOfTile(t);
+        cell = room_.gameWorld->IndexOfTile(t);
     }
-    const Tile* there = cell.x >= 0.0f ? gameWorld->TileAt(Ix(cell.x), Ix(cell.y)) : nullptr;
+    const Tile* there = cell.x >= 0.0f ? room_.gameWorld->TileAt(Ix(cell.x), Ix(cell.y)) : nullptr;
     if (there && (there->currentType == TILE_TYPE::NORMAL || there->currentType == TILE_TYPE::LADYBUG)) {
         return cell;
     }
     for (const Tile* t : aChain.tiles) {
         if (t->currentType == TILE_TYPE::NORMAL) {
-            return gameWorld->IndexOfTile(t);
+            return room_.gameWorld->IndexOfTile(t);
         }
     }
     return none;
 }
 
-void GameLayer::FormBomb(Vector2 pos, const Chain& chain, int s) {
+void DestroyPass::FormBomb(Vector2 pos, const Chain& chain, int s) {
     const int n = static_cast<int>(chain.tiles.size());
     for (Tile* t : chain.tiles) {
         if (t->IsBombTiles()) {
@@ -152,7 +153,7 @@ void GameLayer::FormBomb(Vector2 pos, const Chain& chain, int s) {
         }
         if (t->currentType == TILE_TYPE::NORMAL && !t->moving) {
             Tweens::Kill(t->transform());
-            Tweens::MoveLocal(*t->transform(), GetPositionOfIndex(pos),
+            Tweens::MoveLocal(*t->transform(), GameLayer::GetPositionOfIndex(pos),
                               GameConstants::kMatchFormBombEffectDuration)
                 .SetLink(*t->gameObject());
         }
@@ -167,7 +168,7 @@ void GameLayer::FormBomb(Vector2 pos, const Chain& chain, int s) {
     int colour = s;
     const CHAIN_TYPE shape = chain.chainType;
     const bool lOrT = shape == CHAIN_TYPE::TypeL || shape == CHAIN_TYPE::TypeT;
-    if (n == 4 || bonusMode) {
+    if (n == 4 || room_.bonusMode) {
         if (shape == CHAIN_TYPE::Square) {
             bomb = TILE_TYPE::BOMBSMALL;
         } else if (shape == CHAIN_TYPE::Vertical) {
@@ -189,17 +190,17 @@ void GameLayer::FormBomb(Vector2 pos, const Chain& chain, int s) {
     if (!pool) {
         return;
     }
-    GameObject* object = pool->GetTile(bomb, colour, this);
+    GameObject* object = pool->GetTile(bomb, colour, &room_);
     if (!object) {
         return;
     }
     Tile* tile = TileOf(object);
     tile->moving = false;
     const int x = Ix(pos.x), y = Ix(pos.y);
-    object->transform()->SetParent(transform(), false);
-    object->transform()->SetLocalPosition(GetPositionOfIndex(x, y));
-    gameWorld->RemoveAllObjects(x, y, GameWorld::kTileTag);
-    gameWorld->AddObject(object, x, y, GameWorld::kTileTag);
+    object->transform()->SetParent(room_.transform(), false);
+    object->transform()->SetLocalPosition(GameLayer::GetPositionOfIndex(x, y));
+    room_.gameWorld->RemoveAllObjects(x, y, GameWorld::kTileTag);
+    room_.gameWorld->AddObject(object, x, y, GameWorld::kTileTag);
     tile->SetDisplayOrder(x, y);
     tile->PlayInitEffect();
 }
@@ -243,13 +244,13 @@ TILE_TYPE BottomKind(const Tile& t) {
 
 } // namespace
 
-int GameLayer::ColumnBottom(int x) const {
+int DestroyPass::ColumnBottom(int x) const {
     const GameParams& params = GameParams::Instance();
     for (int y = 0; y < params.rows; ++y) {
-        if (!CheckLayoutHasSth(x, y)) {
+        if (!room_.CheckLayoutHasSth(x, y)) {
             continue;
         }
-        const Tile* t = gameWorld ? gameWorld->TileAt(x, y) : nullptr;
+        const Tile* t = room_.gameWorld ? room_.gameWorld->TileAt(x, y) : nullptr;
         if (t && t->currentType == TILE_TYPE::COLORDESTROYER) {
             continue;
         }
@@ -258,18 +259,18 @@ int GameLayer::ColumnBottom(int x) const {
     return -1;
 }
 
-bool GameLayer::AnySpecialTileNeedDestroy() {
+bool DestroyPass::AnySpecialTileNeedDestroy() {
     specialTileReachBottomDestroy = false;
     specialTileType1aDestroy = false;
     specialTileType2Destroy = false;
     specialTileType3Destroy = false;
-    if (!WorldReady("AnySpecialTileNeedDestroy")) {
+    if (!room_.WorldReady("AnySpecialTileNeedDestroy")) {
         return false;
     }
     const GameParams& params = GameParams::Instance();
     for (int x = 0; x < params.cols; ++x) {
         const int b = ColumnBottom(x);
-        const Tile* t = b >= 0 ? gameWorld->TileAt(x, b) : nullptr;
+        const Tile* t = b >= 0 ? room_.gameWorld->TileAt(x, b) : nullptr;
         if (!t) {
             continue;
         }
@@ -284,7 +285,7 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
     bool allOn = true;
     for (int x = 0; x < params.cols; ++x) {
         for (int y = 0; y < params.rows; ++y) {
-            const Tile* t = gameWorld->TileAt(x, y);
+            const Tile* t = room_.gameWorld->TileAt(x, y);
             if (!t || (t->currentType != TILE_TYPE::TRAFFICLIGHT && t->baseType != TILE_TYPE::TRAFFICLIGHT)) {
                 continue;
             }
@@ -296,7 +297,7 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
     specialTileType2Destroy = lights > 0 && allOn;
     for (int x = 0; x < params.cols; ++x) {
         for (int y = 0; y < params.rows; ++y) {
-            const Tile* t = gameWorld->TileAt(x, y);
+            const Tile* t = room_.gameWorld->TileAt(x, y);
             // Only cakes are looked at closer: this runs after every landing.
             const auto* cake =
                 t && t->baseType == TILE_TYPE::BLOCKCAKE ? dynamic_cast<const TileBlockCake*>(t) : nullptr;
@@ -305,7 +306,7 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
                 for (int i = 0; i < 2; ++i) {
                     for (int k = 0; k < 2; ++k) {
                         const auto* part =
-                            dynamic_cast<const TileBlockCake*>(gameWorld->TileAt(x + i, y + k));
+                            dynamic_cast<const TileBlockCake*>(room_.gameWorld->TileAt(x + i, y + k));
                         // A quarter already leaving is not counted again.
                         sum += part ? (part->moving ? 1 : part->level) : 0;
                     }
@@ -318,14 +319,14 @@ bool GameLayer::AnySpecialTileNeedDestroy() {
            specialTileType3Destroy;
 }
 
-void GameLayer::DestroySpecialTile() {
-    if (!WorldReady("DestroySpecialTile")) {
+void DestroyPass::DestroySpecialTile() {
+    if (!room_.WorldReady("DestroySpecialTile")) {
         return;
     }
     const GameParams& params = GameParams::Instance();
     for (int x = 0; x < params.cols; ++x) {
         const int b = ColumnBottom(x);
-        Tile* t = b >= 0 ? gameWorld->TileAt(x, b) : nullptr;
+        Tile* t = b >= 0 ? room_.gameWorld->TileAt(x, b) : nullptr;
         if (!t) {
             continue;
         }
@@ -338,7 +339,7 @@ void GameLayer::DestroySpecialTile() {
     if (specialTileType2Destroy) {
         for (int x = 0; x < params.cols; ++x) {
             for (int y = 0; y < params.rows; ++y) {
-                if (auto* light = dynamic_cast<TileTrafficLight*>(gameWorld->TileAt(x, y))) {
+                if (auto* light = dynamic_cast<TileTrafficLight*>(room_.gameWorld->TileAt(x, y))) {
                     light->TileRealDestroy();
                 }
             }
@@ -347,7 +348,7 @@ void GameLayer::DestroySpecialTile() {
     if (specialTileType3Destroy) {
         for (int x = 0; x < params.cols; ++x) {
             for (int y = 0; y < params.rows; ++y) {
-                Tile* t = gameWorld->TileAt(x, y);
+                Tile* t = room_.gameWorld->TileAt(x, y);
                 auto* cake =
                     t && t->baseType == TILE_TYPE::BLOCKCAKE ? dynamic_cast<TileBlockCake*>(t) : nullptr;
                 if (!cake || cake->position != CAKE_POSITION::BOTTOM_LEFT) {
@@ -357,7 +358,8 @@ void GameLayer::DestroySpecialTile() {
                 int sum = 0;
                 for (int i = 0; i < 2; ++i) {
                     for (int k = 0; k < 2; ++k) {
-                        if (auto* part = dynamic_cast<TileBlockCake*>(gameWorld->TileAt(x + i, y + k))) {
+                        if (auto* part =
+                                dynamic_cast<TileBlockCake*>(room_.gameWorld->TileAt(x + i, y + k))) {
                             sum += part->moving ? 1 : part->level;
                             parts.push_back(part);
                         }
@@ -378,13 +380,13 @@ void GameLayer::DestroySpecialTile() {
 
 // ---- camera -----------------------------------------------------------------------------
 
-void GameLayer::ShakeScreen(float duration, float effectAdjument, float delay) {
+void DestroyPass::ShakeScreen(float duration, float effectAdjument, float delay) {
     if (shakeScreenInProgress) {
         return;
     }
     shakeScreenInProgress = true;
     const float strength = kShakeStrength * effectAdjument;
-    Invoke("ShakeScreenStart", std::max(0.0f, delay), [this, duration, strength] {
+    room_.Invoke("ShakeScreenStart", std::max(0.0f, delay), [this, duration, strength] {
         if (shakeCamera) {
             // A fading wobble: two sines of different speed, so the path is not a line.
             Tweens::FromTo(
@@ -395,9 +397,9 @@ void GameLayer::ShakeScreen(float duration, float effectAdjument, float delay) {
                         Vector2{std::sin(a) * strength * fade, std::sin(a * 1.3f + 1.0f) * strength * fade});
                 },
                 0.0f, 1.0f, duration)
-                .SetLink(*gameObject());
+                .SetLink(*room_.gameObject());
         }
-        Invoke("ShakeScreenEnd", duration, [this] {
+        room_.Invoke("ShakeScreenEnd", duration, [this] {
             if (shakeCamera) {
                 Camera::Main().SetPosition(Vector2{0.0f, 0.0f});
             }

@@ -51,7 +51,7 @@ int Percent(double part, double whole) {
 void GameLayer::fsmGameInProgressOnEnter() {
     chainCount = 0;
     chainResetCountDown = 0.0f;
-    comboCount = 0;
+    destroyPass.NewMove();
     acquiredKey = false;
     gameStartTime = static_cast<float>(Time::time());
     if (roomResetRequested) {

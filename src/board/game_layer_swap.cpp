@@ -264,8 +264,7 @@ void GameLayer::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
                 t->SetDisplayOrder(Ix(idx.x), Ix(idx.y));
             }
         }
-        targetFormBombCenter1 = swap->tileAIdx;
-        targetFormBombCenter2 = swap->tileBIdx;
+        destroyPass.AimBombsAt(swap->tileAIdx, swap->tileBIdx);
         if (inProgress) {
             fsm.ChangeState(fsmDestroyTiles);
         }
@@ -341,7 +340,7 @@ void GameLayer::fsmWaitForTouchOnEnter() {
         fsm.ChangeState(fsmBonusMode);
         return;
     }
-    comboCount = 0;
+    destroyPass.NewMove();
     checkedNoMove = false;
     aHint.reset();
     cpuTurn.NewTurn();

@@ -151,7 +151,7 @@ TEST_P(BombFormation, FormsTheRightBombOnTheSwappedCell) {
     EXPECT_EQ(bomb->baseType, c.bomb);
     EXPECT_EQ(bomb->baseSubType, c.colour);
     // The swap cells are used once.
-    EXPECT_LT(room.layer->targetFormBombCenter1.x, 0.0f);
+    EXPECT_LT(room.layer->destroyPass.targetFormBombCenter1.x, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -309,7 +309,7 @@ TEST_F(Effects, LineBlastsOfBombsAndCakesComeInTheirColourWithTheirShake) {
     EffectPrefabs::RegisterAll();
     GameLayer* layer = room.layer;
     layer->fsm.ChangeState(GameLayer::fsmGameEnd); // only the tiles' own rules act
-    layer->shakeCamera = false;
+    layer->destroyPass.shakeCamera = false;
     layer->subTypeColors = {Color::kWhite,
                             Color::FromBytes(1, 0, 0),
                             Color::FromBytes(2, 0, 0),
@@ -340,7 +340,7 @@ TEST_F(Effects, LineBlastsOfBombsAndCakesComeInTheirColourWithTheirShake) {
     EXPECT_EQ(lineColours().back(), layer->subTypeColors[5]);
     Run(3.0f);
     ASSERT_TRUE(FindObjectsOfType<PatBombLineDestroy>().empty());
-    ASSERT_FALSE(layer->shakeScreenInProgress);
+    ASSERT_FALSE(layer->destroyPass.shakeScreenInProgress);
 
     // A cleared cake blasts its two rows and two columns as line bombs do.
     for (const auto& [x, y] : {std::pair{2, 2}, {3, 2}, {2, 3}, {3, 3}}) {
@@ -353,7 +353,7 @@ TEST_F(Effects, LineBlastsOfBombsAndCakesComeInTheirColourWithTheirShake) {
     EXPECT_TRUE(lineColours().empty());
     Run(0.2f);
     EXPECT_EQ(lineColours(), std::vector<Color>(8, layer->subTypeColors[1]));
-    EXPECT_TRUE(layer->shakeScreenInProgress);
+    EXPECT_TRUE(layer->destroyPass.shakeScreenInProgress);
 }
 
 } // namespace

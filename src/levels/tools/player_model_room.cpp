@@ -111,7 +111,7 @@ RoomPlay PlayerModelRoom::Play(int stage, int roomIndex, std::uint64_t seed, int
     GameObject::Create("TilePool")->AddComponent<TilePool>();
     GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
     layer->autoPlay = false;
-    layer->shakeCamera = false;
+    layer->destroyPass.shakeCamera = false;
     layer->player.hintDuration = 0.0f;
     layer->player.currentStage = stage;
     layer->player.gameLevel = roomIndex;
