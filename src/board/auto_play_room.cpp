@@ -81,7 +81,7 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     result.endedRoom.requestNewGame = nullptr;
     result.endedRoom.levelCompleted = nullptr;
     result.endedRoom.requestLevelCompleteDialog = nullptr;
-    result.roomSeconds = result.gameSeconds - static_cast<double>(layer->gameStartTime);
+    result.roomSeconds = result.gameSeconds - static_cast<double>(layer->goals.gameStartTime);
     result.anySpiderHit = layer->anySpiderHit;
     result.anyIceBombMelt = layer->anyIceBombMelt;
     Application::ResetForTests();

@@ -145,11 +145,11 @@ void GameLayer::ChangeFSMWaitForDropState() {
 }
 
 bool GameLayer::IsGameInProgress() const {
-    return fsm.IsStateActive(fsmGameInProgress) && !acquiredKey;
+    return fsm.IsStateActive(fsmGameInProgress) && !KeyTaken();
 }
 
 bool GameLayer::IsTouchAllowed() const {
-    return !bonusMode && fsm.IsStateActive(fsmGameInProgress);
+    return !InBonusMode() && fsm.IsStateActive(fsmGameInProgress);
 }
 
 void GameLayer::Paused(bool flag) {

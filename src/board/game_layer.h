@@ -16,6 +16,7 @@
 #include "board/refill.h"
 #include "board/room.h"
 #include "board/room_display.h"
+#include "board/room_goals.h"
 #include "board/spawn_point_data.h"
 #include "board/swap_tiles.h"
 #include "board/teleport_data.h"
@@ -119,14 +120,8 @@ public:
     CpuTurn cpuTurn{*this};
     Refill refill{*this};
     DestroyPass destroyPass{*this};
+    RoomGoals goals{*this};
     float chainResetCountDown = 0.0f;
-    bool bonusMode = false;
-    bool acquiredKey = false;
-    float gameStartTime = 0.0f;
-    bool levelCompletedCalledPlayer = false;
-    int levelCompletedScore = 0;
-    int levelCompletedCoin = 0;
-    int levelCompletedMaxCoin = 0;
     // Touch input is accepted only while this is set (the touch source's switch).
     bool userInteractionEnabled = false;
 
@@ -153,8 +148,6 @@ public:
     std::string lastStatisticsLine;
     // The room's values as they stood when the bot left it (before they were cleared).
     PlayerRoomLink endedRoom;
-    // The room values as they were at the early completion report, put back when it is taken back.
-    std::optional<PlayerRoomLink> levelCompletedSnapshot;
 
     std::vector<Vector2> layoutNormalTileSubTypeList;
     int totalTiles = 0;
@@ -268,19 +261,21 @@ public:
     float AdjustedDropChance(float value, int lastStep) const;
 
     // Room goals and the end of the room.
-    void AcquiredKey();
+    void AcquiredKey() { goals.AcquiredKey(); }
+    bool InBonusMode() const { return goals.bonusMode; }
+    bool KeyTaken() const { return goals.acquiredKey; }
     void CoinMissed();
     void RefreshCoinCounter(bool WithEffect);
     // World position of the display's coin counter, where collected coins fly; none without one.
     std::optional<Vector3> GetCoinGUIPos() const;
     // The room's message of `type` (a text key), when the room is shown.
     void DisplayMessage(MSG_TYPE type, const std::string& textKey);
-    void PerformBonusModeDestroy();
+    void PerformBonusModeDestroy() { goals.PerformBonusModeDestroy(); }
     // Stars for a share of the room's coins (a room without coins counts as all collected).
     static int StarsForCoins(int levelCoin, int levelMaxCoin);
     // The early report when the app is left after the key is down, and its taking back.
-    void SaveGameState();
-    void TakeBackEarlyCompletion();
+    void SaveGameState() { goals.SaveGameState(); }
+    void TakeBackEarlyCompletion() { goals.TakeBackEarlyCompletion(); }
     // The bot: plays the hint, or a random possible move.
     void AutoPlayRandomMove();
     void AutoPlayEndRoom(bool finished);
@@ -332,9 +327,9 @@ public:
     void fsmDropTilesOnEnter() { refill.PerformDropTiles(); }
     void fsmDropTilesOnExecute() { refill.Execute(); }
     void fsmBoardRegenerateOnEnter();
-    void fsmBonusModeOnEnter();
-    void fsmGameEndOnEnter();
-    void fsmGameWinOnEnter();
+    void fsmBonusModeOnEnter() { goals.BonusModeEnter(); }
+    void fsmGameEndOnEnter() { goals.GameEndEnter(); }
+    void fsmGameWinOnEnter() { goals.GameWinEnter(); }
     void fsmCPUMovementOnEnter() { cpuTurn.Enter(); }
     void fsmCPUMovementOnExecute() { cpuTurn.Execute(); }
     void fsmGameContinueOnEnter();
@@ -356,7 +351,6 @@ private:
     void TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swapTiles);
     bool DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2);
     void ShowHintArrow(const HintTiles& hint);
-    void ReportLevelCompleted();
     void AutoPlayStep();
     bool FixedLayoutColour(int x, int y) const;
     void ReplaceWithRandomNormal(Tile* tile, int x, int y);

@@ -114,7 +114,7 @@ bool CpuTurn::PerformCPUMovement() {
         PerformLadyBugMove();
         checkingLadyBugMove = false;
     }
-    if (!room_.bonusMode && room_.player.levelDropLadyBugChance > 0.0f && !checkingLadyBugGen) {
+    if (!room_.InBonusMode() && room_.player.levelDropLadyBugChance > 0.0f && !checkingLadyBugGen) {
         checkingLadyBugGen = true;
         int ladyBugs = 0;
         for (int x = 0; x < params.cols; ++x) {

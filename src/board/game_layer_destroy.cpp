@@ -168,7 +168,7 @@ void DestroyPass::FormBomb(Vector2 pos, const Chain& chain, int s) {
     int colour = s;
     const CHAIN_TYPE shape = chain.chainType;
     const bool lOrT = shape == CHAIN_TYPE::TypeL || shape == CHAIN_TYPE::TypeT;
-    if (n == 4 || room_.bonusMode) {
+    if (n == 4 || room_.InBonusMode()) {
         if (shape == CHAIN_TYPE::Square) {
             bomb = TILE_TYPE::BOMBSMALL;
         } else if (shape == CHAIN_TYPE::Vertical) {
@@ -213,7 +213,7 @@ void GameLayer::PopupScore(int score, Vector2 pos, int subtype, int aChainCount,
     if (aComboCount > 0) {
         points *= 2;
     }
-    const int factor = bonusMode ? 0 : aChainCount;
+    const int factor = InBonusMode() ? 0 : aChainCount;
     if (factor > 1) {
         points *= factor;
     }

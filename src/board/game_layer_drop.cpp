@@ -125,7 +125,7 @@ void Refill::PerformDropTiles() {
     }
     if (!room_.player.levelKeyDropped &&
         room_.gameWorld->CountObjectWithTag(static_cast<int>(WORLD_OBJECT::BACKTILE)) == 0 &&
-        !room_.acquiredKey) {
+        !room_.KeyTaken()) {
         const Vector2 cell = FoundJustSpawnedTile();
         if (cell.x >= 0.0f && room_.gameWorld->TileAt(Ix(cell.x), Ix(cell.y))) {
             ReplaceSpawnedTile(cell, TILE_TYPE::KEY, -1);

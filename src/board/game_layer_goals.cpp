@@ -5,6 +5,7 @@
 #include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "board/room_goals.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -52,8 +53,7 @@ void GameLayer::fsmGameInProgressOnEnter() {
     chainCount = 0;
     chainResetCountDown = 0.0f;
     destroyPass.NewMove();
-    acquiredKey = false;
-    gameStartTime = static_cast<float>(Time::time());
+    goals.Start();
     if (roomResetRequested) {
         return;
     }
@@ -79,7 +79,18 @@ void GameLayer::fsmGameInProgressOnEnter() {
     fsm.ChangeState(gameLoaded ? fsmDestroyTiles : fsmWaitForTouch);
 }
 
-void GameLayer::AcquiredKey() {
+void RoomGoals::Start() {
+    acquiredKey = false;
+    gameStartTime = static_cast<float>(Time::time());
+}
+
+const PlayerRoomLink& RoomGoals::RoomValues() const {
+    // After an early report the link's room values are cleared; the room's own were kept.
+    const bool reported = levelCompletedCalledPlayer && levelCompletedSnapshot;
+    return reported ? *levelCompletedSnapshot : room_.player;
+}
+
+void RoomGoals::AcquiredKey() {
     acquiredKey = true;
     BoardSound::StopRoomMusic(BoardSound::kKeyFadeSeconds);
     BoardSound::Play(BOARD_SOUND::KEY_ACQUIRED);
@@ -129,16 +140,17 @@ int GameLayer::StarsForCoins(int levelCoin, int levelMaxCoin) {
 
 // ---- bonus phase and the end ------------------------------------------------------------
 
-void GameLayer::fsmBonusModeOnEnter() {
+void RoomGoals::BonusModeEnter() {
     bonusMode = true;
-    userInteractionEnabled = false;
-    BoardEffects::Spawn("Prefabs/Particles/PatKeyBigReveal", transform()->position());
+    room_.userInteractionEnabled = false;
+    BoardEffects::Spawn("Prefabs/Particles/PatKeyBigReveal", room_.transform()->position());
     BoardSound::Play(BOARD_SOUND::BONUS_MODE);
-    Invoke("PerformBonusModeDestroy", kBonusStartSeconds, [this] { PerformBonusModeDestroy(); });
+    room_.Invoke("PerformBonusModeDestroy", GameLayer::kBonusStartSeconds,
+                 [this] { PerformBonusModeDestroy(); });
 }
 
-void GameLayer::PerformBonusModeDestroy() {
-    if (!gameWorld || !fsm.IsStateActive(fsmGameInProgress)) {
+void RoomGoals::PerformBonusModeDestroy() {
+    if (!room_.gameWorld || !room_.fsm.IsStateActive(GameLayer::fsmGameInProgress)) {
         return;
     }
     const GameParams& params = GameParams::Instance();
@@ -147,11 +159,12 @@ void GameLayer::PerformBonusModeDestroy() {
     int started = 0;
     for (int i = 0; i < params.cols; ++i) {
         for (int j = 0; j < params.rows; ++j) {
-            Tile* t = gameWorld->TileAt((a + i) % params.cols, (b + j) % params.rows);
+            Tile* t = room_.gameWorld->TileAt((a + i) % params.cols, (b + j) % params.rows);
             if (!t || t->moving || !t->IsBombTiles()) {
                 continue;
             }
-            const float delay = kBonusFirstBombDelay + kBonusBombInterval * static_cast<float>(started);
+            const float delay =
+                GameLayer::kBonusFirstBombDelay + GameLayer::kBonusBombInterval * static_cast<float>(started);
             t->DestoryTileWithEffect(TILE_DELETE_EFFECT::BYBOMB, delay);
             // A shield beside the bomb cancels the hit: only bombs that are going off count.
             if (t->moving) {
@@ -159,74 +172,72 @@ void GameLayer::PerformBonusModeDestroy() {
             }
         }
     }
-    fsm.ChangeState(started > 0 ? fsmWaitForDrop : fsmGameWin);
+    room_.fsm.ChangeState(started > 0 ? GameLayer::fsmWaitForDrop : GameLayer::fsmGameWin);
 }
 
-void GameLayer::fsmGameEndOnEnter() {
+void RoomGoals::GameEndEnter() {
     // The room's time is taken here, at its end: an early report on focus loss books the room
     // but tells the achievements nothing.
-    if (player.roomEnded) {
+    if (room_.player.roomEnded) {
         RoomEndFacts facts;
         facts.seconds = static_cast<float>(Time::time()) - gameStartTime;
-        facts.anySpiderHit = anySpiderHit;
-        facts.anyIceBombMelt = anyIceBombMelt;
-        // After an early report the link's room values are cleared; the room's own were kept.
-        const bool reported = levelCompletedCalledPlayer && levelCompletedSnapshot;
-        player.roomEnded(reported ? *levelCompletedSnapshot : player, facts);
+        facts.anySpiderHit = room_.anySpiderHit;
+        facts.anyIceBombMelt = room_.anyIceBombMelt;
+        room_.player.roomEnded(RoomValues(), facts);
     }
 }
 
-void GameLayer::ReportLevelCompleted() {
-    player.levelStars = StarsForCoins(player.levelCoin, player.levelMaxCoin);
-    if (player.levelCompleted) {
-        player.levelCompleted(player);
+void RoomGoals::ReportLevelCompleted() {
+    room_.player.levelStars = GameLayer::StarsForCoins(room_.player.levelCoin, room_.player.levelMaxCoin);
+    if (room_.player.levelCompleted) {
+        room_.player.levelCompleted(room_.player);
     }
 }
 
-void GameLayer::fsmGameWinOnEnter() {
+void RoomGoals::GameWinEnter() {
     if (!levelCompletedCalledPlayer) {
         ReportLevelCompleted();
         levelCompletedCalledPlayer = true;
     }
     BoardSound::Play(BOARD_SOUND::ROOM_WON, 0, BoardSound::kRoomWonInterval);
-    if (autoPlay) {
-        AutoPlayEndRoom(true);
+    if (room_.autoPlay) {
+        room_.AutoPlayEndRoom(true);
         return;
     }
-    Invoke("LevelCompleteDialog", kLevelCompleteDialogDelay, [this] {
-        if (player.requestLevelCompleteDialog) {
-            player.requestLevelCompleteDialog();
+    room_.Invoke("LevelCompleteDialog", GameLayer::kLevelCompleteDialogDelay, [this] {
+        if (room_.player.requestLevelCompleteDialog) {
+            room_.player.requestLevelCompleteDialog();
         }
     });
 }
 
 // ---- leaving the app --------------------------------------------------------------------
 
-void GameLayer::SaveGameState() {
-    if (fsm.IsStateActive(fsmGameInProgress) && acquiredKey) {
+void RoomGoals::SaveGameState() {
+    if (room_.fsm.IsStateActive(GameLayer::fsmGameInProgress) && acquiredKey) {
         // A room won by its key stays booked even if the app is ended in the bonus phase.
         if (!levelCompletedCalledPlayer) {
-            levelCompletedScore = player.levelScore;
-            levelCompletedCoin = player.levelCoin;
-            levelCompletedMaxCoin = player.levelMaxCoin;
-            levelCompletedSnapshot = player;
+            levelCompletedScore = room_.player.levelScore;
+            levelCompletedCoin = room_.player.levelCoin;
+            levelCompletedMaxCoin = room_.player.levelMaxCoin;
+            levelCompletedSnapshot = room_.player;
             ReportLevelCompleted();
             levelCompletedCalledPlayer = true;
         }
         return;
     }
     // Unchanged since the last save: the stored board stays as it is.
-    if (player.dirtyFlag) {
-        if (fsm.IsStateActive(fsmGameInProgress)) {
-            player.levelBoardString = SerializeGameState();
+    if (room_.player.dirtyFlag) {
+        if (room_.fsm.IsStateActive(GameLayer::fsmGameInProgress)) {
+            room_.player.levelBoardString = room_.SerializeGameState();
             TQDebug::Log("<color=green>Gameboard Serialized</color>");
         } else {
             // Still being set up, or over: the room is filled anew next time.
-            player.levelBoardString.clear();
+            room_.player.levelBoardString.clear();
         }
     }
-    if (player.saveGameState) {
-        player.saveGameState();
+    if (room_.player.saveGameState) {
+        room_.player.saveGameState();
     }
 }
 
@@ -237,23 +248,24 @@ void GameLayer::SaveBoardAndPlayer() {
     }
 }
 
-void GameLayer::TakeBackEarlyCompletion() {
-    if (!levelCompletedCalledPlayer || !fsm.IsStateActive(fsmGameInProgress) || !acquiredKey) {
+void RoomGoals::TakeBackEarlyCompletion() {
+    if (!levelCompletedCalledPlayer || !room_.fsm.IsStateActive(GameLayer::fsmGameInProgress) ||
+        !acquiredKey) {
         return;
     }
     // Taken back once; every room value that the report cleared is put back, so the room is
     // booked once more, whole, at its end.
     levelCompletedCalledPlayer = false;
     if (levelCompletedSnapshot) {
-        CopyRoomValues(*levelCompletedSnapshot, player);
+        CopyRoomValues(*levelCompletedSnapshot, room_.player);
         levelCompletedSnapshot.reset();
     } else {
-        player.levelCoin = levelCompletedCoin;
-        player.levelMaxCoin = levelCompletedMaxCoin;
-        player.levelScore = levelCompletedScore;
+        room_.player.levelCoin = levelCompletedCoin;
+        room_.player.levelMaxCoin = levelCompletedMaxCoin;
+        room_.player.levelScore = levelCompletedScore;
     }
-    player.dirtyFlag = true;
-    player.levelKeyDropped = true;
+    room_.player.dirtyFlag = true;
+    room_.player.levelKeyDropped = true;
 }
 
 // ---- no move, reset ---------------------------------------------------------------------
@@ -287,8 +299,7 @@ std::string GameLayer::StatisticsLine(bool finished) const {
     const int backLeft =
         gameWorld ? gameWorld->CountObjectWithTag(static_cast<int>(WORLD_OBJECT::BACKTILE)) : 0;
     const int backOrg = player.levelBackTilesOrgCount;
-    const int coins = levelCompletedCalledPlayer && levelCompletedSnapshot ? levelCompletedSnapshot->levelCoin
-                                                                           : player.levelCoin;
+    const int coins = goals.RoomValues().levelCoin;
     char moving[32];
     std::snprintf(moving, sizeof moving, "%.2f", static_cast<double>(params.test_moving_max_duation));
     return "STAGE," + std::to_string(player.currentStage) + ",LEVEL," + std::to_string(player.gameLevel + 1) +

@@ -331,12 +331,12 @@ void GameLayer::TileSwapSuccess() {
 // ---- waiting for a swap -----------------------------------------------------------------
 
 void GameLayer::fsmWaitForTouchOnEnter() {
-    if (bonusMode) {
+    if (InBonusMode()) {
         chainCount = 0;
         PerformBonusModeDestroy();
         return;
     }
-    if (acquiredKey) {
+    if (KeyTaken()) {
         fsm.ChangeState(fsmBonusMode);
         return;
     }

@@ -139,7 +139,7 @@ TEST_F(GameScenePlay, TheAutoPlaySceneWinsTheRoomThroughItsBonusPhase) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->fsm.GetCurrentStateName(), GameLayer::fsmGameWin);
     EXPECT_TRUE(seen.count(GameLayer::fsmBonusMode));
-    EXPECT_TRUE(layer->acquiredKey);
+    EXPECT_TRUE(layer->goals.acquiredKey);
     Application::SetPlatform(nullptr);
 }
 

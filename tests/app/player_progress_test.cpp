@@ -260,8 +260,8 @@ TEST_F(PlayerProgressTest, ARoomsTimeCountsToItsEndThoughTheAppLostFocusAfterThe
         platform.RunFrames(1);
         const GameLayer* layer = GameLayer::Instance();
         if (layer != nullptr && layer->fsm.IsStateActive(GameLayer::fsmGameInProgress)) {
-            start = layer->gameStartTime;
-            if (layer->acquiredKey && atFocusLoss < 0.0f) {
+            start = layer->goals.gameStartTime;
+            if (layer->goals.acquiredKey && atFocusLoss < 0.0f) {
                 // The app is left in the bonus phase and comes back.
                 atFocusLoss = static_cast<float>(Time::time()) - start;
                 Application::SetFocus(false);

@@ -600,7 +600,7 @@ TEST(MendedFaults, AFrozenKeyAtTheBottomStillLeavesTheBoard) {
     ASSERT_EQ(key->currentType, TILE_TYPE::FROZEN);
     EXPECT_TRUE(board.layer->AnySpecialTileNeedDestroy());
     board.layer->DestroySpecialTile();
-    EXPECT_TRUE(board.layer->acquiredKey);
+    EXPECT_TRUE(board.layer->goals.acquiredKey);
     // Under a web it waits for a hit instead.
     ObstacleBoard webbed(picture);
     webbed.At(3, 0)->AddComponent(TILE_ADDON_COMPONENT::BLOCKWEB, 1, 0);

@@ -156,19 +156,19 @@ TEST(RoomAchievementEvents, TheRoomsStartAndItsEndAreToldOnceWithTheTimeAtTheEnd
         EXPECT_EQ(started, 1) << "told as play begins";
         room.RunSeconds(4.0f);
         l.player.levelScore = 900;
-        l.acquiredKey = true;
+        l.goals.acquiredKey = true;
         l.anySpiderHit = true;
         Application::SetFocus(false);
         EXPECT_EQ(booked, 1) << "the early report books the room";
         EXPECT_TRUE(ended.empty()) << "but its end is not told at focus loss";
-        const float atFocusLoss = static_cast<float>(Time::time()) - l.gameStartTime;
+        const float atFocusLoss = static_cast<float>(Time::time()) - l.goals.gameStartTime;
         room.RunSeconds(10.0f);
         if (focusBack) {
             Application::SetFocus(true);
         }
         l.fsm.ChangeState(GameLayer::fsmGameWin);
         ASSERT_EQ(ended.size(), 1u);
-        EXPECT_NEAR(ended[0].first.seconds, static_cast<float>(Time::time()) - l.gameStartTime, 1e-3f);
+        EXPECT_NEAR(ended[0].first.seconds, static_cast<float>(Time::time()) - l.goals.gameStartTime, 1e-3f);
         EXPECT_GT(ended[0].first.seconds, atFocusLoss + 9.0f);
         EXPECT_TRUE(ended[0].first.anySpiderHit);
         EXPECT_EQ(ended[0].second, 900) << "the room's score as it ended";

@@ -485,7 +485,7 @@ TEST(RoomPlay, TheDestroyPassScoresEachChainByItsSizePassAndCompany) {
         room.Paint(c.picture);
         GameLayer& l = *room.layer;
         l.chainCount = c.passesBefore;
-        l.bonusMode = c.bonus;
+        l.goals.bonusMode = c.bonus;
         const int before = l.player.levelScore;
         l.fsm.ChangeState(GameLayer::fsmDestroyTiles);
         EXPECT_EQ(l.chainCount, c.passesBefore + 1);
@@ -536,8 +536,8 @@ TEST(RoomPlay, WithoutBackTilesTheKeyDropsOnceAndItsArrivalWinsTheRoom) {
     EXPECT_TRUE(l.autoPlayRoomEnded);
     EXPECT_TRUE(l.endedRoom.levelKeyDropped);
     EXPECT_FALSE(l.player.levelKeyDropped);
-    EXPECT_TRUE(l.acquiredKey);
-    EXPECT_TRUE(l.bonusMode);
+    EXPECT_TRUE(l.goals.acquiredKey);
+    EXPECT_TRUE(l.goals.bonusMode);
     EXPECT_TRUE(seen.count(GameLayer::fsmBonusMode));
     EXPECT_EQ(mostKeys, 1);
     EXPECT_EQ(completed, 1);
@@ -552,7 +552,7 @@ TEST(RoomPlay, ABonusPhaseWhoseBombsAreAllShieldedEndsInTheWin) {
     room.Paint({"......", "......", "......", "......", "......", "DS...."});
     ASSERT_TRUE(room.Settle());
     GameLayer& l = *room.layer;
-    l.acquiredKey = true;
+    l.goals.acquiredKey = true;
     l.fsm.ChangeState(GameLayer::fsmCPUMovement);
     EXPECT_EQ(l.fsm.GetCurrentStateName(), GameLayer::fsmBonusMode);
     room.RunSeconds(3.2f);
@@ -566,7 +566,7 @@ TEST(RoomPlay, ABonusPhaseSetsOffTheBombsAndPlaysOnUntilNoneIsLeft) {
     room.Paint({"......", "......", "S.....", "......", "......", "..S..."});
     ASSERT_TRUE(room.Settle());
     GameLayer& l = *room.layer;
-    l.acquiredKey = true;
+    l.goals.acquiredKey = true;
     l.fsm.ChangeState(GameLayer::fsmCPUMovement);
     room.RunSeconds(3.1f);
     EXPECT_EQ(l.fsm.GetCurrentStateName(), GameLayer::fsmWaitForDrop);
@@ -603,14 +603,14 @@ TEST(RoomPlay, AnEarlyReportIsTakenBackOnceWithEveryRoomValue) {
     l.player.levelMaxCoin = 4;
     l.player.levelMovedStep = 17;
     l.player.levelMissCoin = true;
-    l.acquiredKey = true;
+    l.goals.acquiredKey = true;
     Application::SetFocus(false);
     EXPECT_EQ(reports, 1);
-    EXPECT_TRUE(l.levelCompletedCalledPlayer);
+    EXPECT_TRUE(l.goals.levelCompletedCalledPlayer);
     Application::SetPaused(true);
     EXPECT_EQ(reports, 1);
     Application::SetPaused(false);
-    EXPECT_FALSE(l.levelCompletedCalledPlayer);
+    EXPECT_FALSE(l.goals.levelCompletedCalledPlayer);
     EXPECT_EQ(l.player.levelScore, 120);
     EXPECT_EQ(l.player.levelCoin, 3);
     EXPECT_EQ(l.player.levelMaxCoin, 4);
