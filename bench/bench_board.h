@@ -55,7 +55,7 @@ inline GameLayer* FullRoom(std::uint64_t seed, int floorCode = 13) {
 
 // Waiting for a swap with the no-move check done and nothing moving.
 inline bool Waiting(const GameLayer* layer) {
-    return layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
+    return layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->swapInput.checkedNoMove &&
            layer->IsBoardStable();
 }
 
@@ -90,7 +90,7 @@ inline SwapRunTiming RunColourBombPair(GameLayer* layer, float step, int maxFram
         }
         layer->AddTile(x, 5, TILE_TYPE::BOMBCOLOR, -1);
     }
-    layer->checkedNoMove = false;
+    layer->swapInput.checkedNoMove = false;
     Application::RunFrame(step);
     layer->RequestSwap(4, 5, 0);
     SwapRunTiming run;

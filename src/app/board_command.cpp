@@ -351,8 +351,8 @@ bool AtRest(const GameLayer& layer) {
     if (state == GameLayer::fsmGameWin || state == GameLayer::fsmGameContinue) {
         return true;
     }
-    return state == GameLayer::fsmWaitForTouch && layer.checkedNoMove && layer.IsBoardStable() &&
-           layer.lastSwapResult != SWAP_RESULT::PENDING;
+    return state == GameLayer::fsmWaitForTouch && layer.swapInput.checkedNoMove && layer.IsBoardStable() &&
+           layer.swapRules.lastSwapResult != SWAP_RESULT::PENDING;
 }
 
 // Why the swap cannot start (empty when it can be asked for).
@@ -464,9 +464,9 @@ int Run(const Options& options) {
         std::string result;
         std::string reason = RefusalReason(*layer, swap);
         if (reason.empty()) {
-            layer->lastSwapResult = SWAP_RESULT::NONE;
+            layer->swapRules.lastSwapResult = SWAP_RESULT::NONE;
             layer->RequestSwap(swap.x, swap.y, swap.direction);
-            if (layer->lastSwapResult == SWAP_RESULT::REFUSED) {
+            if (layer->swapRules.lastSwapResult == SWAP_RESULT::REFUSED) {
                 reason = "the tiles cannot be swapped now";
             }
         }
@@ -474,11 +474,11 @@ int Run(const Options& options) {
             // The swap first leaves the still board; then it comes to rest again.
             for (int frame = 0; frame < kMaxSwapFrames; ++frame) {
                 Application::RunFrame(kFrameStep);
-                if (layer->lastSwapResult != SWAP_RESULT::PENDING && AtRest(*layer)) {
+                if (layer->swapRules.lastSwapResult != SWAP_RESULT::PENDING && AtRest(*layer)) {
                     break;
                 }
             }
-            result = layer->lastSwapResult == SWAP_RESULT::KEPT ? "kept" : "undone";
+            result = layer->swapRules.lastSwapResult == SWAP_RESULT::KEPT ? "kept" : "undone";
         } else {
             result = "refused";
         }

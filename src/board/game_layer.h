@@ -18,6 +18,8 @@
 #include "board/room_display.h"
 #include "board/room_goals.h"
 #include "board/spawn_point_data.h"
+#include "board/swap_input.h"
+#include "board/swap_rules.h"
 #include "board/swap_tiles.h"
 #include "board/teleport_data.h"
 #include "engine/core/color.h"
@@ -111,11 +113,11 @@ public:
     // must outlive the room or be taken away first). None in headless rooms.
     RoomDisplay* display = nullptr;
     float GameBoardTilesHealthCheckTimer = 0.0f;
-    bool checkedNoMove = false;
-    std::optional<HintTiles> aHint;
     // The move search's last result: what the hint, the bot and the shuffle choose from.
     std::vector<HintTiles> possibleSwapList;
     // The phases that own their state (GameLayer keeps the state machine and the names).
+    SwapInput swapInput{*this};
+    SwapRules swapRules{*this};
     MoveSearch moveSearch{*this};
     CpuTurn cpuTurn{*this};
     Refill refill{*this};
@@ -124,17 +126,6 @@ public:
     float chainResetCountDown = 0.0f;
     // Touch input is accepted only while this is set (the touch source's switch).
     bool userInteractionEnabled = false;
-
-    // Swap input and hints.
-    Tile* touchingTile = nullptr;
-    Vector2 touchingTileIdx{-1.0f, -1.0f};
-    Vector2 touchingTileBeganPosition;
-    GameObject* hintArrow = nullptr;
-    bool hintArrowShowing = false;
-    float show_hint_elapsed_time = 0.0f;
-    float shine_gems_elapsed_time = 0.0f;
-    float shine_coins_elapsed_time = 0.0f;
-    SWAP_RESULT lastSwapResult = SWAP_RESULT::NONE;
 
     // Debug auto-play (the bot): on with the debug switches, or set by the autoplay tool.
     bool autoPlay = GameConstants::DEBUG && GameConstants::DEBUG_AUTO_PLAY;
@@ -213,29 +204,28 @@ public:
     void ExecuteShuffleFinish(Tile* tile, float delay);
     void DetectPossibleSwap();
 
-    // Swap input.
-    void TouchBegan();
-    void TouchMoved();
-    void TouchEnded();
-    // The tile a press on (x, y) picks up for a swap: null when there is none that can move
-    // now (a locked or webbed tile shows that it cannot). The mouse and the keyboard pick here.
-    Tile* PickTile(int x, int y);
-    bool AllowSwap(const SwapTiles& swapTiles);
+    // Swap input and the wait for a swap (SwapInput), the swap rules (SwapRules).
+    void TouchBegan() { swapInput.TouchBegan(); }
+    void TouchMoved() { swapInput.TouchMoved(); }
+    void TouchEnded() { swapInput.TouchEnded(); }
+    Tile* PickTile(int x, int y) { return swapInput.PickTile(x, y); }
+    void ShowHints() { swapInput.ShowHints(); }
+    void StopHints() { swapInput.StopHints(); }
+    void ShineGems(bool CoinsOnly) { swapInput.ShineGems(CoinsOnly); }
+    bool AllowSwap(const SwapTiles& swapTiles) { return swapRules.AllowSwap(swapTiles); }
+    void TileSwap(const SwapTiles& swapTiles) { swapRules.TileSwap(swapTiles); }
+    bool RequestSwap(int x, int y, int direction) { return swapRules.RequestSwap(x, y, direction); }
+    bool CheckSwapTilesMatched(const SwapTiles& swapTiles) const {
+        return swapRules.CheckSwapTilesMatched(swapTiles);
+    }
+    void TileSwapSuccess() { swapRules.TileSwapSuccess(); }
+    void PlayBounceEffect(Tile* tile, Vector2 target) { swapRules.PlayBounceEffect(tile, target); }
+    bool BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 idx1, Vector2 idx2) {
+        return swapRules.BombCombineSuccess(tile1, tile2, idx1, idx2);
+    }
+    SWAP_RESULT LastSwapResult() const { return swapRules.lastSwapResult; }
     // A snake segment lies on the line between the two (adjacent) cells.
     bool HasSnakeBlocked(int fromX, int fromY, int toX, int toY) const;
-    void TileSwap(const SwapTiles& swapTiles);
-    // The swap of the tile on (x, y) with its neighbour in a direction (0 right, 1 left, 2 up,
-    // 3 down, the order of eightDirections), as a drag would ask for it. False when the target
-    // is off the board or a gap (the tile bounces) or there is no tile to drag.
-    bool RequestSwap(int x, int y, int direction);
-    bool CheckSwapTilesMatched(const SwapTiles& swapTiles) const;
-    void TileSwapSuccess();
-    void PlayBounceEffect(Tile* tile, Vector2 target);
-    void ShowHints();
-    void StopHints();
-    void ShineGems(bool CoinsOnly);
-    // Two swapped bombs set off a combination (the combinations' own rules); none yet.
-    bool BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 idx1, Vector2 idx2);
 
     // Destroy pass.
     Vector2 FormBombPositionForChain(const Chain& aChain) {
@@ -317,9 +307,9 @@ public:
     void fsmReadyToStartGameOnEnter();
     void fsmGameInProgressOnEnter();
     void fsmGameInProgressOnExit();
-    void fsmWaitForTouchOnEnter();
-    void fsmWaitForTouchOnExecute();
-    void fsmWaitForTouchOnExit();
+    void fsmWaitForTouchOnEnter() { swapInput.Enter(); }
+    void fsmWaitForTouchOnExecute() { swapInput.Execute(); }
+    void fsmWaitForTouchOnExit() { swapInput.Exit(); }
     void fsmNoMoveOnEnter();
     void fsmNoMoveOnExit();
     void fsmDestroyTilesOnEnter() { destroyPass.Enter(); }
@@ -348,10 +338,6 @@ protected:
 
 private:
     void SaveBoardAndPlayer();
-    void TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swapTiles);
-    bool DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2);
-    void ShowHintArrow(const HintTiles& hint);
-    void AutoPlayStep();
     bool FixedLayoutColour(int x, int y) const;
     void ReplaceWithRandomNormal(Tile* tile, int x, int y);
     int RequiredMoves(int attempt) const;

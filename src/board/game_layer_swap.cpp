@@ -29,16 +29,16 @@ Vector2 Cell(int x, int y) {
 
 // ---- touches ----------------------------------------------------------------------------
 
-void GameLayer::TouchBegan() {
+void SwapInput::TouchBegan() {
     touchingTile = nullptr;
-    if (!IsTouchAllowed() || !gameWorld) {
+    if (!room_.IsTouchAllowed() || !room_.gameWorld) {
         return;
     }
     const TQTouchEvent* source = TQTouchEvent::Instance();
     if (!source) {
         return;
     }
-    const Vector3 local = transform()->InverseTransformPoint(source->touchPosition);
+    const Vector3 local = room_.transform()->InverseTransformPoint(source->touchPosition);
     touchingTileBeganPosition = Vector2{local.x + 0.5f, local.y + 0.5f};
     const int x = static_cast<int>(std::floor(touchingTileBeganPosition.x));
     const int y = static_cast<int>(std::floor(touchingTileBeganPosition.y));
@@ -46,11 +46,11 @@ void GameLayer::TouchBegan() {
     touchingTile = PickTile(x, y);
 }
 
-Tile* GameLayer::PickTile(int x, int y) {
-    if (!IsTouchAllowed() || !gameWorld || !GameParams::Instance().IsValidRange(x, y)) {
+Tile* SwapInput::PickTile(int x, int y) {
+    if (!room_.IsTouchAllowed() || !room_.gameWorld || !GameParams::Instance().IsValidRange(x, y)) {
         return nullptr;
     }
-    Tile* t = gameWorld->TileAt(x, y);
+    Tile* t = room_.gameWorld->TileAt(x, y);
     if (!t) {
         // An empty cell: nothing to drag and nothing to tell.
         return nullptr;
@@ -66,13 +66,13 @@ Tile* GameLayer::PickTile(int x, int y) {
     return nullptr;
 }
 
-void GameLayer::TouchMoved() {
-    if (!touchingTile || !IsTouchAllowed() || !gameWorld) {
+void SwapInput::TouchMoved() {
+    if (!touchingTile || !room_.IsTouchAllowed() || !room_.gameWorld) {
         return;
     }
     const int x = Ix(touchingTileIdx.x);
     const int y = Ix(touchingTileIdx.y);
-    if (gameWorld->TileAt(x, y) != touchingTile) {
+    if (room_.gameWorld->TileAt(x, y) != touchingTile) {
         touchingTile = nullptr;
         return;
     }
@@ -80,10 +80,10 @@ void GameLayer::TouchMoved() {
     if (!source) {
         return;
     }
-    const Vector3 local = transform()->InverseTransformPoint(source->touchPosition);
+    const Vector3 local = room_.transform()->InverseTransformPoint(source->touchPosition);
     const float dx = touchingTileBeganPosition.x - (local.x + 0.5f);
     const float dy = touchingTileBeganPosition.y - (local.y + 0.5f);
-    if (std::fabs(dx) < kMinDragCells && std::fabs(dy) < kMinDragCells) {
+    if (std::fabs(dx) < GameLayer::kMinDragCells && std::fabs(dy) < GameLayer::kMinDragCells) {
         return;
     }
     int direction = 0;
@@ -92,71 +92,71 @@ void GameLayer::TouchMoved() {
     } else {
         direction = dx > 0.0f ? 1 : 0;
     }
-    RequestSwap(x, y, direction);
+    room_.RequestSwap(x, y, direction);
     touchingTile = nullptr;
 }
 
-void GameLayer::TouchEnded() {
+void SwapInput::TouchEnded() {
     if (touchingTile) {
         touchingTile = nullptr;
         touchingTileIdx = Cell(-1, -1);
     }
 }
 
-bool GameLayer::RequestSwap(int x, int y, int direction) {
-    if (!gameWorld || direction < 0 || direction > 3) {
+bool SwapRules::RequestSwap(int x, int y, int direction) {
+    if (!room_.gameWorld || direction < 0 || direction > 3) {
         return false;
     }
-    Tile* tile = gameWorld->TileAt(x, y);
-    if (!tile || !CheckLayoutHasSth(x, y)) {
+    Tile* tile = room_.gameWorld->TileAt(x, y);
+    if (!tile || !room_.CheckLayoutHasSth(x, y)) {
         lastSwapResult = SWAP_RESULT::REFUSED;
         return false;
     }
     const Vector2 d = GameParams::Instance().eightDirections[static_cast<std::size_t>(direction)];
     const int tx = x + Ix(d.x);
     const int ty = y + Ix(d.y);
-    if (!GameParams::Instance().IsValidRange(tx, ty) || !CheckLayoutHasSth(tx, ty)) {
+    if (!GameParams::Instance().IsValidRange(tx, ty) || !room_.CheckLayoutHasSth(tx, ty)) {
         PlayBounceEffect(tile, Cell(tx, ty));
         lastSwapResult = SWAP_RESULT::REFUSED;
         return false;
     }
-    TileSwap(SwapTiles(tile, Cell(x, y), gameWorld->TileAt(tx, ty), Cell(tx, ty)));
+    TileSwap(SwapTiles(tile, Cell(x, y), room_.gameWorld->TileAt(tx, ty), Cell(tx, ty)));
     return lastSwapResult != SWAP_RESULT::REFUSED;
 }
 
-void GameLayer::PlayBounceEffect(Tile* tile, Vector2 target) {
+void SwapRules::PlayBounceEffect(Tile* tile, Vector2 target) {
     if (!tile || !tile->offsetPt) {
         return;
     }
     const Vector2 idx = tile->CellIndex();
     Vector3 offset;
     if (Ix(target.x) != Ix(idx.x)) {
-        offset.x = Ix(target.x) > Ix(idx.x) ? kBounceCells : -kBounceCells;
+        offset.x = Ix(target.x) > Ix(idx.x) ? GameLayer::kBounceCells : -GameLayer::kBounceCells;
     } else {
-        offset.y = Ix(target.y) > Ix(idx.y) ? kBounceCells : -kBounceCells;
+        offset.y = Ix(target.y) > Ix(idx.y) ? GameLayer::kBounceCells : -GameLayer::kBounceCells;
     }
     Transform& t = *tile->offsetPt->transform();
     Sequence seq = Tweens::NewSequence();
-    seq.Append(Tweens::MoveLocal(t, offset, kBounceSeconds));
-    seq.Append(Tweens::MoveLocal(t, Vector3{}, kBounceSeconds));
+    seq.Append(Tweens::MoveLocal(t, offset, GameLayer::kBounceSeconds));
+    seq.Append(Tweens::MoveLocal(t, Vector3{}, GameLayer::kBounceSeconds));
     seq.SetLink(*tile->gameObject());
 }
 
 // ---- the swap ---------------------------------------------------------------------------
 
-bool GameLayer::AllowSwap(const SwapTiles& swapTiles) {
-    if (!WorldReady("AllowSwap")) {
+bool SwapRules::AllowSwap(const SwapTiles& swapTiles) {
+    if (!room_.WorldReady("AllowSwap")) {
         return false;
     }
     const GameParams& params = GameParams::Instance();
     // Cells off the board or gaps never take part in a swap.
     for (const Vector2& idx : {swapTiles.tileAIdx, swapTiles.tileBIdx}) {
-        if (idx.x < 0.0f || idx.y < 0.0f || !params.IsValidRange(idx) || !CheckLayoutHasSth(idx)) {
+        if (idx.x < 0.0f || idx.y < 0.0f || !params.IsValidRange(idx) || !room_.CheckLayoutHasSth(idx)) {
             return false;
         }
     }
-    Tile* tile1 = gameWorld->TileAt(Ix(swapTiles.tileAIdx.x), Ix(swapTiles.tileAIdx.y));
-    Tile* tile2 = gameWorld->TileAt(Ix(swapTiles.tileBIdx.x), Ix(swapTiles.tileBIdx.y));
+    Tile* tile1 = room_.gameWorld->TileAt(Ix(swapTiles.tileAIdx.x), Ix(swapTiles.tileAIdx.y));
+    Tile* tile2 = room_.gameWorld->TileAt(Ix(swapTiles.tileBIdx.x), Ix(swapTiles.tileBIdx.y));
     if ((tile1 && tile1 != swapTiles.tileA) || (tile2 && tile2 != swapTiles.tileB) || (!tile1 && !tile2)) {
         return false;
     }
@@ -164,8 +164,8 @@ bool GameLayer::AllowSwap(const SwapTiles& swapTiles) {
         return false;
     }
     // A snake between the two cells, or a blocked neighbour, bounces the dragged tile.
-    if (HasSnakeBlocked(Ix(swapTiles.tileAIdx.x), Ix(swapTiles.tileAIdx.y), Ix(swapTiles.tileBIdx.x),
-                        Ix(swapTiles.tileBIdx.y)) ||
+    if (room_.HasSnakeBlocked(Ix(swapTiles.tileAIdx.x), Ix(swapTiles.tileAIdx.y), Ix(swapTiles.tileBIdx.x),
+                              Ix(swapTiles.tileBIdx.y)) ||
         (tile2 && (tile2->moving || !tile2->touchable()))) {
         PlayBounceEffect(swapTiles.tileA, swapTiles.tileBIdx);
         return false;
@@ -173,7 +173,7 @@ bool GameLayer::AllowSwap(const SwapTiles& swapTiles) {
     return true;
 }
 
-void GameLayer::TileSwap(const SwapTiles& swapTiles) {
+void SwapRules::TileSwap(const SwapTiles& swapTiles) {
     if (!AllowSwap(swapTiles)) {
         if (swapTiles.firstSwap) {
             lastSwapResult = SWAP_RESULT::REFUSED;
@@ -181,18 +181,18 @@ void GameLayer::TileSwap(const SwapTiles& swapTiles) {
         return;
     }
     auto swap = std::make_shared<SwapTiles>(swapTiles);
-    Tile* fromA = gameWorld->TileAt(Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y));
-    Tile* fromB = gameWorld->TileAt(Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y));
+    Tile* fromA = room_.gameWorld->TileAt(Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y));
+    Tile* fromB = room_.gameWorld->TileAt(Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y));
     constexpr int tag = GameWorld::kTileTag;
     if (fromA && fromB) {
-        gameWorld->SwapIndexOfObject(fromA->gameObject(), fromB->gameObject(), tag);
+        room_.gameWorld->SwapIndexOfObject(fromA->gameObject(), fromB->gameObject(), tag);
     } else if (fromA) {
-        gameWorld->MoveObject(fromA->gameObject(), Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y), tag);
+        room_.gameWorld->MoveObject(fromA->gameObject(), Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y), tag);
     } else {
-        gameWorld->MoveObject(fromB->gameObject(), Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y), tag);
+        room_.gameWorld->MoveObject(fromB->gameObject(), Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y), tag);
     }
     std::swap(swap->tileA, swap->tileB);
-    StopHints();
+    room_.StopHints();
     if (swap->firstSwap) {
         lastSwapResult = SWAP_RESULT::PENDING;
         BoardSound::Play(BOARD_SOUND::TILE_SWAP);
@@ -207,22 +207,25 @@ void GameLayer::TileSwap(const SwapTiles& swapTiles) {
             seq.Append(Tweens::Scale(ot, 1.0f, half));
             seq.SetLink(*t->gameObject());
         }
-        Tween move = Tweens::MoveLocal(*t->transform(), GetPositionOfIndex(to), GameConstants::kTileSwapSpeed)
+        Tween move = Tweens::MoveLocal(*t->transform(), GameLayer::GetPositionOfIndex(to),
+                                       GameConstants::kTileSwapSpeed)
                          .SetLink(*t->gameObject());
         if (last) {
             move.OnComplete([this, swap] { TileSwapMoveDone(swap); });
         }
     };
     if (fromA) {
-        animate(fromA, swap->tileBIdx, kSwapGrowScale, fromB == nullptr);
+        animate(fromA, swap->tileBIdx, GameLayer::kSwapGrowScale, fromB == nullptr);
     }
     if (fromB) {
-        animate(fromB, swap->tileAIdx, kSwapShrinkScale, true);
+        animate(fromB, swap->tileAIdx, GameLayer::kSwapShrinkScale, true);
     }
     if (swap->firstSwap) {
-        const Vector3 mid = (GetPositionOfIndex(swap->tileAIdx) + GetPositionOfIndex(swap->tileBIdx)) * 0.5f;
+        const Vector3 mid =
+            (GameLayer::GetPositionOfIndex(swap->tileAIdx) + GameLayer::GetPositionOfIndex(swap->tileBIdx)) *
+            0.5f;
         if (GameObject* fx =
-                BoardEffects::Spawn("Prefabs/Particles/PatSwap", transform()->TransformPoint(mid))) {
+                BoardEffects::Spawn("Prefabs/Particles/PatSwap", room_.transform()->TransformPoint(mid))) {
             if (Ix(swap->tileAIdx.x) == Ix(swap->tileBIdx.x)) {
                 fx->transform()->SetLocalRotationDegrees(90.0f);
             }
@@ -230,12 +233,12 @@ void GameLayer::TileSwap(const SwapTiles& swapTiles) {
     }
 }
 
-void GameLayer::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
-    if (!WorldReady("TileSwapMoveDone")) {
+void SwapRules::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
+    if (!room_.WorldReady("TileSwapMoveDone")) {
         return;
     }
-    Tile* tile1 = gameWorld->TileAt(Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y));
-    Tile* tile2 = gameWorld->TileAt(Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y));
+    Tile* tile1 = room_.gameWorld->TileAt(Ix(swap->tileAIdx.x), Ix(swap->tileAIdx.y));
+    Tile* tile2 = room_.gameWorld->TileAt(Ix(swap->tileBIdx.x), Ix(swap->tileBIdx.y));
     if (swap->tileA) {
         swap->tileA->moving = false;
     }
@@ -245,12 +248,12 @@ void GameLayer::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
     if (!swap->firstSwap) {
         return;
     }
-    const bool inProgress = fsm.IsStateActive(fsmGameInProgress);
+    const bool inProgress = room_.fsm.IsStateActive(GameLayer::fsmGameInProgress);
     if (tile1 && tile2 && BombCombineSuccess(tile1, tile2, swap->tileAIdx, swap->tileBIdx)) {
         TileSwapSuccess();
         lastSwapResult = SWAP_RESULT::KEPT;
         if (inProgress) {
-            fsm.ChangeState(fsmWaitForDrop);
+            room_.fsm.ChangeState(GameLayer::fsmWaitForDrop);
         }
         return;
     }
@@ -264,9 +267,9 @@ void GameLayer::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
                 t->SetDisplayOrder(Ix(idx.x), Ix(idx.y));
             }
         }
-        destroyPass.AimBombsAt(swap->tileAIdx, swap->tileBIdx);
+        room_.destroyPass.AimBombsAt(swap->tileAIdx, swap->tileBIdx);
         if (inProgress) {
-            fsm.ChangeState(fsmDestroyTiles);
+            room_.fsm.ChangeState(GameLayer::fsmDestroyTiles);
         }
         return;
     }
@@ -275,18 +278,18 @@ void GameLayer::TileSwapMoveDone(const std::shared_ptr<SwapTiles>& swap) {
     TileSwap(*swap);
 }
 
-bool GameLayer::BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 idx1, Vector2 idx2) {
+bool SwapRules::BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 idx1, Vector2 idx2) {
     if (!tile1 || !tile2 || !tile1->IsBombTiles() || !tile2->IsBombTiles()) {
         return false;
     }
     BombCombineManager* manager = BombCombineManager::Instance();
     if (!manager) {
-        manager = gameObject()->AddComponent<BombCombineManager>();
+        manager = room_.gameObject()->AddComponent<BombCombineManager>();
     }
     return manager->BombCombineSuccess(tile1, tile2, idx1, idx2);
 }
 
-bool GameLayer::DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2) {
+bool SwapRules::DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2) {
     Tile* bomb = nullptr;
     if (tile1 && tile1->currentType == TILE_TYPE::BOMBCOLOR && tile2) {
         bomb = tile1;
@@ -303,8 +306,8 @@ bool GameLayer::DestroySuperBombTileBySwap(Tile* tile1, Tile* tile2) {
     return true;
 }
 
-bool GameLayer::CheckSwapTilesMatched(const SwapTiles& swapTiles) const {
-    if (!WorldReady("CheckSwapTilesMatched")) {
+bool SwapRules::CheckSwapTilesMatched(const SwapTiles& swapTiles) const {
+    if (!room_.WorldReady("CheckSwapTilesMatched")) {
         return false;
     }
     auto colour = [](const Tile* t) {
@@ -317,99 +320,99 @@ bool GameLayer::CheckSwapTilesMatched(const SwapTiles& swapTiles) const {
     const int b = colour(swapTiles.tileB);
     const int ax = Ix(swapTiles.tileAIdx.x), ay = Ix(swapTiles.tileAIdx.y);
     const int bx = Ix(swapTiles.tileBIdx.x), by = Ix(swapTiles.tileBIdx.y);
-    return gameWorld->HasChainAt(ax, ay, a) + gameWorld->HasSquareAt(ax, ay, a) +
-               gameWorld->HasChainAt(bx, by, b) + gameWorld->HasSquareAt(bx, by, b) >
+    return room_.gameWorld->HasChainAt(ax, ay, a) + room_.gameWorld->HasSquareAt(ax, ay, a) +
+               room_.gameWorld->HasChainAt(bx, by, b) + room_.gameWorld->HasSquareAt(bx, by, b) >
            0;
 }
 
-void GameLayer::TileSwapSuccess() {
-    player.levelMovedStep += 1;
-    player.dirtyFlag = true;
-    cpuTurn.PlayerMoved();
+void SwapRules::TileSwapSuccess() {
+    room_.player.levelMovedStep += 1;
+    room_.player.dirtyFlag = true;
+    room_.cpuTurn.PlayerMoved();
 }
 
 // ---- waiting for a swap -----------------------------------------------------------------
 
-void GameLayer::fsmWaitForTouchOnEnter() {
-    if (InBonusMode()) {
-        chainCount = 0;
-        PerformBonusModeDestroy();
+void SwapInput::Enter() {
+    if (room_.InBonusMode()) {
+        room_.chainCount = 0;
+        room_.PerformBonusModeDestroy();
         return;
     }
-    if (KeyTaken()) {
-        fsm.ChangeState(fsmBonusMode);
+    if (room_.KeyTaken()) {
+        room_.fsm.ChangeState(GameLayer::fsmBonusMode);
         return;
     }
-    destroyPass.NewMove();
+    room_.destroyPass.NewMove();
     checkedNoMove = false;
     aHint.reset();
-    cpuTurn.NewTurn();
-    show_hint_elapsed_time = player.hintDuration;
-    shine_gems_elapsed_time = shineGemsEffectTimer;
-    shine_coins_elapsed_time = shineCoinsEffectTimer;
+    room_.cpuTurn.NewTurn();
+    show_hint_elapsed_time = room_.player.hintDuration;
+    shine_gems_elapsed_time = GameLayer::shineGemsEffectTimer;
+    shine_coins_elapsed_time = GameLayer::shineCoinsEffectTimer;
 }
 
-void GameLayer::fsmWaitForTouchOnExecute() {
-    if (chainResetCountDown <= 0.0f) {
-        chainCount = 0;
+void SwapInput::Execute() {
+    if (room_.chainResetCountDown <= 0.0f) {
+        room_.chainCount = 0;
     }
-    if (!checkedNoMove && IsBoardStable() && gameWorld) {
-        if (gameWorld->HasAnyMatch() || AnySpecialTileNeedDestroy()) {
+    if (!checkedNoMove && room_.IsBoardStable() && room_.gameWorld) {
+        if (room_.gameWorld->HasAnyMatch() || room_.AnySpecialTileNeedDestroy()) {
             TQDebug::Log("Destroy Tiles on fsmWaitForTouchOnExecute");
-            fsm.ChangeState(fsmDestroyTiles);
+            room_.fsm.ChangeState(GameLayer::fsmDestroyTiles);
             return;
         }
-        DetectPossibleSwap();
-        if (possibleSwapList.empty()) {
-            fsm.ChangeState(fsmNoMove);
+        room_.DetectPossibleSwap();
+        if (room_.possibleSwapList.empty()) {
+            room_.fsm.ChangeState(GameLayer::fsmNoMove);
             return;
         }
-        aHint = possibleSwapList[static_cast<std::size_t>(
-            Random::Range(0, static_cast<int>(possibleSwapList.size())))];
+        aHint = room_.possibleSwapList[static_cast<std::size_t>(
+            Random::Range(0, static_cast<int>(room_.possibleSwapList.size())))];
         checkedNoMove = true;
     }
-    if (autoPlay) {
+    if (room_.autoPlay) {
         AutoPlayStep();
-        if (!fsm.IsStateActive(fsmWaitForTouch)) {
+        if (!room_.fsm.IsStateActive(GameLayer::fsmWaitForTouch)) {
             return;
         }
     }
     const float dt = Time::deltaTime();
-    if (player.hintDuration > 0.0f) {
+    if (room_.player.hintDuration > 0.0f) {
         show_hint_elapsed_time -= dt;
         if (show_hint_elapsed_time <= 0.0f) {
-            show_hint_elapsed_time = player.hintDuration;
+            show_hint_elapsed_time = room_.player.hintDuration;
             ShowHints();
         }
     }
     shine_gems_elapsed_time -= dt;
     if (shine_gems_elapsed_time <= 0.0f) {
-        shine_gems_elapsed_time = shineGemsEffectTimer;
+        shine_gems_elapsed_time = GameLayer::shineGemsEffectTimer;
         ShineGems(false);
     }
     shine_coins_elapsed_time -= dt;
     if (shine_coins_elapsed_time <= 0.0f) {
-        shine_coins_elapsed_time = shineCoinsEffectTimer;
+        shine_coins_elapsed_time = GameLayer::shineCoinsEffectTimer;
         ShineGems(true);
     }
 }
 
-void GameLayer::fsmWaitForTouchOnExit() {
+void SwapInput::Exit() {
     aHint.reset();
     StopHints();
 }
 
 // ---- hints and shine --------------------------------------------------------------------
 
-void GameLayer::ShowHints() {
-    if (!fsm.IsStateActive(fsmWaitForTouch) || !aHint || !gameWorld) {
+void SwapInput::ShowHints() {
+    if (!room_.fsm.IsStateActive(GameLayer::fsmWaitForTouch) || !aHint || !room_.gameWorld) {
         return;
     }
     const HintTiles hint = *aHint;
     ShowHintArrow(hint);
     const GameParams& params = GameParams::Instance();
     auto show = [this](int x, int y) {
-        if (Tile* t = gameWorld->TileAt(x, y)) {
+        if (Tile* t = room_.gameWorld->TileAt(x, y)) {
             t->ShowHint();
         }
     };
@@ -433,7 +436,7 @@ void GameLayer::ShowHints() {
     }
     bool coversFrom = false;
     auto showColour = [&](int x, int y) {
-        const Tile* t = gameWorld->TileAt(x, y);
+        const Tile* t = room_.gameWorld->TileAt(x, y);
         if (t && t->currentSubType == hint.subType) {
             show(x, y);
             coversFrom = coversFrom || (x == fx && y == fy);
@@ -456,16 +459,16 @@ void GameLayer::ShowHints() {
     }
 }
 
-void GameLayer::ShowHintArrow(const HintTiles& hint) {
+void SwapInput::ShowHintArrow(const HintTiles& hint) {
     if (!hintArrow) {
-        if (!hintArrowPrefab.empty() && Prefabs::Exists(hintArrowPrefab)) {
-            hintArrow = Prefabs::Instantiate(hintArrowPrefab, gameObject());
+        if (!room_.hintArrowPrefab.empty() && Prefabs::Exists(room_.hintArrowPrefab)) {
+            hintArrow = Prefabs::Instantiate(room_.hintArrowPrefab, room_.gameObject());
         } else {
-            hintArrow = GameObject::Create("HintArrow", gameObject());
+            hintArrow = GameObject::Create("HintArrow", room_.gameObject());
         }
     }
     hintArrow->SetActive(true);
-    hintArrow->transform()->SetLocalPosition(GetPositionOfIndex(hint.fromIdx));
+    hintArrow->transform()->SetLocalPosition(GameLayer::GetPositionOfIndex(hint.fromIdx));
     float degrees = 0.0f;
     if (hint.toIdx.x > hint.fromIdx.x) {
         degrees = 270.0f;
@@ -476,26 +479,26 @@ void GameLayer::ShowHintArrow(const HintTiles& hint) {
     }
     hintArrow->transform()->SetLocalRotationDegrees(degrees);
     hintArrowShowing = true;
-    CancelInvoke("StopHints");
-    Invoke("StopHints", kHintArrowSeconds, [this] { StopHints(); });
+    room_.CancelInvoke("StopHints");
+    room_.Invoke("StopHints", GameLayer::kHintArrowSeconds, [this] { StopHints(); });
 }
 
-void GameLayer::StopHints() {
+void SwapInput::StopHints() {
     if (hintArrowShowing && hintArrow) {
         hintArrow->SetActive(false);
     }
     hintArrowShowing = false;
 }
 
-void GameLayer::ShineGems(bool CoinsOnly) {
-    if (!WorldReady("ShineGems")) {
+void SwapInput::ShineGems(bool CoinsOnly) {
+    if (!room_.WorldReady("ShineGems")) {
         return;
     }
     const GameParams& params = GameParams::Instance();
     const int pattern = Random::Range(4, 8);
     for (int x = 0; x < params.cols; ++x) {
         for (int y = 0; y < params.rows; ++y) {
-            Tile* t = gameWorld->TileAt(x, y);
+            Tile* t = room_.gameWorld->TileAt(x, y);
             if (!t || t->moving || (t->currentType == TILE_TYPE::COIN) != CoinsOnly) {
                 continue;
             }
@@ -508,32 +511,32 @@ void GameLayer::ShineGems(bool CoinsOnly) {
             } else if (pattern == 7) {
                 distance = right + top;
             }
-            t->EffectShineWithDelay(kShineDelayPerCell * static_cast<float>(distance));
+            t->EffectShineWithDelay(GameLayer::kShineDelayPerCell * static_cast<float>(distance));
         }
     }
 }
 
 // ---- the bot ----------------------------------------------------------------------------
 
-void GameLayer::AutoPlayStep() {
-    if (autoPlayRoomEnded || !checkedNoMove || !aHint || lastSwapResult == SWAP_RESULT::PENDING ||
-        !IsTouchAllowed()) {
+void SwapInput::AutoPlayStep() {
+    if (room_.autoPlayRoomEnded || !checkedNoMove || !aHint ||
+        room_.LastSwapResult() == SWAP_RESULT::PENDING || !room_.IsTouchAllowed()) {
         return;
     }
-    if (autoPlayMoveLimit > 0 && player.levelMovedStep >= autoPlayMoveLimit) {
-        autoPlayRoomAbandoned = true;
-        AutoPlayEndRoom(false);
+    if (room_.autoPlayMoveLimit > 0 && room_.player.levelMovedStep >= room_.autoPlayMoveLimit) {
+        room_.autoPlayRoomAbandoned = true;
+        room_.AutoPlayEndRoom(false);
         return;
     }
     const HintTiles hint = *aHint;
     // A move that is undone leaves the board as it was: search again and draw anew.
     checkedNoMove = false;
-    TileSwap(SwapTiles(gameWorld->TileAt(Ix(hint.fromIdx.x), Ix(hint.fromIdx.y)), hint.fromIdx,
-                       gameWorld->TileAt(Ix(hint.toIdx.x), Ix(hint.toIdx.y)), hint.toIdx));
+    room_.TileSwap(SwapTiles(room_.gameWorld->TileAt(Ix(hint.fromIdx.x), Ix(hint.fromIdx.y)), hint.fromIdx,
+                             room_.gameWorld->TileAt(Ix(hint.toIdx.x), Ix(hint.toIdx.y)), hint.toIdx));
 }
 
 void GameLayer::AutoPlayRandomMove() {
-    if (!autoPlay || autoPlayRoomEnded || !IsTouchAllowed() || lastSwapResult == SWAP_RESULT::PENDING ||
+    if (!autoPlay || autoPlayRoomEnded || !IsTouchAllowed() || LastSwapResult() == SWAP_RESULT::PENDING ||
         !gameWorld) {
         return;
     }

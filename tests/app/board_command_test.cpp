@@ -100,7 +100,7 @@ Cells SceneBoard(const std::string& scene, int room, int seed, bool still) {
         platform.RunFrames(1);
         const GameLayer* layer = GameLayer::Instance();
         if (layer && layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch &&
-            (!still || (layer->checkedNoMove && layer->IsBoardStable()))) {
+            (!still || (layer->swapInput.checkedNoMove && layer->IsBoardStable()))) {
             cells = CellsOf(*layer);
         }
     }

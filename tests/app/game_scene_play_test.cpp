@@ -97,13 +97,13 @@ TEST_F(GameScenePlay, AMouseDragOntoANeighbourSwapsAndCountsAMove) {
     for (int i = 0; i < 600; ++i) {
         platform.RunFrames(1);
         layer = GameLayer::Instance();
-        if (layer && layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove) {
+        if (layer && layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->swapInput.checkedNoMove) {
             break;
         }
     }
     ASSERT_NE(layer, nullptr);
-    ASSERT_TRUE(layer->aHint.has_value());
-    const HintTiles hint = *layer->aHint;
+    ASSERT_TRUE(layer->swapInput.aHint.has_value());
+    const HintTiles hint = *layer->swapInput.aHint;
     const Vector2 from = ScreenOf(*layer, hint.fromIdx);
     const Vector2 to = ScreenOf(*layer, hint.toIdx);
     const Vector2 partWay = from + (to - from) * 0.5f;
@@ -114,7 +114,7 @@ TEST_F(GameScenePlay, AMouseDragOntoANeighbourSwapsAndCountsAMove) {
     Input::InjectPointerUp(partWay.x, partWay.y);
     platform.RunFrames(30);
     EXPECT_EQ(layer->player.levelMovedStep, 1);
-    EXPECT_NE(layer->lastSwapResult, SWAP_RESULT::REFUSED);
+    EXPECT_NE(layer->swapRules.lastSwapResult, SWAP_RESULT::REFUSED);
     Application::SetPlatform(nullptr);
 }
 

@@ -33,7 +33,7 @@ std::string SetUpRoom(bool shown, int stage, int room) {
     for (int i = 0; i < kMaxFrames; ++i) {
         platform.RunFrames(1);
         GameLayer* layer = GameLayer::Instance();
-        if (layer && layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove) {
+        if (layer && layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->swapInput.checkedNoMove) {
             state = layer->SerializeGameState() + " next draw " + std::to_string(Random::Range(0, 1 << 30));
             break;
         }

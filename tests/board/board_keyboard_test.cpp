@@ -50,7 +50,7 @@ public:
             if (Won()) {
                 return false;
             }
-            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
+            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->swapInput.checkedNoMove &&
                 layer->IsBoardStable() && !layer->possibleSwapList.empty()) {
                 return true;
             }
@@ -104,7 +104,7 @@ TEST(BoardKeyboard, AShippedRoomIsWonWithTheKeysAlone) {
     int keptSwaps = 0;
     int swaps = 0;
     while (swaps < 400 && room.WaitForSwap()) {
-        const HintTiles hint = room.layer->aHint ? *room.layer->aHint : room.layer->possibleSwapList.front();
+        const HintTiles hint = room.layer->swapInput.aHint ? *room.layer->swapInput.aHint : room.layer->possibleSwapList.front();
         if (!room.keyboard->cursorShown()) {
             room.Press(Key::SPACE);
             ASSERT_TRUE(room.keyboard->cursorShown());
@@ -116,11 +116,11 @@ TEST(BoardKeyboard, AShippedRoomIsWonWithTheKeysAlone) {
         const int movesBefore = room.layer->player.levelMovedStep;
         room.Press(ArrowFor(hint.fromIdx, hint.toIdx));
         EXPECT_FALSE(room.keyboard->HasPick());
-        for (int i = 0; i < 40 && room.layer->lastSwapResult == SWAP_RESULT::PENDING; ++i) {
+        for (int i = 0; i < 40 && room.layer->swapRules.lastSwapResult == SWAP_RESULT::PENDING; ++i) {
             Application::RunFrame(kStep);
         }
         ++swaps;
-        if (room.layer->lastSwapResult == SWAP_RESULT::KEPT) {
+        if (room.layer->swapRules.lastSwapResult == SWAP_RESULT::KEPT) {
             ++keptSwaps;
             EXPECT_EQ(room.layer->player.levelMovedStep, movesBefore + 1)
                 << "a kept swap is a move, as a drag's";
@@ -152,7 +152,7 @@ TEST(BoardKeyboard, KeysAndMouseDragsPlayTheSameRoom) {
         KeyboardRoom room(2, 5);
         for (int m = 0; m < kMoves && room.WaitForSwap(); ++m) {
             const HintTiles hint =
-                room.layer->aHint ? *room.layer->aHint : room.layer->possibleSwapList.front();
+                room.layer->swapInput.aHint ? *room.layer->swapInput.aHint : room.layer->possibleSwapList.front();
             const std::int64_t before = Time::frameCount();
             if (!room.keyboard->cursorShown()) {
                 room.Press(Key::SPACE);

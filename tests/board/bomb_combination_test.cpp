@@ -39,7 +39,7 @@ public:
                 Put(x, y, TILE_TYPE::NORMAL, 1 + (x + 2 * y) % 4);
             }
         }
-        layer->checkedNoMove = false;
+        layer->swapInput.checkedNoMove = false;
     }
     void Put(int x, int y, TILE_TYPE type, int subType) {
         if (Tile* old = layer->gameWorld->TileAt(x, y)) {
@@ -57,7 +57,7 @@ public:
             }
         }
         movesBefore = layer->player.levelMovedStep;
-        layer->lastSwapResult = SWAP_RESULT::NONE;
+        layer->swapRules.lastSwapResult = SWAP_RESULT::NONE;
         layer->RequestSwap(x, y, direction);
         for (int i = 0; i < 2000 && layer->fsm.GetCurrentStateName() != GameLayer::fsmDropTiles; ++i) {
             Application::RunFrame(kStep);
@@ -83,7 +83,7 @@ public:
     bool Settle() {
         for (int i = 0; i < 2000; ++i) {
             Application::RunFrame(kStep);
-            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
+            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->swapInput.checkedNoMove &&
                 layer->IsBoardStable()) {
                 return true;
             }
@@ -176,7 +176,7 @@ TEST_P(BombCombination, DestroysTheCellsOfItsPairAndLeavesNoPlantedBomb) {
         room.RunUntil({"never"}, 2);
         std::map<Cell, TILE_TYPE> planted;
         const Cells destroyed = room.Play(2, 3, c.direction, &planted);
-        EXPECT_EQ(room.layer->lastSwapResult, SWAP_RESULT::KEPT);
+        EXPECT_EQ(room.layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
         EXPECT_EQ(room.layer->player.levelMovedStep, room.movesBefore + 1);
         ASSERT_NE(BombCombineManager::Instance(), nullptr);
         EXPECT_EQ(BombCombineManager::Instance()->currentBombCombination, c.pair);
@@ -348,10 +348,10 @@ TEST(BombCombineManager, ColourPairKeepsItsTimeline) {
     room.RunUntil({"never"}, 2);
     room.layer->RequestSwap(2, 3, kRight);
     // The swap takes its 0.1 s; time is counted from its end.
-    for (int i = 0; i < 10 && room.layer->lastSwapResult == SWAP_RESULT::PENDING; ++i) {
+    for (int i = 0; i < 10 && room.layer->swapRules.lastSwapResult == SWAP_RESULT::PENDING; ++i) {
         Application::RunFrame(HeadlessRoom::kStep);
     }
-    ASSERT_EQ(room.layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_EQ(room.layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     auto run = [&](float seconds) {
         for (float t = 0.0f; t < seconds - 1e-4f; t += HeadlessRoom::kStep) {
             Application::RunFrame(HeadlessRoom::kStep);
@@ -413,7 +413,7 @@ TEST(BombCombineManager, BombWithAPlainTileIsNoCombination) {
     room.movesBefore = room.layer->player.levelMovedStep;
     room.layer->RequestSwap(2, 3, kRight);
     room.RunUntil({"never"}, 10);
-    EXPECT_EQ(room.layer->lastSwapResult, SWAP_RESULT::UNDONE);
+    EXPECT_EQ(room.layer->swapRules.lastSwapResult, SWAP_RESULT::UNDONE);
     EXPECT_EQ(room.layer->player.levelMovedStep, room.movesBefore);
 }
 

@@ -84,7 +84,7 @@ public:
             }
         }
         // The wait looks at the new board again.
-        l.checkedNoMove = false;
+        l.swapInput.checkedNoMove = false;
     }
     void Put(int x, int y, TILE_TYPE type, int subType) {
         if (Tile* old = layer->gameWorld->TileAt(x, y)) {
@@ -97,9 +97,9 @@ public:
     Tile* At(int x, int y) const { return layer->gameWorld->TileAt(x, y); }
     // Frames until the swap asked for has ended (kept: the destroy pass has run).
     void RunSwap(int x, int y, int direction) {
-        layer->lastSwapResult = SWAP_RESULT::NONE;
+        layer->swapRules.lastSwapResult = SWAP_RESULT::NONE;
         layer->RequestSwap(x, y, direction);
-        for (int i = 0; i < 20 && layer->lastSwapResult == SWAP_RESULT::PENDING; ++i) {
+        for (int i = 0; i < 20 && layer->swapRules.lastSwapResult == SWAP_RESULT::PENDING; ++i) {
             Application::RunFrame(kStep);
         }
     }
@@ -107,7 +107,7 @@ public:
     bool Settle(int maxFrames = 600) {
         for (int i = 0; i < maxFrames; ++i) {
             Application::RunFrame(kStep);
-            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
+            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->swapInput.checkedNoMove &&
                 layer->IsBoardStable()) {
                 return true;
             }
@@ -144,7 +144,7 @@ TEST_P(BombFormation, FormsTheRightBombOnTheSwappedCell) {
     room.RunUntil({"never"}, 2);
     const int movesBefore = room.layer->player.levelMovedStep;
     room.RunSwap(c.x, c.y, c.direction);
-    ASSERT_EQ(room.layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_EQ(room.layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     EXPECT_EQ(room.layer->player.levelMovedStep, movesBefore + 1);
     const Tile* bomb = room.At(c.bx, c.by);
     ASSERT_NE(bomb, nullptr);
@@ -224,20 +224,20 @@ TEST(RoomPlay, RefusedAndUndoneSwapsChangeNothingAndCountNoMove) {
                     {"from a gap", 3, 3, kUp},
                     {"cell off the board", 9, 9, kUp}};
     for (const Refusal& r : refusals) {
-        l.lastSwapResult = SWAP_RESULT::NONE;
+        l.swapRules.lastSwapResult = SWAP_RESULT::NONE;
         EXPECT_FALSE(l.RequestSwap(r.x, r.y, r.direction)) << r.what;
-        EXPECT_EQ(l.lastSwapResult, SWAP_RESULT::REFUSED) << r.what;
+        EXPECT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::REFUSED) << r.what;
     }
     // A locked tile cannot be moved, nor can a tile be moved onto it.
     room.At(1, 1)->AddComponent(TILE_ADDON_COMPONENT::LOCK, 1, 0);
     room.RunSwap(1, 1, kRight);
-    EXPECT_EQ(l.lastSwapResult, SWAP_RESULT::REFUSED);
+    EXPECT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::REFUSED);
     room.RunSwap(0, 1, kRight);
-    EXPECT_EQ(l.lastSwapResult, SWAP_RESULT::REFUSED);
+    EXPECT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::REFUSED);
     EXPECT_EQ(snapshot(), before);
     // A swap that matches nothing goes there and back and is not a move.
     room.RunSwap(4, 4, kUp);
-    EXPECT_EQ(l.lastSwapResult, SWAP_RESULT::UNDONE);
+    EXPECT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::UNDONE);
     room.RunUntil({"never"}, 6);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(l.player.levelMovedStep, 0);
@@ -259,35 +259,35 @@ TEST(RoomPlay, ADragPicksTheNeighbourOnlyPastTheThreshold) {
     room.Put(5, 5, TILE_TYPE::UNDEFINED, 0);
     at(5.0f, 5.0f);
     l.TouchBegan();
-    EXPECT_EQ(l.touchingTile, nullptr);
+    EXPECT_EQ(l.swapInput.touchingTile, nullptr);
     room.At(4, 5)->AddComponent(TILE_ADDON_COMPONENT::LOCK, 1, 0);
     at(4.0f, 5.0f);
     l.TouchBegan();
-    EXPECT_EQ(l.touchingTile, nullptr);
+    EXPECT_EQ(l.swapInput.touchingTile, nullptr);
     // Less than 0.12 cell: nothing; lifting the finger ends the touch.
     at(2.0f, 1.0f);
     l.TouchBegan();
-    EXPECT_EQ(l.touchingTile, room.At(2, 1));
+    EXPECT_EQ(l.swapInput.touchingTile, room.At(2, 1));
     at(2.05f, 0.93f);
     l.TouchMoved();
-    EXPECT_EQ(l.lastSwapResult, SWAP_RESULT::NONE);
+    EXPECT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::NONE);
     l.TouchEnded();
-    EXPECT_EQ(l.touchingTile, nullptr);
+    EXPECT_EQ(l.swapInput.touchingTile, nullptr);
     // A diagonal drag with equal parts swaps sideways; a mostly downward one swaps down.
     at(2.0f, 1.0f);
     l.TouchBegan();
     at(2.3f, 0.7f);
     l.TouchMoved();
-    EXPECT_EQ(l.lastSwapResult, SWAP_RESULT::PENDING);
+    EXPECT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::PENDING);
     room.RunUntil({"never"}, 6);
-    EXPECT_EQ(l.lastSwapResult, SWAP_RESULT::UNDONE);
+    EXPECT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::UNDONE);
     room.Settle();
     at(2.0f, 1.0f);
     l.TouchBegan();
     at(2.1f, 0.6f);
     l.TouchMoved();
     room.RunUntil({"never"}, 4);
-    EXPECT_EQ(l.lastSwapResult, SWAP_RESULT::KEPT);
+    EXPECT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::KEPT);
 }
 
 // ---- blasts -----------------------------------------------------------------------------
@@ -357,7 +357,7 @@ TEST(RoomPlay, AnInactiveBombBesideAMatchWakesUpAsASmallBomb) {
     room.RunUntil({"never"}, 2);
     GameWorld& w = *room.layer->gameWorld;
     room.RunSwap(2, 1, kDown);
-    ASSERT_EQ(room.layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_EQ(room.layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     room.RunSeconds(0.3f);
     // It woke up and did not go off: no small bomb blasts by itself.
     EXPECT_EQ(w.CountTileTotal(static_cast<int>(TILE_TYPE::BOMBINACTIVE), -1), 0);
@@ -376,7 +376,7 @@ TEST(RoomPlay, LandingTilesStartACascade) {
     room.RunUntil({"never"}, 2);
     int longestChain = 0;
     room.RunSwap(3, 2, kLeft);
-    ASSERT_EQ(room.layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_EQ(room.layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     for (int i = 0; i < 200; ++i) {
         Application::RunFrame(HeadlessRoom::kStep);
         longestChain = std::max(longestChain, room.layer->chainCount);
@@ -502,7 +502,7 @@ TEST(RoomPlay, CoinsAreCollectedByMatchesForNoScoreAndMissedAtTheBottom) {
     room.RunUntil({"never"}, 2);
     GameLayer& l = *room.layer;
     room.RunSwap(2, 3, kDown);
-    ASSERT_EQ(l.lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_EQ(l.swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     EXPECT_EQ(l.player.levelScore, 0);
     ASSERT_TRUE(room.Settle());
     EXPECT_EQ(l.player.levelCoin, 3);

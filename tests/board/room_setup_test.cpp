@@ -94,8 +94,8 @@ TEST(RoomSetup, ReachesTheWaitForASwapHeadless) {
     EXPECT_FALSE(room.layer->gameLoaded);
     // The wait's first look at the settled board ran the move search and picked a hint.
     room.RunUntil({"never"}, 3);
-    EXPECT_TRUE(room.layer->checkedNoMove);
-    EXPECT_TRUE(room.layer->aHint.has_value());
+    EXPECT_TRUE(room.layer->swapInput.checkedNoMove);
+    EXPECT_TRUE(room.layer->swapInput.aHint.has_value());
     EXPECT_EQ(room.layer->fsm.GetCurrentStateName(), GameLayer::fsmWaitForTouch);
 }
 

@@ -31,7 +31,7 @@ public:
                 Put(x, y, TILE_TYPE::NORMAL, 1 + (x % 2) + 2 * (y % 2));
             }
         }
-        layer->checkedNoMove = false;
+        layer->swapInput.checkedNoMove = false;
     }
     void Put(int x, int y, TILE_TYPE type, int subType) {
         if (Tile* old = layer->gameWorld->TileAt(x, y)) {
@@ -91,7 +91,7 @@ TEST(Shuffle, BoardWithoutMovesEndsWithMovesAndNoMatch) {
         }
         // The room plays on from the shuffled board: it finds its moves again.
         room.RunUntil({"never"}, 2);
-        EXPECT_TRUE(layer.checkedNoMove);
+        EXPECT_TRUE(layer.swapInput.checkedNoMove);
         EXPECT_EQ(layer.fsm.GetCurrentStateName(), GameLayer::fsmWaitForTouch);
     }
 }
@@ -104,7 +104,7 @@ TEST(Shuffle, BoardOfCrackableGemsOnlyResetsTheRoom) {
             room.Put(x, y, TILE_TYPE::NORMAL, GameConstants::kBlockCrackableSubType);
         }
     }
-    room.layer->checkedNoMove = false;
+    room.layer->swapInput.checkedNoMove = false;
     EXPECT_EQ(room.RunUntil({GameLayer::fsmGameContinue}, 60), GameLayer::fsmGameContinue);
     // Nothing was re-coloured.
     for (int x = 0; x < kSize; ++x) {

@@ -64,7 +64,7 @@ public:
                 }
             }
         }
-        l.checkedNoMove = false;
+        l.swapInput.checkedNoMove = false;
         RunUntil({"never"}, 2);
     }
     void Put(int x, int y, TILE_TYPE type, int subType) {
@@ -74,16 +74,16 @@ public:
         layer->AddTile(x, y, type, subType);
     }
     void RunSwap(int x, int y, int direction) {
-        layer->lastSwapResult = SWAP_RESULT::NONE;
+        layer->swapRules.lastSwapResult = SWAP_RESULT::NONE;
         layer->RequestSwap(x, y, direction);
-        for (int i = 0; i < 20 && layer->lastSwapResult == SWAP_RESULT::PENDING; ++i) {
+        for (int i = 0; i < 20 && layer->swapRules.lastSwapResult == SWAP_RESULT::PENDING; ++i) {
             Application::RunFrame(kStep);
         }
     }
     bool Settle(int maxFrames = 600) {
         for (int i = 0; i < maxFrames; ++i) {
             Application::RunFrame(kStep);
-            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->checkedNoMove &&
+            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->swapInput.checkedNoMove &&
                 layer->IsBoardStable()) {
                 return true;
             }
@@ -112,7 +112,7 @@ TEST(BoardSound, EachDestroyPassPlaysOneClearSoundAStepHigherThanTheLast) {
     room.Paint(kTwoLines);
     room.out.events.clear();
     room.RunSwap(2, 3, kDown);
-    ASSERT_EQ(room.layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_EQ(room.layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     EXPECT_EQ(room.out.Effects("tileSwap").size(), 1u);
     // Two chains in one pass: one sound, the first of the scale.
     const auto first = room.out.Effects("tileClear");
@@ -123,7 +123,7 @@ TEST(BoardSound, EachDestroyPassPlaysOneClearSoundAStepHigherThanTheLast) {
     room.Paint(kCascade);
     room.out.events.clear();
     room.RunSwap(2, 3, kDown);
-    ASSERT_EQ(room.layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_EQ(room.layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     ASSERT_TRUE(room.Settle());
     const auto clears = room.out.Effects("tileClear");
     ASSERT_GE(clears.size(), 2u) << "the landing 5 makes a second pass";

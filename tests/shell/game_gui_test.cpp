@@ -84,7 +84,7 @@ protected:
         Put(0, 0, 6);
         Put(1, 0, 6);
         Put(2, 1, 6);
-        layer->checkedNoMove = false;
+        layer->swapInput.checkedNoMove = false;
         Frames(2);
     }
     Vector3 WorldOfCell(float x, float y) const {
@@ -101,10 +101,10 @@ TEST_F(GameGuiTest, ScorePopsUpAtTheMatchAndTheCounterCountsToTheRoomScore) {
     layer->subTypeColors[6] = Color::kRed;
     PaintOneMatch();
     ASSERT_EQ(gui->scoreCounter->score, 0.0);
-    layer->lastSwapResult = SWAP_RESULT::NONE;
+    layer->swapRules.lastSwapResult = SWAP_RESULT::NONE;
     ASSERT_TRUE(layer->RequestSwap(2, 1, 3));
-    ASSERT_TRUE(FramesUntil([this] { return layer->lastSwapResult != SWAP_RESULT::PENDING; }));
-    ASSERT_EQ(layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_TRUE(FramesUntil([this] { return layer->swapRules.lastSwapResult != SWAP_RESULT::PENDING; }));
+    ASSERT_EQ(layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
 
     // The first pop-up is the red line's: its points, from the middle of its three cells.
     ASSERT_FALSE(gui->popupTextPool->popupTextObjects.empty());
@@ -119,7 +119,7 @@ TEST_F(GameGuiTest, ScorePopsUpAtTheMatchAndTheCounterCountsToTheRoomScore) {
 
     // Everything the room scored (the cascade too) is counted up to, and the pop-ups are gone
     // within a second.
-    ASSERT_TRUE(FramesUntil([this] { return layer->IsBoardStable() && layer->checkedNoMove; }));
+    ASSERT_TRUE(FramesUntil([this] { return layer->IsBoardStable() && layer->swapInput.checkedNoMove; }));
     Frames(static_cast<int>(PopupText::kLiveSeconds / kStep) + 2);
     EXPECT_EQ(gui->popupTextPool->ActiveCount(), 0);
     ASSERT_GE(layer->player.levelScore, 9);
@@ -203,12 +203,12 @@ TEST_F(GameGuiTest, CoinCounterBarAndStarsFollowTheRoom) {
         }
         layer->AddTile(x, y, TILE_TYPE::COIN, GameConstants::kCoinSubType);
     }
-    layer->checkedNoMove = false;
+    layer->swapInput.checkedNoMove = false;
     Frames(2);
-    layer->lastSwapResult = SWAP_RESULT::NONE;
+    layer->swapRules.lastSwapResult = SWAP_RESULT::NONE;
     ASSERT_TRUE(layer->RequestSwap(2, 4, 3));
-    ASSERT_TRUE(FramesUntil([this] { return layer->lastSwapResult != SWAP_RESULT::PENDING; }));
-    ASSERT_EQ(layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_TRUE(FramesUntil([this] { return layer->swapRules.lastSwapResult != SWAP_RESULT::PENDING; }));
+    ASSERT_EQ(layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     ASSERT_TRUE(
         FramesUntil([this] { return layer->player.levelCoin >= 3 && !gui->coinCounter->IsInvoking(); }));
     Frames(90);
@@ -338,7 +338,7 @@ TEST_F(GameGuiTest, PauseStopsTheRoomAndEscapeFirstLetsAPickGo) {
     EXPECT_EQ(Input::focus(), nullptr) << "the keys stay with the board";
     ASSERT_TRUE(
         FramesUntil([] { return TQDialogManager::Instance()->TopName() == GameGUI::kSettingsDialog; }, 30));
-    EXPECT_EQ(layer->touchingTile, nullptr);
+    EXPECT_EQ(layer->swapInput.touchingTile, nullptr);
 }
 
 TEST_F(GameGuiTest, MainMenuFromThePauseSavesTheBoardAndLeaves) {

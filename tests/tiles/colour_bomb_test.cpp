@@ -34,7 +34,7 @@ protected:
                 Put(x, y, TILE_TYPE::NORMAL, 1 + (x + 2 * y) % 4);
             }
         }
-        layer->checkedNoMove = false;
+        layer->swapInput.checkedNoMove = false;
     }
     void TearDown() override { room.reset(); }
     Tile* Put(int x, int y, TILE_TYPE type, int subType) {
@@ -84,10 +84,10 @@ TEST_F(ColourBombRoom, SwapStrikesEveryRestingTileOfTheColour) {
     room->RunUntil({"never"}, 1);
     falling->moving = true;
     layer->RequestSwap(2, 3, kRight);
-    for (int i = 0; i < 20 && layer->lastSwapResult == SWAP_RESULT::PENDING; ++i) {
+    for (int i = 0; i < 20 && layer->swapRules.lastSwapResult == SWAP_RESULT::PENDING; ++i) {
         Application::RunFrame(0.01f);
     }
-    ASSERT_EQ(layer->lastSwapResult, SWAP_RESULT::KEPT);
+    ASSERT_EQ(layer->swapRules.lastSwapResult, SWAP_RESULT::KEPT);
     auto* colour = dynamic_cast<TileBombColor*>(bomb);
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->targetSubType, 3);

@@ -131,8 +131,8 @@ RoomPlay PlayerModelRoom::Play(int stage, int roomIndex, std::uint64_t seed, int
             result.ended = true;
             break;
         }
-        if (!layer->fsm.IsStateActive(GameLayer::fsmWaitForTouch) || !layer->checkedNoMove ||
-            !layer->IsTouchAllowed() || layer->lastSwapResult == SWAP_RESULT::PENDING ||
+        if (!layer->fsm.IsStateActive(GameLayer::fsmWaitForTouch) || !layer->swapInput.checkedNoMove ||
+            !layer->IsTouchAllowed() || layer->swapRules.lastSwapResult == SWAP_RESULT::PENDING ||
             layer->possibleSwapList.empty()) {
             continue;
         }
@@ -143,7 +143,7 @@ RoomPlay PlayerModelRoom::Play(int stage, int roomIndex, std::uint64_t seed, int
         const std::vector<HintTiles> moves = layer->possibleSwapList;
         const HintTiles& hint = moves[Choose(*layer, moves, whim)];
         // An undone swap leaves the board as it was: the search runs again before the next pick.
-        layer->checkedNoMove = false;
+        layer->swapInput.checkedNoMove = false;
         layer->TileSwap(
             SwapTiles(layer->gameWorld->TileAt(Cell(hint.fromIdx.x), Cell(hint.fromIdx.y)), hint.fromIdx,
                       layer->gameWorld->TileAt(Cell(hint.toIdx.x), Cell(hint.toIdx.y)), hint.toIdx));
