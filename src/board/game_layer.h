@@ -6,6 +6,7 @@
 // (tiles are its children, in cell units).
 #pragma once
 
+#include "board/board_save.h"
 #include "board/cpu_turn.h"
 #include "board/destroy_pass.h"
 #include "board/game_constants.h"
@@ -123,6 +124,7 @@ public:
     Refill refill{*this};
     DestroyPass destroyPass{*this};
     RoomGoals goals{*this};
+    BoardSave boardSave{*this};
     float chainResetCountDown = 0.0f;
     // Touch input is accepted only while this is set (the touch source's switch).
     bool userInteractionEnabled = false;
@@ -279,11 +281,9 @@ public:
     bool GenerateNewLadyBugOnPos(int x, int y, int direction) {
         return cpuTurn.GenerateNewLadyBugOnPos(x, y, direction);
     }
-    // The saved-board string of the board as it stands (see BoardStateString).
-    std::string SerializeGameState() const;
-    // Rebuilds the board from `player.levelBoardString`; false (one log line, nothing built)
-    // when the string does not fit this room.
-    bool LoadGameState();
+    // The board save (BoardSave).
+    std::string SerializeGameState() const { return boardSave.SerializeGameState(); }
+    bool LoadGameState() { return boardSave.LoadGameState(); }
 
     GameObject* AddBackTile(int x, int y, int level, bool golden);
     void DestroyBackTile(float idx_x, float idx_y, float delay, bool fullyDestroy);
@@ -302,7 +302,7 @@ public:
     void fsmInitOnEnter();
     void fsmSetupGameBoardOnEnter();
     void fsmCheckGameContinueOnEnter();
-    void fsmLoadGameStateOnEnter();
+    void fsmLoadGameStateOnEnter() { boardSave.Enter(); }
     void fsmFillTilesOnEnter();
     void fsmReadyToStartGameOnEnter();
     void fsmGameInProgressOnEnter();

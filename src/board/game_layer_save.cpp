@@ -3,6 +3,7 @@
 // is restored and the first drop fills the rest; a string of which nothing fits makes the room
 // start fresh (one log line).
 #include "board/back_tile.h"
+#include "board/board_save.h"
 #include "board/board_state_string.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
@@ -202,17 +203,17 @@ void KeepWholeCakes(BoardState& state) {
 
 } // namespace
 
-std::string GameLayer::SerializeGameState() const {
+std::string BoardSave::SerializeGameState() const {
     BoardState state;
-    if (gameWorld) {
+    if (room_.gameWorld) {
         for (int x = 0; x < GameConstants::kMaxCols; ++x) {
             for (int y = 0; y < GameConstants::kMaxRows; ++y) {
                 const std::size_t i = static_cast<std::size_t>(BoardState::IndexOf(x, y));
-                if (const Tile* t = gameWorld->TileAt(x, y)) {
+                if (const Tile* t = room_.gameWorld->TileAt(x, y)) {
                     state.tiles[i] = RecordOf(*t);
                 }
                 if (const BackTile* back =
-                        gameWorld->GetBackTile(x, y, static_cast<int>(WORLD_OBJECT::BACKTILE))) {
+                        room_.gameWorld->GetBackTile(x, y, static_cast<int>(WORLD_OBJECT::BACKTILE))) {
                     state.backTiles[i] = BoardBackRecord{back->level(), back->golden()};
                 }
             }
@@ -221,12 +222,12 @@ std::string GameLayer::SerializeGameState() const {
     return BoardStateString::Write(state);
 }
 
-bool GameLayer::LoadGameState() {
-    if (!gameWorld || !gameLayout) {
+bool BoardSave::LoadGameState() {
+    if (!room_.gameWorld || !room_.gameLayout) {
         return false;
     }
     std::string error;
-    std::optional<BoardState> parsed = BoardStateString::Parse(player.levelBoardString, error);
+    std::optional<BoardState> parsed = BoardStateString::Parse(room_.player.levelBoardString, error);
     auto refuse = [](const std::string& why) {
         TQDebug::LogWarning("GameLayer: the saved board does not fit this room (" + why +
                             "); starting it fresh");
@@ -244,13 +245,13 @@ bool GameLayer::LoadGameState() {
         for (int y = 0; y < GameConstants::kMaxRows; ++y) {
             const std::size_t i = static_cast<std::size_t>(BoardState::IndexOf(x, y));
             auto& tile = state.tiles[i];
-            if (!CheckLayoutHasSth(x, y)) {
+            if (!room_.CheckLayoutHasSth(x, y)) {
                 state.skippedRecords += (tile ? 1 : 0) + (state.backTiles[i] ? 1 : 0);
                 tile.reset();
                 state.backTiles[i].reset();
                 continue;
             }
-            const CombinedLayoutTile& cell = gameLayout->Cell(x, y);
+            const CombinedLayoutTile& cell = room_.gameLayout->Cell(x, y);
             const auto layoutType = static_cast<TILE_TYPE>(cell.type);
             if (tile && LayoutFixedKind(tile->type) && tile->type != layoutType) {
                 state.skippedRecords += 1;
@@ -279,7 +280,7 @@ bool GameLayer::LoadGameState() {
             if (!r) {
                 continue;
             }
-            Tile* t = TileOf(AddTile(x, y, r->type, r->subType));
+            Tile* t = TileOf(room_.AddTile(x, y, r->type, r->subType));
             if (!t) {
                 ok = false;
                 break;
@@ -296,14 +297,14 @@ bool GameLayer::LoadGameState() {
     }
     if (!ok) {
         for (Tile* t : made) {
-            RemoveTile(t);
+            room_.RemoveTile(t);
         }
         return refuse("a tile kind without a template");
     }
     for (int x = 0; x < GameConstants::kMaxCols; ++x) {
         for (int y = 0; y < GameConstants::kMaxRows; ++y) {
             if (const auto& b = state.backTiles[static_cast<std::size_t>(BoardState::IndexOf(x, y))]) {
-                AddBackTile(x, y, b->level, b->golden);
+                room_.AddBackTile(x, y, b->level, b->golden);
             }
         }
     }
@@ -311,32 +312,32 @@ bool GameLayer::LoadGameState() {
         TQDebug::LogWarning("GameLayer: " + std::to_string(state.skippedRecords) +
                             " saved board records that do not fit this room were left for the drop");
     }
-    RebuildCakePosition(-1);
+    room_.RebuildCakePosition(-1);
     bool keyOnBoard = false;
-    hasLadyBug = false;
-    totalTiles = 0;
+    room_.hasLadyBug = false;
+    room_.totalTiles = 0;
     const GameParams& params = GameParams::Instance();
     for (int x = 0; x < params.cols; ++x) {
         for (int y = 0; y < params.rows; ++y) {
-            totalTiles += CheckLayoutHasSth(x, y) ? 1 : 0;
-            if (const Tile* t = gameWorld->TileAt(x, y)) {
+            room_.totalTiles += room_.CheckLayoutHasSth(x, y) ? 1 : 0;
+            if (const Tile* t = room_.gameWorld->TileAt(x, y)) {
                 keyOnBoard = keyOnBoard || t->baseType == TILE_TYPE::KEY;
-                hasLadyBug = hasLadyBug || t->baseType == TILE_TYPE::LADYBUG;
+                room_.hasLadyBug = room_.hasLadyBug || t->baseType == TILE_TYPE::LADYBUG;
             }
         }
     }
-    player.levelKeyDropped = keyOnBoard;
+    room_.player.levelKeyDropped = keyOnBoard;
     return true;
 }
 
-void GameLayer::fsmLoadGameStateOnEnter() {
+void BoardSave::Enter() {
     if (LoadGameState()) {
-        gameLoaded = true;
-        fsm.ChangeState(fsmReadyToStartGame);
+        room_.gameLoaded = true;
+        room_.fsm.ChangeState(GameLayer::fsmReadyToStartGame);
         return;
     }
-    gameLoaded = false;
-    fsm.ChangeState(fsmFillTiles);
+    room_.gameLoaded = false;
+    room_.fsm.ChangeState(GameLayer::fsmFillTiles);
 }
 
 } // namespace km
