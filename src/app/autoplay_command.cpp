@@ -53,8 +53,8 @@ const bool kAutoPlaySceneRegistered =
                                  [](Scene& scene) {
                                      GameLayer* layer = GameScene::Build(scene, true);
                                      GameGUI::Build(*layer);
-                                     layer->autoPlay = true;
-                                     layer->autoPlayMoveLimit = 0;
+                                     layer->bot.autoPlay = true;
+                                     layer->bot.autoPlayMoveLimit = 0;
                                      layer->player.requestNewGame = [] {};
                                      Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
                                  }),

@@ -30,15 +30,15 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
     GameObject::Create("TilePool")->AddComponent<TilePool>();
     GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
-    layer->autoPlay = true;
-    layer->autoPlayMoveLimit = moveLimit;
+    layer->bot.autoPlay = true;
+    layer->bot.autoPlayMoveLimit = moveLimit;
     layer->destroyPass.shakeCamera = false;
     layer->player.currentStage = stage;
     layer->player.gameLevel = roomIndex;
     const double start = wallClock ? wallClock() : 0.0;
     double cpuBefore = cpuClock ? cpuClock() : 0.0;
     bool inPlay = false;
-    while (!layer->autoPlayRoomEnded && Time::time() < kMaxGameSeconds) {
+    while (!layer->bot.autoPlayRoomEnded && Time::time() < kMaxGameSeconds) {
         const double before = wallClock ? wallClock() : 0.0;
         Application::RunFrame(kFrameStep);
         result.frames += 1;
@@ -63,12 +63,12 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     }
     result.wallSeconds = wallClock ? wallClock() - start : 0.0;
     result.gameSeconds = Time::time();
-    result.ended = layer->autoPlayRoomEnded;
-    result.finished = layer->autoPlayRoomFinished;
-    result.abandoned = layer->autoPlayRoomAbandoned;
+    result.ended = layer->bot.autoPlayRoomEnded;
+    result.finished = layer->bot.autoPlayRoomFinished;
+    result.abandoned = layer->bot.autoPlayRoomAbandoned;
     result.unplayableReason = layer->unplayableReason;
-    result.statistics = layer->lastStatisticsLine;
-    const PlayerRoomLink& room = layer->endedRoom;
+    result.statistics = layer->bot.lastStatisticsLine;
+    const PlayerRoomLink& room = layer->bot.endedRoom;
     result.moves = room.levelMovedStep;
     result.score = room.levelScore;
     result.coins = room.levelCoin;

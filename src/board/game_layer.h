@@ -16,6 +16,7 @@
 #include "board/player_room_link.h"
 #include "board/refill.h"
 #include "board/room.h"
+#include "board/room_bot.h"
 #include "board/room_display.h"
 #include "board/room_goals.h"
 #include "board/spawn_point_data.h"
@@ -129,18 +130,10 @@ public:
     // Touch input is accepted only while this is set (the touch source's switch).
     bool userInteractionEnabled = false;
 
-    // Debug auto-play (the bot): on with the debug switches, or set by the autoplay tool.
-    bool autoPlay = GameConstants::DEBUG && GameConstants::DEBUG_AUTO_PLAY;
-    // Moves after which the bot gives a room up (0: never).
-    int autoPlayMoveLimit = GameConstants::DEBUG_NO_MOVE_AUTO_PLAY_TIME;
+    // The bot (debug auto-play, the autoplay tool).
+    RoomBot bot{*this};
+    // Shuffles of this room (the bot's statistics count them).
     int shuffleCount = 0;
-    bool autoPlayRoomEnded = false;
-    bool autoPlayRoomFinished = false;
-    // The bot gave the room up at its move limit.
-    bool autoPlayRoomAbandoned = false;
-    std::string lastStatisticsLine;
-    // The room's values as they stood when the bot left it (before they were cleared).
-    PlayerRoomLink endedRoom;
 
     std::vector<Vector2> layoutNormalTileSubTypeList;
     int totalTiles = 0;
@@ -268,10 +261,11 @@ public:
     // The early report when the app is left after the key is down, and its taking back.
     void SaveGameState() { goals.SaveGameState(); }
     void TakeBackEarlyCompletion() { goals.TakeBackEarlyCompletion(); }
-    // The bot: plays the hint, or a random possible move.
-    void AutoPlayRandomMove();
-    void AutoPlayEndRoom(bool finished);
-    std::string StatisticsLine(bool finished) const;
+    // The bot (RoomBot): plays the hint, or a random possible move.
+    bool AutoPlaying() const { return bot.autoPlay; }
+    void AutoPlayRandomMove() { bot.AutoPlayRandomMove(); }
+    void AutoPlayEndRoom(bool finished) { bot.AutoPlayEndRoom(finished); }
+    std::string StatisticsLine(bool finished) const { return bot.StatisticsLine(finished); }
 
     // The computer's turn after each player move (CpuTurn).
     void ExecuteSpecialTilesStep() { cpuTurn.ExecuteSpecialTilesStep(); }

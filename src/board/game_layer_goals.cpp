@@ -5,6 +5,7 @@
 #include "board/board_sound.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "board/room_bot.h"
 #include "board/room_goals.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -71,7 +72,8 @@ void GameLayer::fsmGameInProgressOnEnter() {
             gameLayout->header.dropLadyBug ? GameConstants::kDropLadyBugChance : 0.0f;
     }
     RefreshCoinCounter(false);
-    if (autoPlay && GameConstants::DEBUG_AUTO_PLAY_RANDOM_MOVE > 0.0f && !IsInvoking("AutoPlayRandomMove")) {
+    if (AutoPlaying() && GameConstants::DEBUG_AUTO_PLAY_RANDOM_MOVE > 0.0f &&
+        !IsInvoking("AutoPlayRandomMove")) {
         InvokeRepeating("AutoPlayRandomMove", GameConstants::DEBUG_AUTO_PLAY_RANDOM_MOVE,
                         GameConstants::DEBUG_AUTO_PLAY_RANDOM_MOVE, [this] { AutoPlayRandomMove(); });
     }
@@ -200,7 +202,7 @@ void RoomGoals::GameWinEnter() {
         levelCompletedCalledPlayer = true;
     }
     BoardSound::Play(BOARD_SOUND::ROOM_WON, 0, BoardSound::kRoomWonInterval);
-    if (room_.autoPlay) {
+    if (room_.AutoPlaying()) {
         room_.AutoPlayEndRoom(true);
         return;
     }
@@ -273,7 +275,7 @@ void RoomGoals::TakeBackEarlyCompletion() {
 void GameLayer::fsmGameContinueOnEnter() {
     userInteractionEnabled = false;
     DisplayMessage(MSG_TYPE::SWIPE_IN, RoomDisplay::kTxtResettingRoom);
-    if (autoPlay) {
+    if (AutoPlaying()) {
         AutoPlayEndRoom(false);
         return;
     }
@@ -282,58 +284,60 @@ void GameLayer::fsmGameContinueOnEnter() {
 
 // ---- the bot's statistics -----------------------------------------------------------------
 
-std::string GameLayer::StatisticsLine(bool finished) const {
+std::string RoomBot::StatisticsLine(bool finished) const {
     const GameParams& params = GameParams::Instance();
     int layoutCells = 0;
     int freeCells = 0;
-    if (gameWorld) {
+    if (room_.gameWorld) {
         for (int x = 0; x < params.cols; ++x) {
             for (int y = 0; y < params.rows; ++y) {
-                if (CheckLayoutHasSth(x, y)) {
+                if (room_.CheckLayoutHasSth(x, y)) {
                     layoutCells += 1;
-                    freeCells += gameWorld->TileAt(x, y) ? 0 : 1;
+                    freeCells += room_.gameWorld->TileAt(x, y) ? 0 : 1;
                 }
             }
         }
     }
     const int backLeft =
-        gameWorld ? gameWorld->CountObjectWithTag(static_cast<int>(WORLD_OBJECT::BACKTILE)) : 0;
-    const int backOrg = player.levelBackTilesOrgCount;
-    const int coins = goals.RoomValues().levelCoin;
+        room_.gameWorld ? room_.gameWorld->CountObjectWithTag(static_cast<int>(WORLD_OBJECT::BACKTILE)) : 0;
+    const int backOrg = room_.player.levelBackTilesOrgCount;
+    const int coins = room_.goals.RoomValues().levelCoin;
     char moving[32];
     std::snprintf(moving, sizeof moving, "%.2f", static_cast<double>(params.test_moving_max_duation));
-    return "STAGE," + std::to_string(player.currentStage) + ",LEVEL," + std::to_string(player.gameLevel + 1) +
-           ",SHUFFLE," + std::to_string(shuffleCount) + ",COIN_PERCENTAGE," +
-           std::to_string(Percent(std::min(coins, std::max(player.levelMaxCoin, 0)), player.levelMaxCoin)) +
+    return "STAGE," + std::to_string(room_.player.currentStage) + ",LEVEL," +
+           std::to_string(room_.player.gameLevel + 1) + ",SHUFFLE," + std::to_string(room_.shuffleCount) +
+           ",COIN_PERCENTAGE," +
+           std::to_string(
+               Percent(std::min(coins, std::max(room_.player.levelMaxCoin, 0)), room_.player.levelMaxCoin)) +
            ",MOVING_MAX_DURATION," + moving + ",LEVEL_FINISHED," + (finished ? "1" : "0") +
-           ",LEVEL_MAX_COINS," + std::to_string(player.levelMaxCoin) + ",REMOVED_BACKTILE%," +
+           ",LEVEL_MAX_COINS," + std::to_string(room_.player.levelMaxCoin) + ",REMOVED_BACKTILE%," +
            std::to_string(Percent(backOrg - backLeft, backOrg)) + ",FREESLOT%," +
            std::to_string(layoutCells > 0 ? Percent(freeCells, layoutCells) : 0);
 }
 
-void GameLayer::AutoPlayEndRoom(bool finished) {
+void RoomBot::AutoPlayEndRoom(bool finished) {
     if (autoPlayRoomEnded) {
         return;
     }
     autoPlayRoomEnded = true;
     autoPlayRoomFinished = finished;
     lastStatisticsLine = StatisticsLine(finished);
-    endedRoom = player;
+    endedRoom = room_.player;
     TQDebug::LogToFile(lastStatisticsLine);
-    CancelInvoke("AutoPlayRandomMove");
+    room_.CancelInvoke("AutoPlayRandomMove");
     // On to the next room, or room 0 of the next stage after the stage's last one; the room's
     // values are cleared before the next scene plays it.
-    const int rooms = GameConstants::GetTotalRooms(player.currentStage);
-    if (player.gameLevel + 1 >= rooms) {
-        player.currentStage += 1;
-        player.gameLevel = 0;
+    const int rooms = GameConstants::GetTotalRooms(room_.player.currentStage);
+    if (room_.player.gameLevel + 1 >= rooms) {
+        room_.player.currentStage += 1;
+        room_.player.gameLevel = 0;
     } else {
-        player.gameLevel += 1;
+        room_.player.gameLevel += 1;
     }
     PlayerRoomLink cleared;
-    CopyRoomValues(cleared, player);
-    if (player.requestNewGame) {
-        player.requestNewGame();
+    CopyRoomValues(cleared, room_.player);
+    if (room_.player.requestNewGame) {
+        room_.player.requestNewGame();
     }
 }
 

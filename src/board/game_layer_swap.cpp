@@ -5,6 +5,7 @@
 #include "board/bomb_combine_manager.h"
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "board/room_bot.h"
 #include "board/tq_touch_event.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -371,7 +372,7 @@ void SwapInput::Execute() {
             Random::Range(0, static_cast<int>(room_.possibleSwapList.size())))];
         checkedNoMove = true;
     }
-    if (room_.autoPlay) {
+    if (room_.AutoPlaying()) {
         AutoPlayStep();
         if (!room_.fsm.IsStateActive(GameLayer::fsmWaitForTouch)) {
             return;
@@ -519,35 +520,42 @@ void SwapInput::ShineGems(bool CoinsOnly) {
 // ---- the bot ----------------------------------------------------------------------------
 
 void SwapInput::AutoPlayStep() {
-    if (room_.autoPlayRoomEnded || !checkedNoMove || !aHint ||
-        room_.LastSwapResult() == SWAP_RESULT::PENDING || !room_.IsTouchAllowed()) {
+    if (!checkedNoMove || !aHint) {
         return;
     }
-    if (room_.autoPlayMoveLimit > 0 && room_.player.levelMovedStep >= room_.autoPlayMoveLimit) {
-        room_.autoPlayRoomAbandoned = true;
-        room_.AutoPlayEndRoom(false);
-        return;
-    }
-    const HintTiles hint = *aHint;
     // A move that is undone leaves the board as it was: search again and draw anew.
-    checkedNoMove = false;
-    room_.TileSwap(SwapTiles(room_.gameWorld->TileAt(Ix(hint.fromIdx.x), Ix(hint.fromIdx.y)), hint.fromIdx,
-                             room_.gameWorld->TileAt(Ix(hint.toIdx.x), Ix(hint.toIdx.y)), hint.toIdx));
+    if (room_.bot.PlayHint(*aHint)) {
+        checkedNoMove = false;
+    }
 }
 
-void GameLayer::AutoPlayRandomMove() {
-    if (!autoPlay || autoPlayRoomEnded || !IsTouchAllowed() || LastSwapResult() == SWAP_RESULT::PENDING ||
-        !gameWorld) {
+bool RoomBot::PlayHint(const HintTiles& hint) {
+    if (autoPlayRoomEnded || room_.LastSwapResult() == SWAP_RESULT::PENDING || !room_.IsTouchAllowed()) {
+        return false;
+    }
+    if (autoPlayMoveLimit > 0 && room_.player.levelMovedStep >= autoPlayMoveLimit) {
+        autoPlayRoomAbandoned = true;
+        AutoPlayEndRoom(false);
+        return false;
+    }
+    room_.TileSwap(SwapTiles(room_.gameWorld->TileAt(Ix(hint.fromIdx.x), Ix(hint.fromIdx.y)), hint.fromIdx,
+                             room_.gameWorld->TileAt(Ix(hint.toIdx.x), Ix(hint.toIdx.y)), hint.toIdx));
+    return true;
+}
+
+void RoomBot::AutoPlayRandomMove() {
+    if (!autoPlay || autoPlayRoomEnded || !room_.IsTouchAllowed() ||
+        room_.LastSwapResult() == SWAP_RESULT::PENDING || !room_.gameWorld) {
         return;
     }
-    DetectPossibleSwap();
-    if (possibleSwapList.empty()) {
+    room_.DetectPossibleSwap();
+    if (room_.possibleSwapList.empty()) {
         return;
     }
-    const HintTiles hint = possibleSwapList[static_cast<std::size_t>(
-        Random::Range(0, static_cast<int>(possibleSwapList.size())))];
-    TileSwap(SwapTiles(gameWorld->TileAt(Ix(hint.fromIdx.x), Ix(hint.fromIdx.y)), hint.fromIdx,
-                       gameWorld->TileAt(Ix(hint.toIdx.x), Ix(hint.toIdx.y)), hint.toIdx));
+    const HintTiles hint = room_.possibleSwapList[static_cast<std::size_t>(
+        Random::Range(0, static_cast<int>(room_.possibleSwapList.size())))];
+    room_.TileSwap(SwapTiles(room_.gameWorld->TileAt(Ix(hint.fromIdx.x), Ix(hint.fromIdx.y)), hint.fromIdx,
+                             room_.gameWorld->TileAt(Ix(hint.toIdx.x), Ix(hint.toIdx.y)), hint.toIdx));
 }
 
 } // namespace km

@@ -171,8 +171,8 @@ TEST_F(AdsTest, AWonRoomOfStageTwoShowsTheInterstitialOnItsDialog) {
     GameScene::SetRoom(2, 0);
     SceneManager::RegisterScene(ViewDirector::kGameScene, [](Scene& scene) {
         GameLayer* layer = GameScene::Build(scene, false);
-        layer->autoPlay = true;
-        layer->autoPlayMoveLimit = 0;
+        layer->bot.autoPlay = true;
+        layer->bot.autoPlayMoveLimit = 0;
     });
     Show(ViewDirector::fsmGameScene);
     Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);

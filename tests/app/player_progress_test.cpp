@@ -205,8 +205,8 @@ TEST_F(PlayerProgressTest, TheGameSceneBooksAWonRoomOfTheProfileAndMovesOn) {
     GameScene::SetRoom(player.currentStage, player.gameLevel);
     SceneManager::RegisterScene("GameProfileBot", [](Scene& scene) {
         GameLayer* layer = PlayerSession::BuildGameScene(scene, false);
-        layer->autoPlay = true;
-        layer->autoPlayMoveLimit = 0;
+        layer->bot.autoPlay = true;
+        layer->bot.autoPlayMoveLimit = 0;
         Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
     });
     HeadlessPlatform platform;
@@ -247,8 +247,8 @@ TEST_F(PlayerProgressTest, ARoomsTimeCountsToItsEndThoughTheAppLostFocusAfterThe
     PlayerSession::SetPlaysProfileRoom(true);
     SceneManager::RegisterScene("GameProfileBot", [](Scene& scene) {
         GameLayer* layer = PlayerSession::BuildGameScene(scene, false);
-        layer->autoPlay = true;
-        layer->autoPlayMoveLimit = 0;
+        layer->bot.autoPlay = true;
+        layer->bot.autoPlayMoveLimit = 0;
         Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
     });
     HeadlessPlatform platform;

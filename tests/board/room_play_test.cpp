@@ -520,8 +520,8 @@ TEST(RoomPlay, WithoutBackTilesTheKeyDropsOnceAndItsArrivalWinsTheRoom) {
     PlayRoom room(std::vector<std::string>(6, "nnnnnn"), 11);
     ASSERT_TRUE(room.ready);
     GameLayer& l = *room.layer;
-    l.autoPlay = true;
-    l.autoPlayMoveLimit = 0;
+    l.bot.autoPlay = true;
+    l.bot.autoPlayMoveLimit = 0;
     int completed = 0;
     l.player.levelCompleted = [&](PlayerRoomLink&) { completed += 1; };
     std::set<std::string> seen;
@@ -533,17 +533,17 @@ TEST(RoomPlay, WithoutBackTilesTheKeyDropsOnceAndItsArrivalWinsTheRoom) {
     }
     ASSERT_EQ(l.fsm.GetCurrentStateName(), GameLayer::fsmGameWin);
     // The bot clears the room's values as it leaves; they stood so when it left.
-    EXPECT_TRUE(l.autoPlayRoomEnded);
-    EXPECT_TRUE(l.endedRoom.levelKeyDropped);
+    EXPECT_TRUE(l.bot.autoPlayRoomEnded);
+    EXPECT_TRUE(l.bot.endedRoom.levelKeyDropped);
     EXPECT_FALSE(l.player.levelKeyDropped);
     EXPECT_TRUE(l.goals.acquiredKey);
     EXPECT_TRUE(l.goals.bonusMode);
     EXPECT_TRUE(seen.count(GameLayer::fsmBonusMode));
     EXPECT_EQ(mostKeys, 1);
     EXPECT_EQ(completed, 1);
-    EXPECT_TRUE(l.autoPlayRoomFinished);
+    EXPECT_TRUE(l.bot.autoPlayRoomFinished);
     // No coins in the room: three stars.
-    EXPECT_EQ(l.endedRoom.levelStars, 3);
+    EXPECT_EQ(l.bot.endedRoom.levelStars, 3);
 }
 
 TEST(RoomPlay, ABonusPhaseWhoseBombsAreAllShieldedEndsInTheWin) {

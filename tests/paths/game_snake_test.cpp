@@ -224,11 +224,11 @@ TEST(SnakeRoomPlay, LevelFileSwitchesSnakesOnAndTheBotPlaysOnWithThem) {
     ASSERT_EQ(room.RunToPlay(), GameLayer::fsmWaitForTouch);
     GameLayer* layer = room.layer;
     EXPECT_FLOAT_EQ(layer->player.levelGenerateSnakeChance, GameConstants::kGenerateSnakeChance);
-    layer->autoPlay = true;
-    layer->autoPlayMoveLimit = 0;
+    layer->bot.autoPlay = true;
+    layer->bot.autoPlayMoveLimit = 0;
     bool sawSnake = false;
     bool sawBlockedPair = false;
-    for (int frame = 0; frame < 40000 && layer->player.levelMovedStep < 120 && !layer->autoPlayRoomEnded;
+    for (int frame = 0; frame < 40000 && layer->player.levelMovedStep < 120 && !layer->bot.autoPlayRoomEnded;
          ++frame) {
         Application::RunFrame(test::HeadlessRoom::kStep);
         const GameSnakeManager* snakes = GameSnakeManager::Instance();
@@ -243,7 +243,7 @@ TEST(SnakeRoomPlay, LevelFileSwitchesSnakesOnAndTheBotPlaysOnWithThem) {
         }
     }
     // The values as they stood when the room ended (the bot may have won it).
-    const PlayerRoomLink& played = layer->autoPlayRoomEnded ? layer->endedRoom : layer->player;
+    const PlayerRoomLink& played = layer->bot.autoPlayRoomEnded ? layer->bot.endedRoom : layer->player;
     EXPECT_GE(played.levelMovedStep, 20) << "the bot kept playing";
     EXPECT_TRUE(sawSnake);
     EXPECT_TRUE(sawBlockedPair);

@@ -110,7 +110,7 @@ RoomPlay PlayerModelRoom::Play(int stage, int roomIndex, std::uint64_t seed, int
     Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
     GameObject::Create("TilePool")->AddComponent<TilePool>();
     GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
-    layer->autoPlay = false;
+    layer->bot.autoPlay = false;
     layer->destroyPass.shakeCamera = false;
     layer->player.hintDuration = 0.0f;
     layer->player.currentStage = stage;
