@@ -272,6 +272,8 @@ private:
     bool Commit();
     void UpgradeFromEarlierVersion();
     void GenerateIdentity();
+    // A stored text that cannot be used is kept under key + kSetAsideSuffix, with a warning.
+    static void SetAsideStoredText(const char* key, const std::string& text, const std::string& why);
     // Saves unless a board is in play (which then saves the profile itself).
     void SaveUnlessBoardInPlay(const char* event);
 

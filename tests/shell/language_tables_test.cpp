@@ -52,7 +52,8 @@ std::set<std::string> UsedKeys() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / "src")) {
         const auto& path = entry.path();
         // The profile's stored names share the leaderboard prefix; the profile shows no texts.
-        if (path.filename() == "player.cpp" && path.parent_path().filename() == "progress") {
+        if ((path.filename() == "player.cpp" || path.filename() == "save_file.cpp") &&
+            path.parent_path().filename() == "progress") {
             continue;
         }
         if (path.extension() == ".cpp" || path.extension() == ".h") {
