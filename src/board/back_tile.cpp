@@ -68,6 +68,10 @@ void BackTile::DestoryBackTileWithEffect(BACKTILE_DELETE_EFFECT, float delay, bo
     }
 }
 
+void BackTile::SetRoom(GameLayer& room) {
+    room_ = &room;
+}
+
 void BackTile::Break() {
     SetLevel(level_ - 1);
     BoardEffects::Spawn("Prefabs/Particles/PatBackTileFrags", transform()->position());
@@ -75,7 +79,7 @@ void BackTile::Break() {
         Invoke("ClearMoving", kRehitSeconds, [this] { moving = false; });
         return;
     }
-    if (GameLayer* layer = GameLayer::Instance()) {
+    if (GameLayer* layer = room_.Get()) {
         if (golden_) {
             layer->player.levelCoinToSpawn += 1;
         }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/object_ref.h"
 
 #include <string>
 #include <vector>
 
 namespace km {
 
+class GameLayer;
 class SpriteRenderer;
 
 enum class BACKTILE_DELETE_EFFECT : int { NORMAL = 0 };
@@ -27,6 +29,8 @@ public:
     void SetLevel(int value);
     bool golden() const { return golden_; }
     void SetGolden(bool value);
+    // The board the back tile lies on (set when the board lays it).
+    void SetRoom(GameLayer& room);
 
     void DestoryBackTileWithEffect(BACKTILE_DELETE_EFFECT effect, float delay, bool fullyDestroy);
     void RefreshBackTile();
@@ -38,6 +42,7 @@ private:
     void Break();
     int level_ = 0;
     bool golden_ = false;
+    ObjectRef<GameLayer> room_;
 };
 
 } // namespace km

@@ -3,6 +3,7 @@
 #include "board/game_layer.h"
 #include "board/game_params.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/render/sorting_layers.h"
 #include "engine/render/sprite_atlas.h"
@@ -31,9 +32,10 @@ constexpr int kRight = 0, kLeft = 1, kUp = 2, kDown = 3;
 } // namespace
 
 void BoardKeyboard::Awake() {
+    // The keyboard sits on the board's object.
     layer = GetComponent<GameLayer>();
     if (!layer) {
-        layer = GameLayer::Instance();
+        TQDebug::LogProblem("BoardKeyboard: not on a board's object; the keys do nothing");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "effects/pat_bomb_line_destroy.h"
 #include "effects/pat_sprite_carriers.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/prefabs.h"
 #include "engine/core/random.h"
 #include "engine/render/sprite_renderer.h"
@@ -48,8 +49,8 @@ int Family(TILE_TYPE t) {
     }
 }
 
-void ShowAffectArea(GameLayer& layer, int x, int y, float seconds) {
-    if (AffectArea* area = layer.gameWorld->GetAffectArea(x, y, static_cast<int>(WORLD_OBJECT::AFFECTAREA))) {
+void ShowAffectArea(Room& room, int x, int y, float seconds) {
+    if (AffectArea* area = room.gameWorld->GetAffectArea(x, y, static_cast<int>(WORLD_OBJECT::AFFECTAREA))) {
         area->Show(seconds);
     }
 }
@@ -89,6 +90,11 @@ BombCombineManager* BombCombineManager::Instance() {
     return instance;
 }
 
+GameLayer* BombCombineManager::Board() const {
+    // The manager lives on the board's object, as long as the board does.
+    return gameObject()->GetComponent<GameLayer>();
+}
+
 BOMB_COMBINATION BombCombineManager::CheckBombCombination(TILE_TYPE type1, TILE_TYPE type2) {
     // Indexed by the two families, smaller first.
     static constexpr std::array<std::array<BOMB_COMBINATION, 4>, 4> kTable = {{
@@ -111,8 +117,9 @@ BOMB_COMBINATION BombCombineManager::CheckBombCombination(TILE_TYPE type1, TILE_
 
 bool BombCombineManager::BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 tile1Idx, Vector2 tile2Idx) {
     currentBombCombination = BOMB_COMBINATION::UNDEFINED;
-    GameLayer* layer = GameLayer::Instance();
-    if (!tile1 || !tile2 || !tile1->IsBombTiles() || !tile2->IsBombTiles() || !layer || !layer->gameWorld) {
+    GameLayer* layer = Board();
+    if (!tile1 || !tile2 || !tile1->IsBombTiles() || !tile2->IsBombTiles() || !layer ||
+        !layer->WorldReady("BombCombineSuccess")) {
         return false;
     }
     currentBombCombination = CheckBombCombination(tile1->currentType, tile2->currentType);
@@ -173,7 +180,7 @@ void BombCombineManager::RaiseAchievements(BOMB_COMBINATION pair) {
 }
 
 void BombCombineManager::RemoveFromBoard(Tile* tile) {
-    GameLayer* layer = GameLayer::Instance();
+    GameLayer* layer = Board();
     if (tile && layer && layer->gameWorld && layer->gameWorld->IndexOfTile(tile).x >= 0.0f) {
         layer->RemoveTile(tile);
     }
@@ -182,7 +189,7 @@ void BombCombineManager::RemoveFromBoard(Tile* tile) {
 // ---- line + line: the X ---------------------------------------------------------------------
 
 void BombCombineManager::Execute_Line_Line(Tile* tile1, Tile* tile2, Vector2 c) {
-    GameLayer& layer = *GameLayer::Instance();
+    GameLayer& layer = *Board();
     const GameParams& params = GameParams::Instance();
     const int cx = Ix(c.x), cy = Ix(c.y);
     const int reach = std::max({cx, params.cols - 1 - cx, cy, params.rows - 1 - cy});
@@ -229,7 +236,7 @@ void BombCombineManager::Execute_Line_Line(Tile* tile1, Tile* tile2, Vector2 c) 
 // ---- line + small: three lines ------------------------------------------------------------
 
 void BombCombineManager::BombTileDestroy(Tile* tile) {
-    GameLayer& layer = *GameLayer::Instance();
+    GameLayer& layer = *Board();
     tile->moving = true;
     const Vector2 idx = tile->CellIndex();
     layer.DestroyBackTile(idx.x, idx.y, 0.0f, false);
@@ -248,29 +255,30 @@ void BombCombineManager::Execute_Line_Small(Tile* tile1, Tile* tile2, Vector2 ti
     const int colour2 = tile2->currentSubType;
     BombTileDestroy(tile1);
     BombTileDestroy(tile2);
+    GameLayer& layer = *Board();
     const Vector2 c = tile2Idx;
     if (Ix(tile1Idx.y) == Ix(tile2Idx.y)) {
         for (int k = -1; k <= 1; ++k) {
-            DestroyLineH(Vector2{c.x, c.y + static_cast<float>(k)}, colour1);
+            DestroyLineH(layer, Vector2{c.x, c.y + static_cast<float>(k)}, colour1);
         }
     } else {
         for (int k = -1; k <= 1; ++k) {
-            DestroyLineV(Vector2{c.x + static_cast<float>(k), c.y}, colour2);
+            DestroyLineV(layer, Vector2{c.x + static_cast<float>(k), c.y}, colour2);
         }
     }
 }
 
-void BombCombineManager::DestroyLineH(Vector2 tileIdx, int subType) {
-    DestroyLine(tileIdx, subType, true);
+void BombCombineManager::DestroyLineH(Room& room, Vector2 tileIdx, int subType) {
+    DestroyLine(room, tileIdx, subType, true);
 }
 
-void BombCombineManager::DestroyLineV(Vector2 tileIdx, int subType) {
-    DestroyLine(tileIdx, subType, false);
+void BombCombineManager::DestroyLineV(Room& room, Vector2 tileIdx, int subType) {
+    DestroyLine(room, tileIdx, subType, false);
 }
 
-void BombCombineManager::DestroyLine(Vector2 tileIdx, int subType, bool horizontal) {
-    GameLayer* layer = GameLayer::Instance();
-    if (!layer || !layer->gameWorld) {
+void BombCombineManager::DestroyLine(Room& room, Vector2 tileIdx, int subType, bool horizontal) {
+    if (!room.gameWorld) {
+        TQDebug::LogProblem("BombCombineManager: a line blast in a room without its world");
         return;
     }
     const GameParams& params = GameParams::Instance();
@@ -284,23 +292,23 @@ void BombCombineManager::DestroyLine(Vector2 tileIdx, int subType, bool horizont
         for (int i = 0; i < length; ++i) {
             const int x = horizontal ? i : bx;
             const int y = horizontal ? by : i;
-            if (!layer->CheckLayoutHasSth(x, y)) {
+            if (!room.CheckLayoutHasSth(x, y)) {
                 continue;
             }
-            HitCellByBomb(layer, x, y,
+            HitCellByBomb(&room, x, y,
                           GameConstants::kLineBombBurstDelay +
                               kLineCellDelay * static_cast<float>(std::abs(i - at)));
-            ShowAffectArea(*layer, x, y, overlay + GameConstants::kNormalAffectShowing);
+            ShowAffectArea(room, x, y, overlay + GameConstants::kNormalAffectShowing);
         }
     }
     if (GameObject* fx = BoardEffects::Spawn(
             horizontal ? "Prefabs/Particles/PatBombLineHDestroy" : "Prefabs/Particles/PatBombLineVDestroy",
-            layer->transform()->TransformPoint(GameLayer::GetPositionOfIndex(bx, by)))) {
+            room.BoardTransform()->TransformPoint(GameLayer::GetPositionOfIndex(bx, by)))) {
         if (auto* line = fx->GetComponent<PatBombLineDestroy>()) {
-            line->SetColor(layer, subType);
+            line->SetColor(&room, subType);
         }
     }
-    layer->ShakeScreenByLineBomb();
+    room.ShakeScreenByLineBomb();
 }
 
 // ---- small + small ------------------------------------------------------------------------
@@ -317,7 +325,7 @@ void BombCombineManager::Execute_Small_Small(Tile* tile1, Tile* tile2) {
 // ---- the mixing and what follows ----------------------------------------------------------
 
 void BombCombineManager::PlayMidPtMixing(Tile* tile1, Tile* tile2, Vector2 tile1Idx, Vector2 tile2Idx) {
-    GameLayer& layer = *GameLayer::Instance();
+    GameLayer& layer = *Board();
     layer.DestroyBackTile(tile1Idx.x, tile1Idx.y, 0.0f, false);
     layer.DestroyBackTile(tile2Idx.x, tile2Idx.y, 0.0f, false);
     const bool sameRow = Ix(tile1Idx.y) == Ix(tile2Idx.y);
@@ -363,7 +371,7 @@ void BombCombineManager::PlayMidPtMixing(Tile* tile1, Tile* tile2, Vector2 tile1
 
 void BombCombineManager::ExecuteGeneralColorCombine1(TileHandle tile1, TileHandle tile2,
                                                      BOMB_COMBINATION pair) {
-    GameLayer* layer = GameLayer::Instance();
+    GameLayer* layer = Board();
     if (!layer || !layer->gameWorld) {
         return;
     }
@@ -419,7 +427,7 @@ void BombCombineManager::ExecuteGeneralColorCombine2(TileHandle tile1, TileHandl
 void BombCombineManager::ChangeTile(Tile* tile, int x, int y, TILE_TYPE type, int subType, float delay) {
     const TileHandle handle(tile);
     Invoke("ChangeTile", delay, [this, handle, x, y, type, subType] {
-        GameLayer* layer = GameLayer::Instance();
+        GameLayer* layer = Board();
         Tile* t = handle.Get();
         // Only the tile that was chosen, still on its cell, is replaced.
         if (!layer || !layer->gameWorld || !t || layer->gameWorld->TileAt(x, y) != t) {
@@ -436,7 +444,7 @@ void BombCombineManager::ChangeTile(Tile* tile, int x, int y, TILE_TYPE type, in
 
 void BombCombineManager::ExecuteGeneralRandom(TileHandle tile1, TileHandle tile2, Vector2 /*tile1Idx*/,
                                               Vector2 /*tile2Idx*/, BOMB_COMBINATION pair) {
-    GameLayer* layer = GameLayer::Instance();
+    GameLayer* layer = Board();
     if (!layer || !layer->gameWorld) {
         return;
     }
@@ -450,7 +458,7 @@ void BombCombineManager::ExecuteGeneralRandom(TileHandle tile1, TileHandle tile2
     float longest = 0.0f;
     static constexpr int kLook[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     while (shots < kRandomOtherShots) {
-        const Vector2 target = layer->gameWorld->BombRandomTargetBaseOnPriority(&ignore);
+        const Vector2 target = layer->gameWorld->BombRandomTargetBaseOnPriority(&ignore, layer);
         if (target.x < 0.0f) {
             break;
         }
@@ -494,13 +502,13 @@ void BombCombineManager::Execute_Random_Random(TileHandle tile1, TileHandle tile
 }
 
 void BombCombineManager::GenerateBombRandom(int aCount, Vector3 startPt) {
-    GameLayer* layer = GameLayer::Instance();
+    GameLayer* layer = Board();
     if (!layer || !layer->gameWorld) {
         return;
     }
     std::vector<Vector2> ignore;
     for (int i = 0; i < aCount; ++i) {
-        const Vector2 target = layer->gameWorld->BombRandomTargetBaseOnPriority(&ignore);
+        const Vector2 target = layer->gameWorld->BombRandomTargetBaseOnPriority(&ignore, layer);
         if (target.x < 0.0f) {
             continue;
         }
@@ -517,7 +525,7 @@ void BombCombineManager::GenerateBombRandom(int aCount, Vector3 startPt) {
 }
 
 void BombCombineManager::TriggerExplosion(float delayIncrement) {
-    GameLayer* layer = GameLayer::Instance();
+    GameLayer* layer = Board();
     float s = 0.0f;
     for (std::size_t i = pendingToDestroy.size(); i-- > 0;) {
         Tile* t = pendingToDestroy[i].tile.Get();
@@ -536,11 +544,11 @@ void BombCombineManager::TriggerExplosion(float delayIncrement) {
 // ---- colour + colour ----------------------------------------------------------------------
 
 void BombCombineManager::Execute_Color_Color(Tile* tile1, Tile* tile2, Vector2 tile1Idx, Vector2 tile2Idx) {
-    GameLayer& layer = *GameLayer::Instance();
+    GameLayer& layer = *Board();
     RemoveFromBoard(tile1);
     RemoveFromBoard(tile2);
-    Invoke("ColorColorBackTiles", kColorColorBackTileDelay, [tile1Idx, tile2Idx] {
-        if (GameLayer* l = GameLayer::Instance()) {
+    Invoke("ColorColorBackTiles", kColorColorBackTileDelay, [this, tile1Idx, tile2Idx] {
+        if (GameLayer* l = Board()) {
             l->DestroyBackTile(tile1Idx.x, tile1Idx.y, 0.0f, false);
             l->DestroyBackTile(tile2Idx.x, tile2Idx.y, 0.0f, false);
         }

@@ -2,7 +2,7 @@
 // a set of timed steps (an X blast, three lines, two large blasts, a colour turned into bombs,
 // seeker shots that plant bombs, or the whole board). The tiles it touches stay busy until they
 // are removed or fired, so the board settles only when the combination has played out. One per
-// board, reached through Instance().
+// board, on the board's object.
 #pragma once
 
 #include "board/game_constants.h"
@@ -14,6 +14,8 @@
 
 namespace km {
 
+class GameLayer;
+class Room;
 class Tile;
 
 class BombCombineManager : public Component {
@@ -63,8 +65,8 @@ public:
     // A row or column blast through `tileIdx` (a line off the board strikes nothing): hits in
     // time, overlays, the line effect in the colour `subType` and the shake. Needs no manager
     // (a cleared cake blasts its lines with it too).
-    static void DestroyLineH(Vector2 tileIdx, int subType);
-    static void DestroyLineV(Vector2 tileIdx, int subType);
+    static void DestroyLineH(Room& room, Vector2 tileIdx, int subType);
+    static void DestroyLineV(Room& room, Vector2 tileIdx, int subType);
     // `aCount` seeker shots from `startPt` (board position), each at its own target.
     void GenerateBombRandom(int aCount, Vector3 startPt);
     // Fires the planted bombs, newest first, `delayIncrement` apart.
@@ -84,7 +86,9 @@ private:
     // Busy, back tile hit at once, gone after 0.4 s (a bomb) or at once (anything else).
     void BombTileDestroy(Tile* tile);
     void ChangeTile(Tile* tile, int x, int y, TILE_TYPE type, int subType, float delay);
-    static void DestroyLine(Vector2 tileIdx, int subType, bool horizontal);
+    static void DestroyLine(Room& room, Vector2 tileIdx, int subType, bool horizontal);
+    // The board this manager belongs to (it lives on the board's object).
+    GameLayer* Board() const;
     void RemoveFromBoard(Tile* tile);
     static void RaiseAchievements(BOMB_COMBINATION pair);
 

@@ -264,6 +264,7 @@ GameObject* GameLayer::AddBackTile(int x, int y, int level, bool golden) {
         back = object->AddComponent<BackTile>();
     }
     gameWorld->AddObject(object, x, y, static_cast<int>(WORLD_OBJECT::BACKTILE));
+    back->SetRoom(*this);
     back->SetGolden(golden);
     back->SetLevel(level);
     return object;

@@ -283,7 +283,7 @@ bool SwapRules::BombCombineSuccess(Tile* tile1, Tile* tile2, Vector2 idx1, Vecto
     if (!tile1 || !tile2 || !tile1->IsBombTiles() || !tile2->IsBombTiles()) {
         return false;
     }
-    BombCombineManager* manager = BombCombineManager::Instance();
+    BombCombineManager* manager = room_.gameObject()->GetComponent<BombCombineManager>();
     if (!manager) {
         manager = room_.gameObject()->AddComponent<BombCombineManager>();
     }

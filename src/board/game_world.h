@@ -17,6 +17,7 @@
 namespace km {
 
 class AffectArea;
+class Room;
 class BackTile;
 class GameObject;
 class Tile;
@@ -76,7 +77,8 @@ public:
     // The cell a random bomb shoots at, by its priority list (lower wins, later among equals in
     // a shuffled order), or (-1, -1). Cells in `ignoreList` are skipped and the choice is added
     // to it (with the key's own cell when the shot aims below a key).
-    Vector2 BombRandomTargetBaseOnPriority(std::vector<Vector2>* ignoreList);
+    // `room` limits the cells to its layout; a world on its own counts every cell.
+    Vector2 BombRandomTargetBaseOnPriority(std::vector<Vector2>* ignoreList, const Room* room = nullptr);
 
     // Every match of the board: L/T shapes, then squares, then straight lines (rows, then
     // columns). The list is detectAdvancedMatches_result.

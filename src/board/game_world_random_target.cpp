@@ -1,5 +1,5 @@
 // Where a random bomb shoots: the priority list over every cell of the board.
-#include "board/game_layer.h"
+#include "board/room.h"
 #include "board/game_params.h"
 #include "board/game_world.h"
 #include "tiles/tile.h"
@@ -26,9 +26,9 @@ bool Listed(const std::vector<Vector2>* list, int x, int y) {
 
 } // namespace
 
-Vector2 GameWorld::BombRandomTargetBaseOnPriority(std::vector<Vector2>* ignoreList) {
+Vector2 GameWorld::BombRandomTargetBaseOnPriority(std::vector<Vector2>* ignoreList, const Room* room) {
     const GameParams& params = GameParams::Instance();
-    const GameLayer* layer = GameLayer::Instance();
+    const Room* layer = room;
     std::vector<Vector2> candidates;
     candidates.reserve(static_cast<std::size_t>(params.cols * params.rows));
     for (int x = 0; x < params.cols; ++x) {

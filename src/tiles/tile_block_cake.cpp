@@ -87,14 +87,15 @@ void TileBlockCake::TileRealDestroy() {
 
 void TileBlockCake::PerformHVLineBomb() {
     const Vector2 idx = CellIndex();
-    if (idx.x < 0) {
+    Room* board = room();
+    if (idx.x < 0 || !board) {
         return;
     }
     // Both rows and both columns through the cake, as line bombs blast them.
-    BombCombineManager::DestroyLineH(idx, kLineColour);
-    BombCombineManager::DestroyLineH(Vector2{idx.x + 1.0f, idx.y + 1.0f}, kLineColour);
-    BombCombineManager::DestroyLineV(Vector2{idx.x, idx.y + 1.0f}, kLineColour);
-    BombCombineManager::DestroyLineV(Vector2{idx.x + 1.0f, idx.y}, kLineColour);
+    BombCombineManager::DestroyLineH(*board, idx, kLineColour);
+    BombCombineManager::DestroyLineH(*board, Vector2{idx.x + 1.0f, idx.y + 1.0f}, kLineColour);
+    BombCombineManager::DestroyLineV(*board, Vector2{idx.x, idx.y + 1.0f}, kLineColour);
+    BombCombineManager::DestroyLineV(*board, Vector2{idx.x + 1.0f, idx.y}, kLineColour);
 }
 
 } // namespace km

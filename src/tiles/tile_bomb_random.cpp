@@ -35,7 +35,7 @@ void TileBombRandom::TileDestroy() {
     Room* layer = room();
     const Vector2 idx = CellIndex();
     if (layer && layer->gameWorld) {
-        const Vector2 target = layer->gameWorld->BombRandomTargetBaseOnPriority(&ignoreList);
+        const Vector2 target = layer->gameWorld->BombRandomTargetBaseOnPriority(&ignoreList, layer);
         if (target.x >= 0.0f) {
             PerformBombRandomTarget(target);
         }

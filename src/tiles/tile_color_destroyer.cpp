@@ -23,7 +23,7 @@ void TileColorDestroyer::TileDestroy() {
     Invoke("ResetCoolingDownFlag", kCoolingDownSeconds, [this] { ResetCoolingDownFlag(); });
     Room* layer = room();
     const Vector2 target = layer && layer->gameWorld
-                               ? layer->gameWorld->BombRandomTargetBaseOnPriority(nullptr)
+                               ? layer->gameWorld->BombRandomTargetBaseOnPriority(nullptr, layer)
                                : Vector2{-1.0f, -1.0f};
     if (target.x >= 0) {
         PerformBombRandomTarget(target);
