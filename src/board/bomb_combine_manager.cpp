@@ -372,7 +372,7 @@ void BombCombineManager::PlayMidPtMixing(Tile* tile1, Tile* tile2, Vector2 tile1
 void BombCombineManager::ExecuteGeneralColorCombine1(TileHandle tile1, TileHandle tile2,
                                                      BOMB_COMBINATION pair) {
     GameLayer* layer = Board();
-    if (!layer || !layer->gameWorld) {
+    if (!layer || !layer->WorldReady("BombCombineManager")) {
         return;
     }
     const float r = Random::Range(0.0f, 1.0f);
@@ -445,7 +445,7 @@ void BombCombineManager::ChangeTile(Tile* tile, int x, int y, TILE_TYPE type, in
 void BombCombineManager::ExecuteGeneralRandom(TileHandle tile1, TileHandle tile2, Vector2 /*tile1Idx*/,
                                               Vector2 /*tile2Idx*/, BOMB_COMBINATION pair) {
     GameLayer* layer = Board();
-    if (!layer || !layer->gameWorld) {
+    if (!layer || !layer->WorldReady("BombCombineManager")) {
         return;
     }
     // The mixing already hit both back tiles; they are not hit a second time here.
@@ -503,7 +503,7 @@ void BombCombineManager::Execute_Random_Random(TileHandle tile1, TileHandle tile
 
 void BombCombineManager::GenerateBombRandom(int aCount, Vector3 startPt) {
     GameLayer* layer = Board();
-    if (!layer || !layer->gameWorld) {
+    if (!layer || !layer->WorldReady("BombCombineManager")) {
         return;
     }
     std::vector<Vector2> ignore;

@@ -114,7 +114,7 @@ void GameLayer::Update() {
 }
 
 void GameLayer::GameBoardTilesHealthCheck(float elapsedSeconds) {
-    if (!fsm.IsStateActive(fsmGameInProgress) || !gameWorld) {
+    if (!fsm.IsStateActive(fsmGameInProgress) || !WorldReady("GameBoardTilesHealthCheck")) {
         return;
     }
     for (int x = 0; x < GameWorld::kWorldCols; ++x) {
@@ -241,7 +241,7 @@ bool GameLayer::CheckLayoutHasSth(int x, int y) const {
 }
 
 bool GameLayer::CanDestroyTile(int x, int y) const {
-    if (!GameParams::Instance().IsValidRange(x, y) || !gameWorld) {
+    if (!GameParams::Instance().IsValidRange(x, y) || !WorldReady("CanDestroyTile")) {
         return true;
     }
     const Tile* t = gameWorld->TileAt(x, y);
@@ -271,7 +271,7 @@ GameObject* GameLayer::AddBackTile(int x, int y, int level, bool golden) {
 }
 
 void GameLayer::DestroyBackTile(float idx_x, float idx_y, float delay, bool fullyDestroy) {
-    if (idx_x < 0.0f || !gameWorld) {
+    if (idx_x < 0.0f || !WorldReady("DestroyBackTile")) {
         return;
     }
     if (BackTile* back = gameWorld->GetBackTile(static_cast<int>(idx_x), static_cast<int>(idx_y),

@@ -114,7 +114,7 @@ void DestroyPass::DestroyChainPlainly(const Chain& chain) {
 
 Vector2 DestroyPass::FormBombPositionForChain(const Chain& aChain) {
     const Vector2 none{-1.0f, -1.0f};
-    if (aChain.tiles.empty() || !room_.gameWorld) {
+    if (aChain.tiles.empty() || !room_.WorldReady("FormBombPositionForChain")) {
         return none;
     }
     Vector2 cell = none;

@@ -265,7 +265,7 @@ bool Refill::PerformDropTilesPhase2() {
 
 GameObject* Refill::SpawnNewTile() {
     TilePool* pool = TilePool::Instance();
-    if (!pool || !room_.gameWorld) {
+    if (!pool || !room_.WorldReady("SpawnNewTile")) {
         return nullptr;
     }
     const int idle = room_.gameWorld->CountNormalAndBombTiles();

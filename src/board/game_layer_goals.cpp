@@ -152,7 +152,8 @@ void RoomGoals::BonusModeEnter() {
 }
 
 void RoomGoals::PerformBonusModeDestroy() {
-    if (!room_.gameWorld || !room_.fsm.IsStateActive(GameLayer::fsmGameInProgress)) {
+    if (!room_.fsm.IsStateActive(GameLayer::fsmGameInProgress) ||
+        !room_.WorldReady("PerformBonusModeDestroy")) {
         return;
     }
     const GameParams& params = GameParams::Instance();

@@ -223,7 +223,7 @@ std::string BoardSave::SerializeGameState() const {
 }
 
 bool BoardSave::LoadGameState() {
-    if (!room_.gameWorld || !room_.gameLayout) {
+    if (!room_.WorldReady("LoadGameState") || !room_.gameLayout) {
         return false;
     }
     std::string error;

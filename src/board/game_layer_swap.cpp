@@ -32,7 +32,7 @@ Vector2 Cell(int x, int y) {
 
 void SwapInput::TouchBegan() {
     touchingTile = nullptr;
-    if (!room_.IsTouchAllowed() || !room_.gameWorld) {
+    if (!room_.IsTouchAllowed() || !room_.WorldReady("TouchBegan")) {
         return;
     }
     const TQTouchEvent* source = TQTouchEvent::Instance();
@@ -48,7 +48,8 @@ void SwapInput::TouchBegan() {
 }
 
 Tile* SwapInput::PickTile(int x, int y) {
-    if (!room_.IsTouchAllowed() || !room_.gameWorld || !GameParams::Instance().IsValidRange(x, y)) {
+    if (!room_.IsTouchAllowed() || !room_.WorldReady("PickTile") ||
+        !GameParams::Instance().IsValidRange(x, y)) {
         return nullptr;
     }
     Tile* t = room_.gameWorld->TileAt(x, y);
@@ -68,7 +69,7 @@ Tile* SwapInput::PickTile(int x, int y) {
 }
 
 void SwapInput::TouchMoved() {
-    if (!touchingTile || !room_.IsTouchAllowed() || !room_.gameWorld) {
+    if (!touchingTile || !room_.IsTouchAllowed() || !room_.WorldReady("TouchMoved")) {
         return;
     }
     const int x = Ix(touchingTileIdx.x);
@@ -105,7 +106,7 @@ void SwapInput::TouchEnded() {
 }
 
 bool SwapRules::RequestSwap(int x, int y, int direction) {
-    if (!room_.gameWorld || direction < 0 || direction > 3) {
+    if (!room_.WorldReady("RequestSwap") || direction < 0 || direction > 3) {
         return false;
     }
     Tile* tile = room_.gameWorld->TileAt(x, y);
@@ -357,7 +358,7 @@ void SwapInput::Execute() {
     if (room_.chainResetCountDown <= 0.0f) {
         room_.chainCount = 0;
     }
-    if (!checkedNoMove && room_.IsBoardStable() && room_.gameWorld) {
+    if (!checkedNoMove && room_.IsBoardStable() && room_.WorldReady("the wait for a swap")) {
         if (room_.gameWorld->HasAnyMatch() || room_.AnySpecialTileNeedDestroy()) {
             TQDebug::Log("Destroy Tiles on fsmWaitForTouchOnExecute");
             room_.fsm.ChangeState(GameLayer::fsmDestroyTiles);
@@ -406,7 +407,7 @@ void SwapInput::Exit() {
 // ---- hints and shine --------------------------------------------------------------------
 
 void SwapInput::ShowHints() {
-    if (!room_.fsm.IsStateActive(GameLayer::fsmWaitForTouch) || !aHint || !room_.gameWorld) {
+    if (!room_.fsm.IsStateActive(GameLayer::fsmWaitForTouch) || !aHint || !room_.WorldReady("ShowHints")) {
         return;
     }
     const HintTiles hint = *aHint;
@@ -545,7 +546,7 @@ bool RoomBot::PlayHint(const HintTiles& hint) {
 
 void RoomBot::AutoPlayRandomMove() {
     if (!autoPlay || autoPlayRoomEnded || !room_.IsTouchAllowed() ||
-        room_.LastSwapResult() == SWAP_RESULT::PENDING || !room_.gameWorld) {
+        room_.LastSwapResult() == SWAP_RESULT::PENDING || !room_.WorldReady("AutoPlayRandomMove")) {
         return;
     }
     room_.DetectPossibleSwap();

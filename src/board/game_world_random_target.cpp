@@ -1,7 +1,7 @@
 // Where a random bomb shoots: the priority list over every cell of the board.
-#include "board/room.h"
 #include "board/game_params.h"
 #include "board/game_world.h"
+#include "board/room.h"
 #include "tiles/tile.h"
 #include "tiles/tile_block_cake.h"
 #include "tiles/tile_color_cube.h"

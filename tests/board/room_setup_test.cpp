@@ -432,8 +432,16 @@ TEST(RoomSetup, APhaseRunBeforeTheRoomHasItsWorldIsReportedNotSkippedSilently) {
     std::vector<std::string> lines;
     const int id = TQDebug::AddListener([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
     TQDebug::SetEnabled(true);
+    // Each phase, run too early, gives the harmless answer and says which phase it was.
     layer->DetectPossibleSwap();
     EXPECT_TRUE(layer->IsBoardStable());
+    EXPECT_FALSE(layer->RequestSwap(0, 0, 0));
+    EXPECT_FALSE(layer->LoadGameState());
+    layer->PerformDropTiles();
+    EXPECT_FALSE(layer->PerformCPUMovement());
+    EXPECT_FALSE(layer->AnySpecialTileNeedDestroy());
+    EXPECT_TRUE(layer->CanDestroyTile(0, 0));
+    layer->DestroyBackTile(0.0f, 0.0f, 0.0f, false);
     TQDebug::SetEnabled(false);
     TQDebug::RemoveListener(id);
     Application::ResetForTests();
@@ -442,8 +450,11 @@ TEST(RoomSetup, APhaseRunBeforeTheRoomHasItsWorldIsReportedNotSkippedSilently) {
             return l.find("GameLayer: " + phase + " ran before the room had its world") != std::string::npos;
         });
     };
-    EXPECT_TRUE(said("DetectPossibleSwap"));
-    EXPECT_TRUE(said("IsBoardStable"));
+    for (const char* phase :
+         {"DetectPossibleSwap", "IsBoardStable", "RequestSwap", "LoadGameState", "PerformDropTiles",
+          "PerformCPUMovement", "AnySpecialTileNeedDestroy", "CanDestroyTile", "DestroyBackTile"}) {
+        EXPECT_TRUE(said(phase)) << phase;
+    }
 }
 
 } // namespace km
