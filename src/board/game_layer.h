@@ -114,7 +114,6 @@ public:
     // The in-game display of this room, installed by the scene that shows it (not owned; it
     // must outlive the room or be taken away first). None in headless rooms.
     RoomDisplay* display = nullptr;
-    float GameBoardTilesHealthCheckTimer = 0.0f;
     // The move search's last result: what the hint, the bot and the shuffle choose from.
     std::vector<HintTiles> possibleSwapList;
     // The phases that own their state (GameLayer keeps the state machine and the names).
@@ -135,7 +134,6 @@ public:
     // Shuffles of this room (the bot's statistics count them).
     int shuffleCount = 0;
 
-    std::vector<Vector2> layoutNormalTileSubTypeList;
     int totalTiles = 0;
     bool hasLadyBug = false;
     std::vector<TeleportData> teleportList;
@@ -336,6 +334,11 @@ private:
     void ReplaceWithRandomNormal(Tile* tile, int x, int y);
     int RequiredMoves(int attempt) const;
     void LayAddonsAndBackTiles(int& coinTotal);
+
+    // Seconds since the last health check of the tiles.
+    float GameBoardTilesHealthCheckTimer = 0.0f;
+    // The layout cells whose gem colour the layout fixes (the fill keeps it).
+    std::vector<Vector2> layoutNormalTileSubTypeList;
 
     static inline thread_local GameLayer* instance = nullptr;
 };
