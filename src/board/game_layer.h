@@ -2,8 +2,10 @@
 // room state machine (set-up, wait for a swap, destroy, drop, the computer's turn, no-move,
 // bonus, end), advanced once per frame. It sets the room up from its layout, fills it with no
 // ready-made match and at least three moves, and offers the basic tile operations every other
-// rule uses. One instance per game scene, reached through Instance(); its object is the board
-// (tiles are its children, in cell units).
+// rule uses. Each phase is an object of its own owning its state (swapInput ... bot below);
+// GameLayer keeps the state machine, the wiring, what the whole room shares and the phases'
+// names as forwards. One instance per game scene; its object is the board (tiles are its
+// children, in cell units). Instance() is for the few places that mean the one shown room.
 #pragma once
 
 #include "board/board_save.h"
@@ -134,6 +136,8 @@ public:
     // Shuffles of this room (the bot's statistics count them).
     int shuffleCount = 0;
 
+    // Set-up's facts the phases share: the layout's cells, a ladybug on the board, the
+    // teleports and spawn points.
     int totalTiles = 0;
     bool hasLadyBug = false;
     std::vector<TeleportData> teleportList;
