@@ -9,6 +9,7 @@
 #include "app/pixel_size.h"
 #include "app/player_session.h"
 #include "app/window_memory.h"
+#include "board/game_layer.h"
 #include "board/game_scene.h"
 #include "engine/audio/audio_clips.h"
 #include "engine/audio/mixer.h"
@@ -29,7 +30,9 @@
 #include "shell/tq_music.h"
 #include "shell/view_director.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <iostream>
@@ -45,6 +48,35 @@ constexpr int kMinSide = 100;
 constexpr int kMaxSide = 8192;
 constexpr const char* kHeadlessExample = "MainMenu";
 constexpr const char* kArtCacheFolder = "cache";
+// Set (to anything but "0"), the game prints one line when the first board reaches the window.
+constexpr const char* kStartupTimingVariable = "KEYMAZE_STARTUP_TIMING";
+// A board's frame draws its tiles and floor: far more items than the loading or menu frames.
+constexpr std::size_t kBoardFrameItems = 30;
+
+// Taken while the program's statics are set up, before main.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+// The start-up timing: "startup: first board drawn after N ms (unix_us=T)" on standard error at
+// the first presented frame of a room with its board, once. unix_us lets a
+// script that noted when it launched the game count the loader's time as well.
+void TimeFirstBoard(SdlPlatform& platform) {
+    const char* wanted = std::getenv(kStartupTimingVariable);
+    if (wanted == nullptr || std::string(wanted) == "0") {
+        return;
+    }
+    platform.presented = [stamped = false](std::size_t drawnItems) mutable {
+        if (stamped || drawnItems < kBoardFrameItems || GameLayer::Instance() == nullptr) {
+            return;
+        }
+        const auto ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart);
+        const auto unixUs = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        std::cerr << "startup: first board drawn after " << static_cast<long long>(ms.count() + 0.5)
+                  << " ms (unix_us=" << unixUs.count() << ")\n";
+        stamped = true;
+    };
+}
 
 std::optional<PixelSize> ParseSize(const std::string& text) {
     return ParsePixelSize(text, kMinSide, kMaxSide);
@@ -112,6 +144,7 @@ void StartScene(const Options& options) {
         SceneManager::LoadScene(scene);
         return;
     }
+    ViewDirector::Instance()->SkipNextBlackCover();
     ViewDirector::Instance()->ChangeState(state);
 }
 
@@ -167,6 +200,7 @@ int Run(const Options& options) {
     TQMusic::PrefetchBgMusicForLevel(TQMusic::musicTitle, GameScene::NextRoom().gameLevel);
     PlatformServices::SetCloseRequestHandler(ViewDirector::HandleCloseRequest);
     StartScene(options);
+    TimeFirstBoard(*platform);
     const int code = Application::Run(*platform);
     PlatformServices::SetCloseRequestHandler(nullptr);
     // A size given for one run does not replace the one the player chose.

@@ -130,6 +130,10 @@ void ViewDirector::fsmLoadScene(const std::string& sceneName, CUTSCENE cutScene)
 
 Routine ViewDirector::asyncLoadScene(std::string sceneName, CUTSCENE cutScene) {
     const int serial = ++transitionSerial;
+    // A launch straight into a scene has nothing on screen to fade from.
+    if (std::exchange(skipNextBlackCover, false) && cutScene == CUTSCENE::BLACK) {
+        cutScene = CUTSCENE::NONE;
+    }
     if (cutScene == CUTSCENE::NONE) {
         // Dialogs of the old scene close with it, through the stack.
         if (TQDialogManager* dialogs = TQDialogManager::ExistingInstance(); dialogs && !dialogs->IsEmpty()) {

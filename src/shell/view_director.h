@@ -71,6 +71,9 @@ public:
 
     // Scene changes asked for but not carried out yet, and cut-scene transitions under way.
     bool IsBusy() const { return pendingRequests > 0 || transitions > 0; }
+    // The next scene change that would fade through black loads at once instead (a launch
+    // straight into a scene: the window is still empty).
+    void SkipNextBlackCover() { skipNextBlackCover = true; }
     // The state that shows a scene ("MainMenu" -> "fsmMainMenu"), empty for none; and every
     // scene the director shows, in the order of its table.
     static std::string StateForScene(std::string_view sceneName);
@@ -108,6 +111,7 @@ private:
 
     int pendingRequests = 0;
     int transitions = 0;
+    bool skipNextBlackCover = false;
     int transitionSerial = 0;
 };
 

@@ -8,10 +8,14 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace km {
 
@@ -24,6 +28,8 @@ using S = Synthesizer;
 // lower still, under the effects.
 constexpr float kEffectPeak = 0.5f;
 constexpr float kMusicPeak = 0.42f;
+// The niceness of the thread that builds sounds ahead of time.
+constexpr int kWorkerNice = 10;
 
 // Timbres, as partials (ratio to the base, level, decay per second).
 const std::vector<S::Partial> kPluck = {
@@ -539,6 +545,11 @@ std::shared_ptr<const AudioClip> Build(std::string_view name, const Recipe& reci
     cache.building.emplace(name);
     lock.unlock();
     auto clip = std::make_shared<const AudioClip>(S::ToClip(std::string(name), recipe.build()));
+    if (clip->Packed()) {
+        // A tune's float working buffers are freed by now; hand their pages back rather than
+        // keep them in this thread's heap for the rest of the run.
+        malloc_trim(0);
+    }
     lock.lock();
     cache.clips.emplace(std::string(name), clip);
     cache.building.erase(cache.building.find(name));
@@ -547,6 +558,8 @@ std::shared_ptr<const AudioClip> Build(std::string_view name, const Recipe& reci
 }
 
 void PrefetchWorker() {
+    // Background work: on a busy machine the frames come first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
     Cache& cache = TheCache();
     std::unique_lock lock(cache.mutex);
     while (!cache.stopping) {
@@ -601,7 +614,7 @@ void AudioClips::Prefetch(std::string_view resourcePath) {
 void AudioClips::Prepare() {
     for (const auto& [name, recipe] : Recipes()) {
         if (!recipe.music) {
-            Build(name, recipe);
+            Prefetch(std::string(kSoundsFolder) + name);
         }
     }
 }

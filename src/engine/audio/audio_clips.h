@@ -1,6 +1,6 @@
 // The game's sounds by resource path ("Sounds/CoinGet"): each is synthesized the first time it
-// is asked for (Prepare builds the short effects up front, Prefetch a tune in the background)
-// and kept for the whole run. An unknown path is one log line and a null clip. Safe to call
+// is asked for (Prepare queues the short effects, Prefetch a tune, on a background thread, so
+// the window's first frames never wait for them) and kept for the whole run. An unknown path is one log line and a null clip. Safe to call
 // from any thread.
 #pragma once
 
@@ -19,7 +19,8 @@ public:
 
     // The clip behind "Sounds/<name>", or nullptr (logged) when there is none.
     static std::shared_ptr<const AudioClip> Load(std::string_view resourcePath);
-    // Builds every effect now, so the first play of each costs nothing; music stays lazy.
+    // Starts building every effect in the background, so a first play seldom waits for one;
+    // music stays lazy. A clip played before its turn is built by the caller.
     static void Prepare();
     // Starts building "Sounds/<name>" on a background thread, so a tune is ready when it is
     // first played; Load of a clip still being built waits for it. Unknown names are logged.

@@ -131,10 +131,16 @@ const SpriteInfo& SpriteAtlas::Info(SpriteId id) {
 }
 
 const std::vector<std::uint32_t>& SpriteAtlas::Pixels() {
-    if (dirty) {
+    if (dirty || released) {
+        released = false;
         Build();
     }
     return pixels;
+}
+
+void SpriteAtlas::ReleasePixels() {
+    std::vector<std::uint32_t>().swap(pixels);
+    released = true;
 }
 
 int SpriteAtlas::Width() {

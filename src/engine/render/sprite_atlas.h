@@ -82,6 +82,11 @@ public:
     int Height();
     // Grows each time the atlas is re-packed, so a backend knows to upload it again.
     std::uint64_t Version() const { return version; }
+    // Whether sprites were added or replaced since the last packing.
+    bool NeedsBuild() const { return dirty; }
+    // Frees the pixels once a backend holds its own copy; the next Pixels() loads or draws
+    // them again (a new Version).
+    void ReleasePixels();
     // Keeps the drawn atlas in `folder` and, while this program and its sprites stay the same,
     // loads it from there instead of drawing it (empty: no cache, the default).
     void UseCacheFolder(std::filesystem::path folder);
@@ -109,6 +114,7 @@ private:
     int atlasWidth = 0;
     int atlasHeight = 0;
     bool dirty = true;
+    bool released = false;
     std::uint64_t version = 0;
 };
 

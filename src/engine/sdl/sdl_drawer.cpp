@@ -54,10 +54,10 @@ SdlDrawer::SdlDrawer(SDL_Renderer* target, SdlText& fonts) : renderer(target), t
 
 void SdlDrawer::EnsureAtlas() {
     SpriteAtlas& atlas = SpriteAtlas::Instance();
-    const std::vector<std::uint32_t>& pixels = atlas.Pixels();
-    if (atlasTexture && atlasVersion == atlas.Version()) {
+    if (atlasTexture && !atlas.NeedsBuild() && atlasVersion == atlas.Version()) {
         return;
     }
+    const std::vector<std::uint32_t>& pixels = atlas.Pixels();
     atlasWidth = atlas.Width();
     atlasHeight = atlas.Height();
     atlasTexture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
@@ -70,6 +70,8 @@ void SdlDrawer::EnsureAtlas() {
     SDL_SetTextureBlendMode(atlasTexture.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(atlasTexture.get(), SDL_ScaleModeLinear);
     atlasVersion = atlas.Version();
+    // The texture holds the picture now; a second copy would only take memory.
+    atlas.ReleasePixels();
 }
 
 void SdlDrawer::Clear(const Camera& camera) {

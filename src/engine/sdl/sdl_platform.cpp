@@ -149,8 +149,12 @@ void SdlPlatform::Present() {
         window.ClearFrame();
         Camera& camera = Camera::Main();
         drawer->Clear(camera);
+        const std::size_t drawnItems = RenderList::Main().Size();
         drawer->Draw(RenderList::Main(), camera);
         window.Present();
+        if (presented) {
+            presented(drawnItems);
+        }
     }
     if (targetFrameRate > 0) {
         const double frameSeconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStartCounter) /

@@ -9,6 +9,8 @@
 #include "engine/sdl/sdl_handles.h"
 #include "engine/sdl/sdl_window.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +50,9 @@ public:
     SdlWindow& sdlWindow() { return window; }
     // 0: no pacing beyond vsync.
     void SetTargetFrameRate(int framesPerSecond) { targetFrameRate = framesPerSecond; }
+    // Called after each frame reaches the window, with the number of items it drew (for the
+    // start-up timing); none by default.
+    std::function<void(std::size_t drawnItems)> presented;
 
 private:
     void ApplyResize();
