@@ -52,6 +52,34 @@ TEST(Synthesizer, TonesChirpsNoiseAndMelodiesHaveTheAskedShape) {
     EXPECT_EQ(Peak(std::vector<float>(melody.begin() + 23000, melody.begin() + 64000)), 0.0f);
 }
 
+// Short clips keep their floats exactly; long ones (the tunes) are held as 16-bit samples and
+// read back within half a step of 16-bit, loud samples clamped as a WAV file would clamp them.
+TEST(AudioClip, LongClipsAreHeldAsSixteenBitWithinHalfAStep) {
+    for (const float seconds : {0.5f, AudioClip::kPackedSeconds + 0.5f}) {
+        Synthesizer::Buffer wave = Synthesizer::Tone(233.0f, seconds, WAVEFORM::TRIANGLE, 0.7f);
+        wave[100] = 1.6f;
+        wave[101] = -2.0f;
+        const AudioClip clip("wave", 1, wave);
+        const bool longClip = seconds > AudioClip::kPackedSeconds;
+        EXPECT_EQ(clip.Packed(), longClip) << seconds;
+        EXPECT_EQ(clip.Frames(), static_cast<int>(wave.size())) << seconds;
+        const std::vector<float> back = clip.Samples();
+        ASSERT_EQ(back.size(), wave.size());
+        float worst = 0.0f;
+        for (size_t i = 0; i < wave.size(); ++i) {
+            const float expected = longClip ? std::clamp(wave[i], -1.0f, 1.0f) : wave[i];
+            worst = std::max(worst, std::abs(back[i] - expected));
+            ASSERT_EQ(clip.Sample(static_cast<int>(i), 1), back[i]) << i;
+        }
+        if (longClip) {
+            EXPECT_LE(worst, 0.5f / AudioClip::kPackedScale);
+            EXPECT_GT(worst, 0.0f) << "the samples went through 16 bits";
+        } else {
+            EXPECT_EQ(worst, 0.0f);
+        }
+    }
+}
+
 TEST(AudioClips, EveryNamedSoundIsAudibleBoundedAndShared) {
     const auto names = AudioClips::Names();
     for (const char* expected : {"UIClick",
