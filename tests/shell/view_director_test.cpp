@@ -109,6 +109,18 @@ TEST_F(ViewDirectorTest, AFadeSwitchesTheSceneAtFullCoverAndThenRemovesTheCover)
     EXPECT_FALSE(director->fsmFromLoadingSceneState);
 }
 
+TEST_F(ViewDirectorTest, ALaunchStraightIntoASceneSkipsTheBlackFadeOnce) {
+    director->SkipNextBlackCover();
+    director->ChangeState(ViewDirector::fsmLevelScene);
+    ASSERT_TRUE(FramesUntil([&] { return !loaded.empty(); }, 10));
+    EXPECT_EQ(loaded, (std::vector<std::string>{ViewDirector::kLevelScene})) << "no cover at launch";
+    EXPECT_EQ(FindObjectOfType<TQCutScene>(true), nullptr);
+    loaded.clear();
+    Show(ViewDirector::fsmHelpScene);
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(loaded.front(), ViewDirector::kCutSceneBlack) << "later changes fade as before";
+}
+
 TEST_F(ViewDirectorTest, TheRoomCompleteDialogIsAChildOfTheGameScene) {
     Show(ViewDirector::fsmGameScene);
     ASSERT_EQ(gameScenesBuilt, 1);
