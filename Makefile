@@ -1,5 +1,6 @@
 # keymaze: `make run` to play, `make test` to build and run every test, `make bench` for the benchmarks,
-# `make test-asan` for every test under the sanitizers, `make fuzz [SECONDS=N]` for the fuzz targets.
+# `make test-asan` for every test under the sanitizers, `make fuzz [SECONDS=N]` for the fuzz targets,
+# `make soak [ROOMS=N]` for the bot over rooms of every chapter under the sanitizers.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -9,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 60
 FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/*.cpp)))
 
-.PHONY: all deps configure build run test bench clean test-asan fuzz fuzz-build
+.PHONY: all deps configure build run test bench clean test-asan asan-build fuzz fuzz-build soak
 
 all: build
 
@@ -36,10 +37,12 @@ bench: build
 	@bash scripts/bench-goals $(BUILD)
 
 # The whole suite built with gcc under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
-test-asan:
+asan-build:
 	@bash scripts/install-deps $(ASAN_BUILD)
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DKEYMAZE_SANITIZE=ON -DKEYMAZE_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test-asan: asan-build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 1200
@@ -54,6 +57,12 @@ fuzz-build: deps
 # (not committed), a crash, hang or leak to fuzz/<name>/crashes/ (commit it with its fix).
 fuzz: fuzz-build
 	@bash scripts/run-fuzz $(FUZZ_BUILD) $(SECONDS) $(FUZZ_TARGETS)
+
+# ROOMS rooms (default 1000) from three stages of every chapter, played by the bot in the sanitizer
+# build; stuck rooms are named with their seed; then a check that a long run's memory does not grow.
+ROOMS ?= 1000
+soak: asan-build
+	@JOBS=$(JOBS) bash scripts/soak $(ASAN_BUILD) $(ROOMS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -80,7 +80,16 @@ std::string HostOf(const std::string& url) {
     return Lower(rest.substr(0, rest.find(':')));
 }
 
+HttpTransport::Responder& TestResponder() {
+    static HttpTransport::Responder responder;
+    return responder;
+}
+
 } // namespace
+
+void HttpTransport::SetResponderForTests(Responder responder) {
+    TestResponder() = std::move(responder);
+}
 
 std::string HttpResponse::Header(const std::string& lowerName) const {
     const auto it = headers.find(lowerName);
@@ -117,6 +126,9 @@ HttpResponse HttpTransport::Perform(const HttpRequest& request, const std::atomi
     if (auto why = RefuseUrl(request.url)) {
         response.error = *why;
         return response;
+    }
+    if (TestResponder()) {
+        return TestResponder()(request);
     }
     EnsureCurlGlobal();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,11 @@ public:
     static bool IsLoopbackUrl(const std::string& url);
     // Why the URL may not be used ("plain http is only allowed for this machine", ...), or nothing.
     static std::optional<std::string> RefuseUrl(const std::string& url);
+
+    // Fuzz targets answer the clients' requests themselves: while set, Perform hands every request
+    // (after the URL check) to it instead of the network. Not thread-safe; nullptr restores it.
+    using Responder = std::function<HttpResponse(const HttpRequest&)>;
+    static void SetResponderForTests(Responder responder);
 };
 
 } // namespace km

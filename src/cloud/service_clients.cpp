@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 namespace km {
 
@@ -279,6 +280,7 @@ CloudResult<std::vector<nlohmann::json>> TableClient::ScanAll(const CloudEndpoin
                                                               const std::atomic<bool>* abort) {
     CloudResult<std::vector<nlohmann::json>> result;
     nlohmann::json startKey;
+    std::set<std::string> seenKeys;
     // A page that never ends the scan would loop for ever; no table of ours is that large.
     constexpr int kMaxPages = 100000;
     for (int page = 0; page < kMaxPages; ++page) {
@@ -306,6 +308,12 @@ CloudResult<std::vector<nlohmann::json>> TableClient::ScanAll(const CloudEndpoin
         if (!answer.value.contains("LastEvaluatedKey") || !answer.value["LastEvaluatedKey"].is_object() ||
             answer.value["LastEvaluatedKey"].empty()) {
             result.ok = true;
+            return result;
+        }
+        // A continuation key handed out before would go round the same pages for ever.
+        if (!seenKeys.insert(answer.value["LastEvaluatedKey"].dump()).second) {
+            result.error = "Scan: the table handed back a continuation key it had already given";
+            result.value.clear();
             return result;
         }
         startKey = answer.value["LastEvaluatedKey"];

@@ -116,11 +116,13 @@ std::optional<LeaderboardData> LeaderboardData::Parse(const std::string& text, s
 }
 
 long long LeaderboardData::Total(LB_BY by) const {
-    long long total = static_cast<long long>(top[static_cast<int>(by)].size());
+    // Summed as the doubles the server sent: a count beyond 64 bits is cut, never wrapped.
+    double total = static_cast<double>(top[static_cast<int>(by)].size());
     for (const LeaderboardBucket* b : ValidBuckets(range[static_cast<int>(by)])) {
-        total += static_cast<long long>(b->C);
+        total += std::trunc(b->C);
     }
-    return total;
+    constexpr double kMaxCount = 9.0e18;
+    return total >= kMaxCount ? static_cast<long long>(kMaxCount) : static_cast<long long>(total);
 }
 
 int LeaderboardData::Position(LB_BY by, long long value, const std::string& playerId) const {

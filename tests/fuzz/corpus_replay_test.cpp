@@ -28,6 +28,12 @@ KEYMAZE_FUZZ_ENTRY(stored_texts)
 KEYMAZE_FUZZ_ENTRY(language_table)
 KEYMAZE_FUZZ_ENTRY(csv)
 KEYMAZE_FUZZ_ENTRY(rich_text)
+KEYMAZE_FUZZ_ENTRY(service_answers)
+KEYMAZE_FUZZ_ENTRY(leaderboard)
+KEYMAZE_FUZZ_ENTRY(function_answers)
+KEYMAZE_FUZZ_ENTRY(server_params)
+KEYMAZE_FUZZ_ENTRY(backend_request)
+KEYMAZE_FUZZ_ENTRY(request_signature)
 
 namespace {
 
@@ -49,6 +55,12 @@ const Target kTargets[] = {
     {"language_table", keymaze_fuzz_language_table},
     {"csv", keymaze_fuzz_csv},
     {"rich_text", keymaze_fuzz_rich_text},
+    {"service_answers", keymaze_fuzz_service_answers},
+    {"leaderboard", keymaze_fuzz_leaderboard},
+    {"function_answers", keymaze_fuzz_function_answers},
+    {"server_params", keymaze_fuzz_server_params},
+    {"backend_request", keymaze_fuzz_backend_request},
+    {"request_signature", keymaze_fuzz_request_signature},
 };
 
 // Names the target in test output instead of its bytes.
