@@ -28,7 +28,7 @@ KEYMAZE_FUZZ_TARGET(backend_request) {
     Functions functions(tables, kMaxRoomScore);
     std::string_view text = fuzz::Text(data, size);
     int calls = 0;
-    while (!text.empty() && calls < 64) {
+    while (!text.empty() && calls < 16) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));

@@ -7,6 +7,7 @@
 #include "engine/core/scheduler.h"
 #include "engine/core/settings.h"
 #include "engine/storage/atomic_file.h"
+#include "engine/storage/data_folder_lock.h"
 #include "foundation/tq_storage.h"
 #include "online/qm7_params.h"
 #include "progress/achievement_manager.h"
@@ -920,8 +921,13 @@ bool AWSManager::ProcessDownloadQM7Leaderboard_LastWeek(const std::string& data)
 }
 
 bool AWSManager::WriteLBDataToFile(const std::string& value, const std::string& filename) {
+    const std::filesystem::path file = Paths::DataFolder() / filename;
+    if (const DataFolderLock::WriteGuard lock(Paths::DataFolder()); lock.Held()) {
+        // Nobody else writes the folder now: temporary files are what a crash left of earlier writes.
+        RemoveStaleTemporaries(file);
+    }
     std::string error;
-    if (!WriteFileAtomically(Paths::DataFolder() / filename, value, &error, 0644, false)) {
+    if (!WriteFileAtomically(file, value, &error, 0644, false)) {
         TQDebug::Log("Write file error " + error);
         return false;
     }

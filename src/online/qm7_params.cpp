@@ -157,8 +157,12 @@ void QM7_Params::UpdateFromServer(const std::string& jsonstr) {
     }
     for (int n = 1; n <= kBrackets; ++n) {
         const std::string prefix = "RK_" + std::to_string(n) + "_";
+        // A description with no plain text left keeps the one shown, as the next launch would.
         if (item.contains(prefix + "DESC") && item[prefix + "DESC"].is_string()) {
-            RK_DESC[n - 1] = PlainDescription(item[prefix + "DESC"].get<std::string>());
+            if (std::string plain = PlainDescription(item[prefix + "DESC"].get<std::string>());
+                !plain.empty()) {
+                RK_DESC[n - 1] = std::move(plain);
+            }
         }
         if (const auto v = IntMember(item, prefix + "RANGE_HIGH")) {
             RK_RANGE_HIGH[n - 1] = *v;

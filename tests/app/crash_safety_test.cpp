@@ -1,7 +1,7 @@
 // Crash safety: a game process saving its profile, settings, save file, saved board and cached
 // leaderboard is killed (SIGKILL) at random moments, again and again; after every kill a start
 // on the folder loads a complete profile that lost at most the save in progress, sets no file
-// aside and leaves no temporary file behind.
+// aside, and the temporary files of writes cut short do not pile up.
 #include "app/player_session.h"
 #include "engine/core/application.h"
 #include "engine/core/paths.h"
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -133,10 +134,13 @@ protected:
                     ::_exit(4);
                 }
                 say("done");
-                // A setting changed.
+                // A setting changed, saved as the settings dialog saves it when it closes.
                 state.volumeTenths = (state.volumeTenths + 3) % 11;
                 say("will");
                 player.SetMusicVolume(static_cast<float>(state.volumeTenths) / 10.0f);
+                if (!player.SavePlayer()) {
+                    ::_exit(4);
+                }
                 say("done");
                 // A leaderboard downloaded and cached.
                 state.boardTopPlayer = state.boardTopPlayer % 1000 + 1;
@@ -195,13 +199,17 @@ protected:
             saved.data.StageLevelInfo != player.CurrentStageLevelInfo()) {
             problems += " the save file does not hold the profile (" + saved.error + ");";
         }
+        // A kill may leave the temporary file of the write it cut short (the next write of that
+        // file removes it); more than one per file means they pile up with every crash.
+        std::map<std::string, int> temporaries;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
             if (name.find(".bad-") != std::string::npos) {
                 problems += " " + name + " was set aside;";
             }
-            if (name.find(".tmp") != std::string::npos) {
-                problems += " " + name + " was left behind;";
+            if (const auto tmp = name.find(".tmp");
+                tmp != std::string::npos && ++temporaries[name.substr(0, tmp)] == 2) {
+                problems += " temporary files of " + name.substr(0, tmp) + " pile up;";
             }
         }
         const std::string line = state.Text() + "|" + problems + "\n";
@@ -248,7 +256,7 @@ TEST_F(CrashSafetyTest, EveryStartAfterAKillLoadsTheProfileLosingAtMostTheSaveIn
     std::mt19937 random(std::random_device{}());
     // From within the first saves to well into the run (a sanitizer build saves slower).
     std::uniform_int_distribution<long> delay(0, 40000);
-    constexpr int kKills = 40;
+    constexpr int kKills = 60;
     long long longestRun = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         const long after = delay(random);
