@@ -11,6 +11,8 @@
 #include "engine/core/engine_fixture.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
 #include <optional>
 #include <string>
 
@@ -63,12 +65,29 @@ SDL_Event WindowEvent(Uint8 what) {
     return e;
 }
 
+// The system GL driver keeps allocations to the end, and SDL unloads it before the leak check
+// runs, which then cannot name the library they came from. Pinned (never unloaded) once SDL
+// has loaded it, the driver's frames keep their library's name, and tests/lsan.supp leaves out
+// exactly those libraries.
+int PinLoadedGlDriver(dl_phdr_info* info, std::size_t, void*) {
+    const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    for (const char* part : {"/dri/", "libEGL", "libGL", "libgallium", "libLLVM", "libglapi", "libdrm"}) {
+        if (path.find(part) != std::string::npos) {
+            // RTLD_NOLOAD: only what is loaded already; the handle is kept on purpose.
+            dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+        }
+    }
+    return 0;
+}
+
 class SdlPlatformTest : public EngineFixture {
 protected:
     void Frame(SdlPlatform& p) {
         ASSERT_TRUE(p.PumpEvents());
         Application::RunFrame(p.NextFrameStep());
         p.Present();
+        dl_iterate_phdr(PinLoadedGlDriver, nullptr);
     }
     ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
 };
