@@ -7,9 +7,12 @@ namespace km {
 std::string PlainDisplayName(const std::string& name) {
     std::string plain;
     bool inTag = false;
+    // A tag runs to a later '>': one look for the last one, not a search per '<' (a long run of
+    // '<' would take quadratic time).
+    const std::size_t lastClose = name.rfind('>');
     for (std::size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '<' && name.find('>', i) != std::string::npos) {
+        if (c == '<' && lastClose != std::string::npos && lastClose > i) {
             inTag = true;
             continue;
         }

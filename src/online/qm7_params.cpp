@@ -90,9 +90,12 @@ void QM7_Params::SetDefaults() {
 std::string QM7_Params::PlainDescription(const std::string& text) {
     std::string plain;
     bool inTag = false;
+    // A tag runs to a later '>': one look for the last one, not a search per '<' (a long run of
+    // '<' would take quadratic time).
+    const std::size_t lastClose = text.rfind('>');
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '<' && text.find('>', i) != std::string::npos) {
+        if (c == '<' && lastClose != std::string::npos && lastClose > i) {
             inTag = true;
             continue;
         }
