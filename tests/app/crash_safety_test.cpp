@@ -195,8 +195,10 @@ protected:
         const EncryptedPreferences* store = TQStorage::Store();
         const SaveFile::ReadResult saved =
             store == nullptr ? SaveFile::ReadResult{} : SaveFile::Read(store->Cipher());
-        if (saved.status != SaveFile::Status::OK || saved.data.TotalScore != player.totalScore ||
-            saved.data.StageLevelInfo != player.CurrentStageLevelInfo()) {
+        // A profile without a score has no save file yet.
+        const bool noneYet = saved.status == SaveFile::Status::MISSING && player.totalScore == 0;
+        if (!noneYet && (saved.status != SaveFile::Status::OK || saved.data.TotalScore != player.totalScore ||
+                         saved.data.StageLevelInfo != player.CurrentStageLevelInfo())) {
             problems += " the save file does not hold the profile (" + saved.error + ");";
         }
         // A kill may leave the temporary file of the write it cut short (the next write of that
