@@ -13,15 +13,10 @@
 
 namespace km {
 
-AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
-                                      const std::function<double()>& wallClock,
-                                      const std::function<double()>& cpuClock) {
-    AutoPlayRoomResult result;
-    result.stage = stage;
-    result.room = roomIndex + 1;
+GameLayer* AutoPlayRoom::SetUpRoom(int stage, int roomIndex, std::uint64_t seed) {
     Application::ResetForTests();
     Random::InitState(seed);
-    // Nothing draws the bot's room: its frames skip filling the draw list.
+    // Nothing draws a simulated room: its frames skip filling the draw list.
     Application::SetRenderPhase(false);
     TilePrefabs::RegisterAll();
     GameParams& params = GameParams::Instance();
@@ -30,11 +25,21 @@ AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t se
     Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
     GameObject::Create("TilePool")->AddComponent<TilePool>();
     GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
-    layer->bot.autoPlay = true;
-    layer->bot.autoPlayMoveLimit = moveLimit;
     layer->destroyPass.shakeCamera = false;
     layer->player.currentStage = stage;
     layer->player.gameLevel = roomIndex;
+    return layer;
+}
+
+AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
+                                      const std::function<double()>& wallClock,
+                                      const std::function<double()>& cpuClock) {
+    AutoPlayRoomResult result;
+    result.stage = stage;
+    result.room = roomIndex + 1;
+    GameLayer* layer = SetUpRoom(stage, roomIndex, seed);
+    layer->bot.autoPlay = true;
+    layer->bot.autoPlayMoveLimit = moveLimit;
     const double start = wallClock ? wallClock() : 0.0;
     double cpuBefore = cpuClock ? cpuClock() : 0.0;
     bool inPlay = false;

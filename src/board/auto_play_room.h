@@ -12,6 +12,8 @@
 
 namespace km {
 
+class GameLayer;
+
 struct AutoPlayRoomResult {
     int stage = 1;
     int room = 1; // from 1
@@ -61,6 +63,10 @@ public:
     static AutoPlayRoomResult Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
                                    const std::function<double()>& wallClock = {},
                                    const std::function<double()>& cpuClock = {});
+    // A fresh engine holding room `roomIndex` (from 0) of `stage` from `seed`, headless, on the
+    // bot's sped-up clock, not drawn and without camera shake: what every simulated player
+    // plays on. The caller sets the bot's switches and runs the frames.
+    static GameLayer* SetUpRoom(int stage, int roomIndex, std::uint64_t seed);
 };
 
 } // namespace km

@@ -98,23 +98,13 @@ std::size_t PlayerModelRoom::Choose(const GameLayer& layer, const std::vector<Hi
 
 RoomPlay PlayerModelRoom::Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit) {
     RoomPlay result;
-    Application::ResetForTests();
-    Random::InitState(seed);
+    // The same room and sped-up clock as the debug bot, so rooms take the same frames per game
+    // second.
+    GameLayer* layer = AutoPlayRoom::SetUpRoom(stage, roomIndex, seed);
     // The player's whims: a stream apart from the rules' own.
     RandomGenerator whim(seed ^ 0x5DEECE66Dull);
-    TilePrefabs::RegisterAll();
-    GameParams& params = GameParams::Instance();
-    params.test_design_layout = false;
-    params.test_moving_max_duation = 0.0f;
-    // The same sped-up clock as the debug bot, so rooms take the same frames per game second.
-    Time::SetTimeScale(GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
-    GameObject::Create("TilePool")->AddComponent<TilePool>();
-    GameLayer* layer = GameObject::Create("GameLayer")->AddComponent<GameLayer>();
     layer->bot.autoPlay = false;
-    layer->destroyPass.shakeCamera = false;
     layer->player.hintDuration = 0.0f;
-    layer->player.currentStage = stage;
-    layer->player.gameLevel = roomIndex;
     while (Time::time() < kMaxGameSeconds) {
         Application::RunFrame(AutoPlayRoom::kFrameStep);
         result.frames += 1;
