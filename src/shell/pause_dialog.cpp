@@ -12,9 +12,7 @@
 namespace km {
 
 void PauseDialog::Register(const char* sceneName) {
-    SceneManager::RegisterScene(sceneName, [sceneName](Scene&) {
-        ShellUi::CreateCanvas(sceneName, ShellUi::kDialogOrder)->gameObject()->AddComponent<PauseDialog>();
-    });
+    ShellUi::RegisterDialog<PauseDialog>(sceneName);
 }
 
 void PauseDialog::Awake() {
@@ -24,22 +22,11 @@ void PauseDialog::Awake() {
 }
 
 void PauseDialog::Start() {
-    if (GameLayer* room = GameLayer::Instance()) {
-        room->Paused(true);
-        pausedRoom = true;
-        timeScaleBefore = Time::timeScale();
-        Time::SetTimeScale(0.0f);
-    }
+    hold.Hold();
 }
 
 void PauseDialog::Resume() {
-    if (pausedRoom) {
-        pausedRoom = false;
-        Time::SetTimeScale(timeScaleBefore);
-        if (GameLayer* room = GameLayer::Instance()) {
-            room->Paused(false);
-        }
-    }
+    hold.Release();
 }
 
 void PauseDialog::ClosingDialog() {

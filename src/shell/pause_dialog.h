@@ -3,6 +3,7 @@
 // open and goes on when it closes. Resume closes it; Main menu saves the board and leaves.
 #pragma once
 
+#include "shell/room_hold.h"
 #include "shell/tq_dialog.h"
 
 namespace km {
@@ -22,8 +23,7 @@ protected:
 
 private:
     void Resume();
-    float timeScaleBefore = 1.0f;
-    bool pausedRoom = false;
+    RoomHold hold;
 };
 
 } // namespace km

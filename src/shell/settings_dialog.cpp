@@ -200,12 +200,7 @@ void SettingsDialog::Awake() {
 }
 
 void SettingsDialog::Start() {
-    if (GameLayer* room = GameLayer::Instance()) {
-        room->Paused(true);
-        pausedRoom = true;
-        timeScaleBefore = Time::timeScale();
-        Time::SetTimeScale(0.0f);
-    }
+    hold.Hold();
     const Player* player = Player::Instance();
     musicSlider->SetValueWithoutNotify(player->musicVolume());
     sfxSlider->SetValueWithoutNotify(player->sfxVolume());
@@ -219,7 +214,7 @@ void SettingsDialog::Start() {
     langText->text = T("STLanguage") + ": " + LanguageName(TQLocalizationManager::Instance()->languageCode());
     ShellUi::FitText(langText.Get(), kHalfButton - Vector2{24.0f, 16.0f});
     // Without a room its buttons lead nowhere: the menu's Back then, wherever it was opened.
-    const bool fromMenu = callFromMainMenu || !pausedRoom;
+    const bool fromMenu = callFromMainMenu || !hold.holding();
     grpMainMenu->SetActive(fromMenu);
     grpGameScene->SetActive(!fromMenu);
     defaultButton = fromMenu ? backButton : resumeButton;
@@ -311,13 +306,7 @@ void SettingsDialog::ClosingDialog() {
 }
 
 void SettingsDialog::Resume() {
-    if (pausedRoom) {
-        pausedRoom = false;
-        Time::SetTimeScale(timeScaleBefore);
-        if (GameLayer* room = GameLayer::Instance()) {
-            room->Paused(false);
-        }
-    }
+    hold.Release();
 }
 
 void SettingsDialog::OnDestroy() {

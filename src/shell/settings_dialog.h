@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
+#include "shell/room_hold.h"
 #include "shell/tq_dialog.h"
 
 #include <string>
@@ -67,8 +68,7 @@ private:
     void Resume();
     ObjectRef<Button> backButton;
     ObjectRef<Button> resumeButton;
-    bool pausedRoom = false;
-    float timeScaleBefore = 1.0f;
+    RoomHold hold;
 };
 
 // The settings scene from the main menu: opens the settings dialog and returns to the menu
