@@ -804,7 +804,8 @@ void DrawFrozen(cairo_t* cr, double s, int level) {
     }
 }
 
-void DrawWeb(cairo_t* cr, double s) {
+// The web's spokes and sagging strands as one path.
+void PathWeb(cairo_t* cr, double s) {
     const double cx = s / 2;
     const double cy = s / 2;
     cairo_new_path(cr);
@@ -828,27 +829,13 @@ void DrawWeb(cairo_t* cr, double s) {
             }
         }
     }
+}
+
+void DrawWeb(cairo_t* cr, double s) {
+    // A dark line under a light one, so the web reads on light and dark tiles alike.
+    PathWeb(cr, s);
     Stroke(cr, kInk, s * 0.04, 0.5);
-    cairo_new_path(cr);
-    for (int i = 0; i < 8; ++i) {
-        const double a = kPi / 4 * i + kPi / 8;
-        cairo_move_to(cr, cx, cy);
-        cairo_line_to(cr, cx + std::cos(a) * s * 0.5, cy + std::sin(a) * s * 0.5);
-    }
-    for (double r : {0.14, 0.26, 0.38, 0.48}) {
-        for (int i = 0; i <= 8; ++i) {
-            const double a = kPi / 4 * i + kPi / 8;
-            const double x = cx + std::cos(a) * s * r;
-            const double y = cy + std::sin(a) * s * r;
-            if (i == 0) {
-                cairo_move_to(cr, x, y);
-            } else {
-                const double m = a - kPi / 8;
-                cairo_curve_to(cr, cx + std::cos(m) * s * r * 0.82, cy + std::sin(m) * s * r * 0.82,
-                               cx + std::cos(m) * s * r * 0.82, cy + std::sin(m) * s * r * 0.82, x, y);
-            }
-        }
-    }
+    PathWeb(cr, s);
     Stroke(cr, {0.96, 0.97, 1.0}, s * 0.022, 0.95);
 }
 
