@@ -122,14 +122,18 @@ SpriteRenderer* AddSprite(GameObject& parent, const char* name, std::string_view
     return sr;
 }
 
+// Fades `sr` out over `seconds`, for as long as it lives; the caller adds the delay or easing.
+Tween FadeOut(SpriteRenderer* sr, float seconds) {
+    return Tweens::To([sr] { return sr->color.a; }, [sr](float a) { sr->SetAlpha(a); }, 0.0f, seconds)
+        .SetLink(*sr);
+}
+
 // A flash that swells and fades: the eye catches where something happened.
 void AddFlash(GameObject& parent, Color color, float fromSize, float toSize, float seconds, int order,
               const char* sprite = "glow") {
     SpriteRenderer* sr = AddSprite(parent, "Flash", sprite, {fromSize, fromSize}, color, order);
     Tweens::Scale(*sr->transform(), toSize / fromSize, seconds).SetEase(Ease::OUT_QUAD).SetLink(*sr);
-    Tweens::To([sr] { return sr->color.a; }, [sr](float a) { sr->SetAlpha(a); }, 0.0f, seconds)
-        .SetEase(Ease::IN_QUAD)
-        .SetLink(*sr);
+    FadeOut(sr, seconds).SetEase(Ease::IN_QUAD);
 }
 
 // A shock ring racing out to `radius` cells.
@@ -218,9 +222,7 @@ void BuildLineDestroy(GameObject& root, bool horizontal, bool vertical) {
         Tweens::Scale(*glow->transform(), Vector3{1.0f, 1.0f, 1.0f}, 0.25f)
             .SetEase(Ease::OUT_QUAD)
             .SetLink(*glow);
-        Tweens::To([glow] { return glow->color.a; }, [glow](float a) { glow->SetAlpha(a); }, 0.0f, 0.4f)
-            .SetDelay(0.25f)
-            .SetLink(*glow);
+        FadeOut(glow, 0.4f).SetDelay(0.25f);
         for (int side = 0; side < 2; ++side) {
             SpriteRenderer* head = AddSprite(*line, side ? "HeadLeft" : "HeadRight", EffectArt::kStreak,
                                              {1.6f, 0.6f}, kWhite, kOrderBlast + 1);
@@ -341,7 +343,7 @@ void BuildBombForm(GameObject& root) {
         AddSprite(root, "targetSpriteGem", "", {0.9f, 0.9f}, kWhite.WithAlpha(0.7f), kOrderSmall);
     for (SpriteRenderer* sr : {fx->targetSprite, fx->targetSpriteGem}) {
         Tweens::Scale(*sr->transform(), 1.8f, 0.5f).SetEase(Ease::OUT_QUAD).SetLink(*sr);
-        Tweens::To([sr] { return sr->color.a; }, [sr](float a) { sr->SetAlpha(a); }, 0.0f, 0.5f).SetLink(*sr);
+        FadeOut(sr, 0.5f);
     }
     fx->ringSprite = AddSprite(root, "ringSprite", "ring", {2.2f, 2.2f}, kWhite, kOrderSmall + 1);
     Tweens::Scale(*fx->ringSprite->transform(), 0.35f, 0.45f).SetEase(Ease::IN_QUAD).SetLink(*fx->ringSprite);
@@ -366,9 +368,7 @@ void BuildMixingBombs(GameObject& root, bool vertical) {
     }
     SpriteRenderer* flare = AddSprite(root, "Flare", "glow", {0.3f, 0.3f}, kWhite, kOrderBlast + 1);
     Tweens::Scale(*flare->transform(), 8.0f, 0.35f).SetDelay(0.3f).SetLink(*flare);
-    Tweens::To([flare] { return flare->color.a; }, [flare](float a) { flare->SetAlpha(a); }, 0.0f, 0.3f)
-        .SetDelay(0.55f)
-        .SetLink(*flare);
+    FadeOut(flare, 0.3f).SetDelay(0.55f);
     Lifetime(root, 1.0f);
 }
 
@@ -466,9 +466,7 @@ void BuildColorForm(GameObject& root) {
     }
     SpriteRenderer* pop = AddSprite(root, "Pop", "glow", {0.2f, 0.2f}, kWhite, kOrderSmall + 1);
     Tweens::Scale(*pop->transform(), 9.0f, 0.3f).SetDelay(1.1f).SetLink(*pop);
-    Tweens::To([pop] { return pop->color.a; }, [pop](float a) { pop->SetAlpha(a); }, 0.0f, 0.3f)
-        .SetDelay(1.3f)
-        .SetLink(*pop);
+    FadeOut(pop, 0.3f).SetDelay(1.3f);
     Lifetime(root, 1.8f);
 }
 
@@ -476,9 +474,7 @@ void BuildKeyReveal(GameObject& root) {
     SpriteRenderer* rays =
         AddSprite(root, "Rays", EffectArt::kRay, {3.5f, 3.5f}, kGold.WithAlpha(0.8f), kOrderTop);
     Tweens::RotateLocal(*rays->transform(), 120.0f, 2.5f).SetRelative().SetEase(Ease::LINEAR).SetLink(*rays);
-    Tweens::To([rays] { return rays->color.a; }, [rays](float a) { rays->SetAlpha(a); }, 0.0f, 0.8f)
-        .SetDelay(1.7f)
-        .SetLink(*rays);
+    FadeOut(rays, 0.8f).SetDelay(1.7f);
     AddFlash(root, kPaleGold, 0.5f, 3.0f, 1.0f, kOrderTop);
     AddBurst(root, "Sparks", Sparks(kGold, 24, 5.0f));
     Lifetime(root, 2.5f);
@@ -489,9 +485,7 @@ void BuildSwap(GameObject& root) {
     SpriteRenderer* s =
         AddSprite(root, "Whoosh", EffectArt::kStreak, {0.3f, 0.35f}, kWhite.WithAlpha(0.6f), kOrderSmall);
     Tweens::Scale(*s->transform(), Vector3{6.0f, 1.0f, 1.0f}, 0.12f).SetLink(*s);
-    Tweens::To([s] { return s->color.a; }, [s](float a) { s->SetAlpha(a); }, 0.0f, 0.15f)
-        .SetDelay(0.1f)
-        .SetLink(*s);
+    FadeOut(s, 0.15f).SetDelay(0.1f);
     Lifetime(root, 0.35f);
 }
 
@@ -509,9 +503,7 @@ void BuildCoinBurst(GameObject& root) {
     // A coin popping out of the jar towards a cell (the jar may also move and scale it); it
     // fades on its own so that it never stays behind.
     SpriteRenderer* coin = AddSprite(root, "Coin", EffectArt::kCoin, {0.55f, 0.55f}, kWhite, kOrderTop);
-    Tweens::To([coin] { return coin->color.a; }, [coin](float a) { coin->SetAlpha(a); }, 0.0f, 0.3f)
-        .SetDelay(0.5f)
-        .SetLink(*coin);
+    FadeOut(coin, 0.3f).SetDelay(0.5f);
     Burst trail = Sparks(kPaleGold, 0, 0.4f);
     trail.rate = 30.0f;
     trail.duration = 0.6f;
