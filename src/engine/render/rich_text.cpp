@@ -104,6 +104,9 @@ template <typename OnText, typename OnTag> void Scan(std::string_view markup, On
     int boldDepth = 0;
     Style style;
     std::size_t i = 0;
+    // The first '>' after the current '<', found once and reused until the scan passes it: a
+    // search per '<' would take quadratic time on a long run of '<'.
+    std::size_t nextClose = 0;
     std::string pending;
     auto flush = [&] {
         if (!pending.empty()) {
@@ -113,7 +116,10 @@ template <typename OnText, typename OnTag> void Scan(std::string_view markup, On
     };
     while (i < markup.size()) {
         if (markup[i] == '<') {
-            const std::size_t close = markup.find('>', i + 1);
+            if (nextClose != std::string_view::npos && nextClose <= i) {
+                nextClose = markup.find('>', i + 1);
+            }
+            const std::size_t close = nextClose;
             if (close != std::string_view::npos) {
                 const std::string_view body = markup.substr(i + 1, close - i - 1);
                 if (auto tag = ParseTag(body)) {

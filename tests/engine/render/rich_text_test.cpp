@@ -50,6 +50,17 @@ TEST(RichText, ParsesTagsIntoRuns) {
         {"open <color=red", {Plain("open <color=red")}},
         // An unclosed tag styles the rest.
         {"<color=red>rest", {Coloured("rest", red)}},
+        // Runs of '<': each one is text up to the one that opens a tag, and one '>' can close
+        // a tag after it has been passed over by the '<' before.
+        {"<<color=red>x", {Plain("<"), Coloured("x", red)}},
+        {"a<<<", {Plain("a<<<")}},
+        {"<<<>", {Plain("<<<>")}},
+        {"<b><<b>>x", {RichTextRun{"<>x", std::nullopt, std::nullopt, true}}},
+        {"<<b<b>x</b>>", {Plain("<<b"), RichTextRun{"x", std::nullopt, std::nullopt, true}, Plain(">")}},
+        {"<x<y>z<b>w", {Plain("<x<y>z"), RichTextRun{"w", std::nullopt, std::nullopt, true}}},
+        {std::string(1000, '<') + "<b>x",
+         {Plain(std::string(1000, '<')), RichTextRun{"x", std::nullopt, std::nullopt, true}}},
+        {std::string(1000, '<') + ">", {Plain(std::string(1000, '<') + ">")}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RichText::Parse(c.markup), c.runs) << c.markup;
@@ -60,6 +71,7 @@ TEST(RichText, StripRemovesOnlyRecognisedTags) {
     EXPECT_EQ(RichText::Strip("<color=red>[FSM PROBLEM]</color> state <b>x</b>"), "[FSM PROBLEM] state x");
     EXPECT_EQ(RichText::Strip("<size=12>1 < 2</size>"), "1 < 2");
     EXPECT_EQ(RichText::Strip("<wave>hi</wave>"), "<wave>hi</wave>");
+    EXPECT_EQ(RichText::Strip("<<<color=red>a<</color>>"), "<<a<>");
 }
 
 } // namespace
