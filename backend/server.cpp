@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace km::backend {
@@ -41,6 +42,20 @@ SignedRequest ToSigned(const httplib::Request& req) {
     }
     s.body = req.body;
     return s;
+}
+
+// A text field of an identity request: empty when absent, nullopt (with a 400 answer naming
+// the field) when it holds anything but a string.
+std::optional<std::string> TextField(const nlohmann::json& body, const char* field, httplib::Response& res) {
+    const auto it = body.find(field);
+    if (it == body.end()) {
+        return std::string();
+    }
+    if (!it->is_string()) {
+        Error(res, 400, "SerializationException", std::string("\"") + field + "\" is not a string");
+        return std::nullopt;
+    }
+    return it->get<std::string>();
 }
 
 } // namespace
@@ -90,14 +105,22 @@ void BackendServer::Routes() {
         }
         try {
             if (target == std::string(kIdentityTarget) + "GetId") {
-                const auto id = sessions.NewIdentity(body.value("IdentityPoolId", std::string()));
+                const auto pool = TextField(body, "IdentityPoolId", res);
+                if (!pool) {
+                    return;
+                }
+                const auto id = sessions.NewIdentity(*pool);
                 if (!id) {
                     Error(res, 400, "ResourceNotFoundException", "IdentityPool not found");
                     return;
                 }
                 res.set_content(nlohmann::json{{"IdentityId", *id}}.dump(), "application/x-amz-json-1.1");
             } else if (target == std::string(kIdentityTarget) + "GetCredentialsForIdentity") {
-                const std::string identity = body.value("IdentityId", std::string());
+                const auto field = TextField(body, "IdentityId", res);
+                if (!field) {
+                    return;
+                }
+                const std::string identity = *field;
                 const auto c = sessions.Issue(identity, std::time(nullptr));
                 if (!c) {
                     Error(res, 400, "ResourceNotFoundException", "Identity not found");

@@ -75,5 +75,37 @@ TEST_F(ServerTest, UnknownPoolsAndIdentitiesGetNoCredentials) {
     EXPECT_EQ(IdentityClient::GetCredentialsForIdentity(endpoints, "us-east-1:made-up").status, 400);
 }
 
+TEST_F(ServerTest, AWronglyTypedIdentityFieldIsAClientErrorNamingTheField) {
+    struct Case {
+        const char* operation;
+        const char* body;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"GetId", R"({"IdentityPoolId":5})", "IdentityPoolId"},
+        {"GetId", R"({"IdentityPoolId":null})", "IdentityPoolId"},
+        {"GetId", R"({"IdentityPoolId":["us-east-1:pool"]})", "IdentityPoolId"},
+        {"GetCredentialsForIdentity", R"({"IdentityId":7})", "IdentityId"},
+        {"GetCredentialsForIdentity", R"({"IdentityId":{"S":"us-east-1:x"}})", "IdentityId"},
+        {"GetCredentialsForIdentity", R"({"IdentityId":true})", "IdentityId"},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request;
+        request.url = endpoints.identity + "/";
+        request.headers["Content-Type"] = "application/x-amz-json-1.1";
+        request.headers["X-Amz-Target"] = std::string("AWSCognitoIdentityService.") + c.operation;
+        request.body = c.body;
+        const HttpResponse response = HttpTransport::Perform(request);
+        EXPECT_EQ(response.status, 400) << c.body;
+        const auto answer = nlohmann::json::parse(response.body, nullptr, false);
+        ASSERT_TRUE(answer.is_object()) << c.body;
+        EXPECT_EQ(answer.value("__type", ""), "SerializationException") << c.body;
+        EXPECT_NE(answer.value("message", "").find(std::string("\"") + c.field + "\""), std::string::npos)
+            << answer.dump();
+    }
+    // The well-typed requests still work after them.
+    EXPECT_EQ(SignIn().accessKeyId, "ISSUED");
+}
+
 } // namespace
 } // namespace km::backend
