@@ -253,7 +253,7 @@ PayloadProfile AWSManager::CurrentPayloadProfile() const {
 
 void AWSManager::CallFunction(const std::string& function, const std::string& payload,
                               std::function<void(const std::string&)> onSuccess, std::function<void()> onEnd,
-                              OutcomeHandler onOutcome) {
+                              OutcomeHandler onOutcome, std::function<bool(const std::string&)> readable) {
     TQDebug::Log("Invoking " + function + " function in Lambda... ");
     if (!worker) {
         if (onOutcome) {
@@ -264,54 +264,60 @@ void AWSManager::CallFunction(const std::string& function, const std::string& pa
         }
         return;
     }
-    worker->Post(
-        [this, s = session, function, payload, onSuccess = std::move(onSuccess), onEnd = std::move(onEnd),
-         onOutcome = std::move(onOutcome)](const std::atomic<bool>& stopping) -> CloudWorker::Completion {
-            std::string newIdentity;
-            Answer answer;
-            if (auto error = s->Ensure(stopping, &newIdentity)) {
-                answer.error = *error;
-            } else {
-                answer = FunctionClient::Invoke(s->endpoints, s->credentials, function, payload, &stopping);
-                s->Refused(answer.status);
+    worker->Post([this, s = session, function, payload, onSuccess = std::move(onSuccess),
+                  onEnd = std::move(onEnd), onOutcome = std::move(onOutcome), readable = std::move(readable)](
+                     const std::atomic<bool>& stopping) -> CloudWorker::Completion {
+        std::string newIdentity;
+        Answer answer;
+        if (auto error = s->Ensure(stopping, &newIdentity)) {
+            answer.error = *error;
+        } else {
+            answer = FunctionClient::Invoke(s->endpoints, s->credentials, function, payload, &stopping);
+            s->Refused(answer.status);
+        }
+        return [this, answer, newIdentity, function, onSuccess, onEnd, onOutcome, readable] {
+            if (!newIdentity.empty()) {
+                TQStorage::SetString(kCloudIdentityId, newIdentity);
             }
-            return [this, answer, newIdentity, function, onSuccess, onEnd, onOutcome] {
-                if (!newIdentity.empty()) {
-                    TQStorage::SetString(kCloudIdentityId, newIdentity);
+            Outcome outcome{answer.ok, answer.status != 0, answer.error};
+            if (answer.ok && readable && !readable(answer.value.payload)) {
+                // A 200 whose body is not the function's answer: nothing says the call
+                // landed, so it is a failure and the caller keeps what it would have sent.
+                outcome.ok = false;
+                outcome.error = function + ": the answer is not one the function gives";
+                NoteFailure(outcome.error, true);
+            } else if (answer.ok) {
+                NoteSuccess();
+                // The account functions answer a token: it is never written to the log.
+                const bool secret = function.rfind("KM_Account", 0) == 0;
+                TQDebug::Log(function +
+                             " answer: " + (secret ? std::string("(withheld)") : answer.value.payload));
+                if (onSuccess) {
+                    onSuccess(answer.value.payload);
                 }
-                Outcome outcome{answer.ok, answer.status != 0, answer.error};
-                if (answer.ok) {
-                    NoteSuccess();
-                    // The account functions answer a token: it is never written to the log.
-                    const bool secret = function.rfind("KM_Account", 0) == 0;
-                    TQDebug::Log(function +
-                                 " answer: " + (secret ? std::string("(withheld)") : answer.value.payload));
-                    if (onSuccess) {
-                        onSuccess(answer.value.payload);
-                    }
-                } else if (answer.status != 0) {
-                    TQDebug::Log("Invoke Lambda function error");
-                    // A refusal names its reason; the player is told it.
-                    const auto refusal = nlohmann::json::parse(answer.value.payload, nullptr, false);
-                    if (!answer.value.functionError.empty() && refusal.is_object() &&
-                        refusal.contains("errorMessage") && refusal["errorMessage"].is_string()) {
-                        outcome.error = refusal["errorMessage"].get<std::string>();
-                        NoteFailure(answer.error + ": " + outcome.error, true);
-                    } else {
-                        NoteFailure(outcome.error, true);
-                    }
+            } else if (answer.status != 0) {
+                TQDebug::Log("Invoke Lambda function error");
+                // A refusal names its reason; the player is told it.
+                const auto refusal = nlohmann::json::parse(answer.value.payload, nullptr, false);
+                if (!answer.value.functionError.empty() && refusal.is_object() &&
+                    refusal.contains("errorMessage") && refusal["errorMessage"].is_string()) {
+                    outcome.error = refusal["errorMessage"].get<std::string>();
+                    NoteFailure(answer.error + ": " + outcome.error, true);
                 } else {
-                    outcome.error = function + ": " + answer.error;
-                    NoteFailure(outcome.error, false);
+                    NoteFailure(outcome.error, true);
                 }
-                if (onOutcome) {
-                    onOutcome(outcome);
-                }
-                if (onEnd) {
-                    onEnd();
-                }
-            };
-        });
+            } else {
+                outcome.error = function + ": " + answer.error;
+                NoteFailure(outcome.error, false);
+            }
+            if (onOutcome) {
+                onOutcome(outcome);
+            }
+            if (onEnd) {
+                onEnd();
+            }
+        };
+    });
 }
 
 void AWSManager::ApplyWeeklyAnswer(const std::string& answer, bool lastWeek) {
@@ -346,18 +352,21 @@ void AWSManager::UploadPlayerInformation(long long deltaScore, int deltaStar) {
     }
     const std::string payload = CloudPayloads::UpdateRecord(PlatformServices::Version(),
                                                             CurrentPayloadProfile(), deltaScore, deltaStar);
-    CallFunction("updateQM7Record", payload, [this, deltaScore, deltaStar](const std::string& answer) {
-        TQStorage::SetString(kCloudLastUpload, UtcClock::Format(UtcClock::Now()));
-        if (answer.find("WEEKLYSCORE") != std::string::npos) {
-            ApplyWeeklyAnswer(answer, false);
-        } else if (answer.find("NEWRECORD") != std::string::npos) {
-            Player& p = *Player::Instance();
-            p.thisWeekScore = deltaScore;
-            p.thisWeekStar = deltaStar;
-            p.dirtyFlag = true;
-            p.SavePlayer();
-        }
-    });
+    CallFunction(
+        "updateQM7Record", payload,
+        [this, deltaScore, deltaStar](const std::string& answer) {
+            TQStorage::SetString(kCloudLastUpload, UtcClock::Format(UtcClock::Now()));
+            if (answer.find("WEEKLYSCORE") != std::string::npos) {
+                ApplyWeeklyAnswer(answer, false);
+            } else if (answer.find("NEWRECORD") != std::string::npos) {
+                Player& p = *Player::Instance();
+                p.thisWeekScore = deltaScore;
+                p.thisWeekStar = deltaStar;
+                p.dirtyFlag = true;
+                p.SavePlayer();
+            }
+        },
+        {}, {}, UploadAnswerReadable);
 }
 
 void AWSManager::CheckThisWeekInformation() {

@@ -174,10 +174,11 @@ private:
     using Answer = CloudResult<InvokeAnswer>;
 
     // Invokes `function`; `onSuccess` runs with the answer text on a 200 answer without a
-    // function error, `onEnd` after every outcome.
+    // function error (and, when `readable` is given, one it accepts: any other answer is a
+    // failure), `onEnd` after every outcome.
     void CallFunction(const std::string& function, const std::string& payload,
                       std::function<void(const std::string&)> onSuccess, std::function<void()> onEnd = {},
-                      OutcomeHandler onOutcome = {});
+                      OutcomeHandler onOutcome = {}, std::function<bool(const std::string&)> readable = {});
     // Invokes an account function; `done` gets its answer, or the failed outcome.
     void CallAccountFunction(const std::string& function, const std::string& payload, AccountHandler done);
     PayloadProfile CurrentPayloadProfile() const;

@@ -153,6 +153,15 @@ std::optional<long long> WeeklyFigure(const std::string& answer, const std::stri
     return found;
 }
 
+bool UploadAnswerReadable(const std::string& answer) {
+    const auto json = nlohmann::json::parse(answer, nullptr, false);
+    if (!json.is_string()) {
+        return false;
+    }
+    const std::string text = json.get<std::string>();
+    return text.starts_with("NEWRECORD") || WeeklyFigure(text, "WEEKLYSCORE").has_value();
+}
+
 bool ValidPlayerId(const std::string& id) {
     if (id.empty() || id.size() > kMaxPlayerIdLength) {
         return false;

@@ -51,6 +51,11 @@ public:
 // current figure is then kept).
 std::optional<long long> WeeklyFigure(const std::string& answer, const std::string& key);
 
+// Whether an answer to the record upload is one the server gives: a JSON text with the weekly
+// figures, or the new-week mark. Anything else behind a 200 (a proxy's page, garbage) does not
+// say the upload landed.
+bool UploadAnswerReadable(const std::string& answer);
+
 // A player id the game and the server accept: 1 to 64 letters, digits, "_" and "-".
 bool ValidPlayerId(const std::string& id);
 

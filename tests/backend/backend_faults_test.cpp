@@ -224,6 +224,7 @@ TEST_F(BackendFaultsTest, TheGamePlaysOnThroughGarbageSlowAndStoppedAndCatchesUp
     const long long weekly = player.thisWeekScore;
     ASSERT_TRUE(Aws().WaitForRequests(10));
     EXPECT_EQ(player.thisWeekScore, weekly);
+    EXPECT_EQ(Aws().Failures(), 1); // a 200 full of garbage is no upload
     const long long beforeFaults = BackendTotal(player);
     EXPECT_LT(beforeFaults, player.totalScore);
     int failures = Aws().Failures();

@@ -173,6 +173,49 @@ TEST_F(AWSManagerTest, UploadTakesTheServersWeeklyFiguresAndAFunctionErrorIsAFai
     EXPECT_TRUE(cloud.calls.empty());
 }
 
+TEST_F(AWSManagerTest, AnUploadAnsweredWithA200ThatIsNotTheFunctionsAnswerIsAFailure) {
+    Player& player = *Player::Instance();
+    player.thisWeekScore = 70;
+    player.thisWeekStar = 2;
+    player.totalScore = 4321;
+    const std::string bytes = {'\x00', '\xff', '\x7f', '"', '{', '\x80'};
+    const std::string answers[] = {
+        "",
+        "<html><body>502 Bad Gateway</body></html>",
+        bytes,
+        R"({"WEEKLYSCORE":5,"WEEKLYSTAR":1})", // not the function's text
+        R"("OK")",
+        R"("WEEKLYSCORE:abc,WEEKLYSTAR:1")",
+        R"("WEEKLYSCORE:12)", // cut short
+        "null",
+    };
+    for (const std::string& body : answers) {
+        TQStorage::SetString(AWSManager::kCloudLastUpload, "");
+        cloud.functions["updateQM7Record"] = {200, body};
+        const int failures = Aws().Failures();
+        Aws().UploadPlayerInformation(30, 1);
+        Wait();
+        EXPECT_EQ(Aws().Failures(), failures + 1) << body;
+        EXPECT_EQ(TQStorage::GetString(AWSManager::kCloudLastUpload), "") << body;
+        EXPECT_NE(TQStorage::GetString(AWSManager::kCloudLastError).find("updateQM7Record"),
+                  std::string::npos)
+            << body;
+        EXPECT_EQ(player.thisWeekScore, 70) << body;
+        EXPECT_EQ(player.thisWeekStar, 2) << body;
+    }
+    // The next upload that lands carries the profile as it stands, and only it is stamped.
+    cloud.functions["updateQM7Record"] = {200, R"("WEEKLYSCORE:100,WEEKLYSTAR:3")"};
+    const int failures = Aws().Failures();
+    Aws().UploadPlayerInformation(30, 1);
+    Wait();
+    EXPECT_EQ(Aws().Failures(), failures);
+    EXPECT_FALSE(TQStorage::GetString(AWSManager::kCloudLastUpload).empty());
+    EXPECT_EQ(player.thisWeekScore, 100);
+    const auto sent = nlohmann::json::parse(cloud.bodies["updateQM7Record"], nullptr, false);
+    ASSERT_TRUE(sent.is_object());
+    EXPECT_EQ(sent.value("TotalScore", 0LL), 4321);
+}
+
 TEST_F(AWSManagerTest, ABoardIsReadBeforeItReplacesTheCacheAndOnlyASuccessStampsTheTime) {
     const auto file = folder / AWSManager::kqm7leaderboard_alltime_file;
     cloud.objects[AWSManager::kqm7leaderboard_alltime_file] = {200, kBoard};
