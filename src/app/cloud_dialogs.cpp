@@ -134,10 +134,20 @@ bool AnyBusy() {
 
 // --- the cloud dialog ---
 
+namespace {
+
+// Whether there is a cloud to sign in to and upload to here.
+bool CloudThere() {
+    const bool debugShow =
+        Settings::GetOr("DEBUG", "") == "true" && Settings::GetOr("DEBUG_TEST_GOOGLE_SIGNIN", "") == "true";
+    return TQGooglePlayManager::Instance()->IsServicesAvailable() || debugShow;
+}
+
+} // namespace
+
 bool SettingsCloudDialog::CloudSaveOn() {
     const Player* player = Player::Instance();
-    return player->GDPRUploadData && !player->googlePlayerId.empty() &&
-           TQGooglePlayManager::Instance()->IsServicesAvailable();
+    return player->GDPRUploadData && !player->googlePlayerId.empty() && CloudThere();
 }
 
 void SettingsCloudDialog::Awake() {
@@ -175,9 +185,8 @@ void SettingsCloudDialog::Awake() {
                            ShellUi::ButtonStyle::SECONDARY, gy, [this] { BtnConfirmLogout(4); });
     // Without consent the account's section is hidden and this says why, in its place.
     float hy = y;
-    consentHint = Line(face, "consentHint", hy, gy + kWide.y - y, ShellUi::kFontBody, ShellUi::kTextDim);
-    consentHint->text = T("STTxtCloudNeedsConsent");
-    ShellUi::FitText(consentHint.Get(), {kInner, gy + kWide.y - y});
+    consentHintSize = {kInner, gy + kWide.y - y};
+    consentHint = Line(face, "consentHint", hy, consentHintSize.y, ShellUi::kFontBody, ShellUi::kTextDim);
     y = gy + kWide.y + kGap;
 
     gdprUploadObj = Wide(face, "gdprUploadObj", "STTxtGDPRUpload", ShellUi::ButtonStyle::PRIMARY, y,
@@ -245,34 +254,32 @@ void SettingsCloudDialog::Update() {
     Show(googleLogoutObj, false);
     groupGoogle->SetActive(false);
     bool on = false;
-    if (player->GDPRUploadData) {
-        Show(gdprUploadObj, false);
-        Show(gdprWithdrawObj, true);
-        Show(gdprDeleteObj, true);
-        consentHint->gameObject()->SetActive(false);
-        groupFacebook->SetActive(false);
-        groupTwitter->SetActive(false);
-        const bool debugShow = Settings::GetOr("DEBUG", "") == "true" &&
-                               Settings::GetOr("DEBUG_TEST_GOOGLE_SIGNIN", "") == "true";
-        if (TQGooglePlayManager::Instance()->IsServicesAvailable() || debugShow) {
-            groupGoogle->SetActive(true);
-            const bool linked = !player->googlePlayerId.empty();
-            Show(googleLogoutObj, linked);
-            Show(googleLoginObj, !linked);
-            on = linked;
-            const std::string name = TQStorage::GetString(AWSManager::kAccountName);
-            accountText->text =
-                linked ? TQLocalizationManager::Format("STTxtCloudSignedIn",
-                                                       {name.empty() ? player->googlePlayerId : name})
-                       : T("STTxtCloudNotSignedIn");
-        }
-    } else {
-        Show(gdprUploadObj, true);
-        Show(gdprWithdrawObj, false);
-        Show(gdprDeleteObj, false);
-        consentHint->gameObject()->SetActive(true);
-        groupFacebook->SetActive(false);
-        groupTwitter->SetActive(false);
+    groupFacebook->SetActive(false);
+    groupTwitter->SetActive(false);
+    // Without a cloud to upload to, allowing or stopping the uploads and deleting the record
+    // mean nothing: the line in their place says so. Signed out, the scores still go up under
+    // the game's player id, so with a cloud the permission can be taken back either way.
+    const bool cloudThere = CloudThere();
+    const bool permission = player->GDPRUploadData;
+    Show(gdprUploadObj, cloudThere && !permission);
+    Show(gdprWithdrawObj, cloudThere && permission);
+    Show(gdprDeleteObj, cloudThere && permission);
+    consentHint->gameObject()->SetActive(!cloudThere || !permission);
+    const std::string hint = T(cloudThere ? "STTxtCloudNeedsConsent" : "STTxtCloudOff");
+    if (consentHint->text != hint) {
+        consentHint->text = hint;
+        ShellUi::FitText(consentHint.Get(), consentHintSize);
+    }
+    if (cloudThere && permission) {
+        groupGoogle->SetActive(true);
+        const bool linked = !player->googlePlayerId.empty();
+        Show(googleLogoutObj, linked);
+        Show(googleLoginObj, !linked);
+        on = linked;
+        const std::string name = TQStorage::GetString(AWSManager::kAccountName);
+        accountText->text = linked ? TQLocalizationManager::Format(
+                                         "STTxtCloudSignedIn", {name.empty() ? player->googlePlayerId : name})
+                                   : T("STTxtCloudNotSignedIn");
     }
     cloudSaveStatus->text =
         T("STTxtCloudSave") +
@@ -525,6 +532,8 @@ void CloudDialogs::Register() {
     TQGooglePlayManager::openSignInDialog = [] {
         TQDialogManager::Instance()->PushDialog(SettingsSignInDialog::kName);
     };
+    // The settings card's status line says what this dialog says.
+    SettingsDialog::SetCloudSaveOn([] { return SettingsCloudDialog::CloudSaveOn(); });
 }
 
 } // namespace km

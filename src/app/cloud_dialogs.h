@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/object_ref.h"
+#include "engine/core/vector.h"
 #include "shell/tq_dialog.h"
 
 #include <string>
@@ -41,7 +42,8 @@ public:
     void BtnDataPrivacy();
     void ClosingDialog() override;
 
-    // Whether the cloud save counts as on: consent given and an account linked.
+    // Whether the cloud save counts as on: a cloud to upload to, consent given and an account
+    // linked. The settings card's status line reads it too.
     static bool CloudSaveOn();
 
 protected:
@@ -53,6 +55,7 @@ protected:
 private:
     void ShowAppDescription();
     bool pendingConsent = false;
+    Vector2 consentHintSize;
     float spinTime = 0.0f;
     std::string busyCaption;
 };

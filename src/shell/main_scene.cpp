@@ -173,12 +173,9 @@ void MainScene::Start() {
     if (!player->fbPlayerId.empty() && !player->FBShowedSessionExpiredReminder) {
         return;
     }
-    if (!player->PrivacyPolicyAccepted) {
-        player->isReleaseNoteShown = true;
-        player->PrivacyPolicyAccepted = true;
-    } else if (!player->isReleaseNoteShown) {
-        player->isReleaseNoteShown = true;
-    }
+    // The release notes count as seen. The privacy terms are accepted only in the privacy
+    // dialog, which asks before the cloud uploads are allowed.
+    player->isReleaseNoteShown = true;
 }
 
 void MainScene::SetCloudBusy(std::function<bool()> busy) {

@@ -108,9 +108,24 @@ std::string SettingsDialog::HintText(float interval) {
         "STLblHint", {std::to_string(static_cast<int>((1.0f - interval) * 29.0f + 5.0f))});
 }
 
+namespace {
+
+std::function<bool()>& CloudSaveOn() {
+    static std::function<bool()> on;
+    return on;
+}
+
+} // namespace
+
+void SettingsDialog::SetCloudSaveOn(std::function<bool()> on) {
+    CloudSaveOn() = std::move(on);
+}
+
 std::string SettingsDialog::CloudStatusText() {
     const Player* player = Player::Instance();
-    const bool on = !player->applePlayerId.empty() || !player->googlePlayerId.empty();
+    const bool on = CloudSaveOn() ? CloudSaveOn()()
+                                  : player->GDPRUploadData &&
+                                        (!player->applePlayerId.empty() || !player->googlePlayerId.empty());
     return T("STTxtCloudSave") +
            (on ? " <color=green>" + T("STTxtCloudSaveOn") : " <color=red>" + T("STTxtCloudSaveOff")) +
            "</color>";

@@ -10,6 +10,7 @@
 #include "shell/room_hold.h"
 #include "shell/tq_dialog.h"
 
+#include <functional>
 #include <string>
 
 namespace km {
@@ -54,7 +55,11 @@ public:
     static std::string FpsText(float powerSaving);
     // "Hints after 19 s" or "Hints off" for a hint slider value.
     static std::string HintText(float interval);
+    // "Cloud save: on" only while the player is signed in and allows the uploads.
     static std::string CloudStatusText();
+    // The cloud layer's own answer to that (it knows whether its service is there); without
+    // it a linked id with the upload permission counts.
+    static void SetCloudSaveOn(std::function<bool()> on);
     static void Register();
 
 protected:

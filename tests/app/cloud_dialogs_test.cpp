@@ -1,5 +1,6 @@
 // The cloud save's dialogs driven headless: what the cloud dialog offers with and without the
-// upload permission, the privacy terms asked for before it, the confirmations that cannot be
+// upload permission and a cloud, the settings card's status line beside it, the privacy terms
+// asked for before the permission (the main menu accepts none), the confirmations that cannot be
 // confirmed in their first ten seconds, and a wrong deletion code that deletes nothing.
 #include "app/cloud_dialogs.h"
 
@@ -12,9 +13,11 @@
 #include "online/aws_manager.h"
 #include "online/tq_sign_in_managers.h"
 #include "progress/player.h"
+#include "shell/settings_dialog.h"
 #include "shell/shell_dialogs.h"
 #include "shell/shell_fixture.h"
 #include "shell/tq_dialog_manager.h"
+#include "shell/view_director.h"
 
 namespace km::test {
 namespace {
@@ -90,6 +93,71 @@ TEST_F(CloudDialogsTest, WithoutPermissionOnlyThePermissionIsOfferedAndThePrivac
     Frames(1);
     EXPECT_FALSE(player->GDPRUploadData);
     EXPECT_EQ(player->googlePlayerId, "KA1"); // withdrawing unlinks nothing
+}
+
+TEST_F(CloudDialogsTest, CloudSaveReadsOnOnlySignedInWithThePermissionInBothCards) {
+    auto* cloud = Open<SettingsCloudDialog>(SettingsCloudDialog::kName);
+    ASSERT_NE(cloud, nullptr);
+    struct Case {
+        bool permission;
+        const char* account;
+        bool on;
+    };
+    const Case cases[] = {{true, "KA1", true}, {false, "KA1", false}, {true, "", false}, {false, "", false}};
+    for (const Case& c : cases) {
+        player->GDPRUploadData = c.permission;
+        player->googlePlayerId = c.account;
+        Frames(1);
+        const char* colour = c.on ? "<color=green>" : "<color=red>";
+        const std::string what = std::string(c.permission ? "permission, " : "no permission, ") + c.account;
+        EXPECT_NE(SettingsDialog::CloudStatusText().find(colour), std::string::npos) << what;
+        EXPECT_NE(cloud->cloudSaveStatus->text.find(colour), std::string::npos) << what;
+        // With a cloud to upload to, the permission can be taken back and the record deleted
+        // whether or not an account is signed in (the scores go up under the player id).
+        EXPECT_EQ(Shown(cloud->gdprWithdrawObj), c.permission) << what;
+        EXPECT_EQ(Shown(cloud->gdprDeleteObj), c.permission) << what;
+        EXPECT_EQ(Shown(cloud->gdprUploadObj), !c.permission) << what;
+    }
+}
+
+TEST_F(CloudDialogsTest, WithoutACloudNothingOffersToStopUploadsAndCloudSaveIsOff) {
+    Settings::Set("cloudEnabled", "false");
+    player->googlePlayerId = "KA1";
+    auto* cloud = Open<SettingsCloudDialog>(SettingsCloudDialog::kName);
+    ASSERT_NE(cloud, nullptr);
+    for (const bool permission : {true, false}) {
+        player->GDPRUploadData = permission;
+        Frames(1);
+        EXPECT_FALSE(Shown(cloud->gdprWithdrawObj)) << permission;
+        EXPECT_FALSE(Shown(cloud->gdprDeleteObj)) << permission;
+        EXPECT_FALSE(Shown(cloud->gdprUploadObj)) << permission;
+        EXPECT_FALSE(cloud->groupGoogle->activeSelf()) << permission;
+        EXPECT_TRUE(cloud->consentHint->gameObject()->activeSelf()) << permission;
+        EXPECT_EQ(cloud->consentHint->text, "The cloud is off here: nothing is uploaded.") << permission;
+        EXPECT_NE(cloud->cloudSaveStatus->text.find("<color=red>"), std::string::npos) << permission;
+        EXPECT_NE(SettingsDialog::CloudStatusText().find("<color=red>"), std::string::npos) << permission;
+    }
+}
+
+TEST_F(CloudDialogsTest, TheFirstMainMenuAcceptsNoPrivacyTermsSoAllowingUploadsAsksForThem) {
+    ASSERT_FALSE(player->PrivacyPolicyAccepted);
+    ViewDirector* director = ViewDirector::Instance();
+    director->ChangeState(ViewDirector::fsmMainMenu);
+    ASSERT_TRUE(FramesUntil(
+        [&] { return !director->IsBusy() && director->GetCurrentStateName() == ViewDirector::fsmMainMenu; }));
+    Frames(2);
+    EXPECT_TRUE(player->isReleaseNoteShown);
+    EXPECT_FALSE(player->PrivacyPolicyAccepted);
+
+    player->GDPRUploadData = false;
+    auto* cloud = Open<SettingsCloudDialog>(SettingsCloudDialog::kName);
+    ASSERT_NE(cloud, nullptr);
+    cloud->BtnGDPRUploadData();
+    EXPECT_TRUE(FramesUntil([] {
+        const TQDialog* top = TQDialogManager::Instance()->TopDialog();
+        return dynamic_cast<const PrivacyDialog*>(top) && top->IsOpen();
+    }));
+    EXPECT_FALSE(player->GDPRUploadData);
 }
 
 TEST_F(CloudDialogsTest, TheConfirmationsWaitTenSecondsAndAWrongCodeDeletesNothing) {
