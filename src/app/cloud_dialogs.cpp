@@ -183,7 +183,8 @@ void SettingsCloudDialog::Awake() {
                           ShellUi::ButtonStyle::PRIMARY, gy, [this] { BtnGoogleLoginClicked(); });
     googleLogoutObj = Wide(google, "googleLogoutObj", "STTxtSocialBtnLogoutGoogle",
                            ShellUi::ButtonStyle::SECONDARY, gy, [this] { BtnConfirmLogout(4); });
-    // Without consent the account's section is hidden and this says why, in its place.
+    // Without consent or without a cloud the account's section is hidden and this says why, in
+    // its place.
     float hy = y;
     consentHintSize = {kInner, gy + kWide.y - y};
     consentHint = Line(face, "consentHint", hy, consentHintSize.y, ShellUi::kFontBody, ShellUi::kTextDim);
