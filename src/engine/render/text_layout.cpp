@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace km {
 namespace {
@@ -39,11 +41,82 @@ std::uint32_t Decode(std::string_view s, std::size_t at, std::size_t length) {
     return cp;
 }
 
-// Scripts written without spaces: a line may break after any of their characters.
-bool BreaksAnywhere(std::uint32_t cp) {
+// Characters drawn about as wide as they are tall (CJK and Hangul), for the estimate.
+bool IsWide(std::uint32_t cp) {
     return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
            (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
            (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+// Korean letters: Korean puts spaces between words, so its words break like Latin ones.
+bool IsHangul(std::uint32_t cp) {
+    return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x3130 && cp <= 0x318F) ||
+           (cp >= 0xA960 && cp <= 0xA97F) || (cp >= 0xAC00 && cp <= 0xD7FF) || (cp >= 0xFFA0 && cp <= 0xFFDC);
+}
+
+// Chinese and Japanese are written without spaces: a line may break before and after any of
+// their characters, unless the line-start and line-end rules below forbid it.
+bool BreaksAnywhere(std::uint32_t cp) {
+    if (IsHangul(cp)) {
+        return false;
+    }
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
+           (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+// Characters that must not begin a line: closing brackets and quotes, stops and commas, the
+// small kana, the prolonged sound mark and the iteration marks stay on the line before.
+bool NoLineStart(std::uint32_t cp) {
+    static constexpr std::u32string_view kClosing =
+        U")]},.:;!?%\u00BB\u2019\u201D\u2026\u2025\u203C\u2047\u2048\u2049\u2030\u2103"
+        U"\u3001\u3002\u3009\u300B\u300D\u300F\u3011\u3015\u3017\u3019\u301B\u301F\u3005\u303B"
+        U"\u309B\u309C\u309D\u309E\u30A0\u30FB\u30FC\u30FD\u30FE\u301C"
+        U"\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u3095\u3096"
+        U"\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
+        U"\uFF01\uFF05\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1E\uFF1F\uFF3D\uFF5D\uFF5E\uFF60"
+        U"\uFF61\uFF63\uFF64\uFF65\uFF70\uFE50\uFE51\uFE52\uFE54\uFE55\uFE56\uFE57";
+    return (cp >= 0x31F0 && cp <= 0x31FF) || (cp >= 0xFF67 && cp <= 0xFF6F) ||
+           kClosing.find(static_cast<char32_t>(cp)) != std::u32string_view::npos;
+}
+
+// Characters that must not end a line: opening brackets and quotes go down with what follows.
+bool NoLineEnd(std::uint32_t cp) {
+    static constexpr std::u32string_view kOpening =
+        U"([{\u00AB\u2018\u201C\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D"
+        U"\uFF08\uFF1C\uFF3B\uFF5B\uFF5F\uFF62";
+    return kOpening.find(static_cast<char32_t>(cp)) != std::u32string_view::npos;
+}
+
+// Whether a line may break between two neighbouring characters of text with no space between.
+bool MayBreakBetween(std::uint32_t before, std::uint32_t after) {
+    if (NoLineStart(after) || NoLineEnd(before)) {
+        return false;
+    }
+    return BreaksAnywhere(before) || BreaksAnywhere(after);
+}
+
+// Length in bytes of the UTF-8 sequence that ends just before `at`.
+std::size_t PreviousLength(std::string_view s, std::size_t at) {
+    std::size_t start = at;
+    while (start > 0 && at - start < 4) {
+        --start;
+        if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) {
+            break;
+        }
+    }
+    return at - start;
+}
+
+bool ContainsHangul(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = std::min(SequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
+        if (IsHangul(Decode(s, i, length))) {
+            return true;
+        }
+        i += length;
+    }
+    return false;
 }
 
 enum class TokenKind { WORD, SPACE, NEWLINE };
@@ -52,11 +125,15 @@ struct Token {
     TokenKind kind;
     std::string text;
     std::size_t run;
+    // A word that must stay on the line of the word before it (no break is allowed between
+    // them; they are only apart because their styles differ).
+    bool glued = false;
 };
 
 std::vector<Token> Tokenize(const std::vector<RichTextRun>& runs) {
     std::vector<Token> tokens;
-    bool previousBreaksAnywhere = false;
+    // The last character of the word being read, if the text before is a word.
+    std::optional<std::uint32_t> previous;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const std::string& text = runs[r].text;
         std::size_t i = 0;
@@ -70,15 +147,23 @@ std::vector<Token> Tokenize(const std::vector<RichTextRun>& runs) {
             } else if (cp == ' ' || cp == '\t') {
                 kind = TokenKind::SPACE;
             }
-            const bool breaks = kind == TokenKind::WORD && BreaksAnywhere(cp);
-            const bool joins = !tokens.empty() && tokens.back().run == r && tokens.back().kind == kind &&
-                               kind != TokenKind::NEWLINE && !breaks && !previousBreaksAnywhere;
+            const bool sameRun = !tokens.empty() && tokens.back().run == r;
+            bool joins = false;
+            bool glued = false;
+            if (kind == TokenKind::WORD) {
+                const bool unbroken = previous.has_value() && !MayBreakBetween(*previous, cp);
+                joins = unbroken && sameRun;
+                glued = unbroken && !sameRun;
+                previous = cp;
+            } else {
+                joins = kind == TokenKind::SPACE && sameRun && tokens.back().kind == kind;
+                previous.reset();
+            }
             if (joins) {
                 tokens.back().text.append(text, i, length);
             } else {
-                tokens.push_back(Token{kind, text.substr(i, length), r});
+                tokens.push_back(Token{kind, text.substr(i, length), r, glued});
             }
-            previousBreaksAnywhere = breaks;
             i += length;
         }
     }
@@ -125,7 +210,7 @@ float EstimatedTextMeasurer::TextWidth(std::string_view utf8, float sizePixels, 
     for (std::size_t i = 0; i < utf8.size();) {
         const std::size_t length =
             std::min(SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-        width += BreaksAnywhere(Decode(utf8, i, length)) ? kEstimatedWideAdvance : kEstimatedAdvance;
+        width += IsWide(Decode(utf8, i, length)) ? kEstimatedWideAdvance : kEstimatedAdvance;
         i += length;
     }
     return width * sizePixels * (bold ? 1.05f : 1.0f);
@@ -204,9 +289,45 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichTextRun>& runs, float 
         }
     };
 
-    for (const Token& token : Tokenize(runs)) {
-        Line& line = lines.back();
+    const std::vector<Token> tokens = Tokenize(runs);
+    auto widthOf = [&](const Token& token) {
+        float size;
+        bool isBold;
+        Color c;
+        styleOf(token.run, size, isBold, c);
+        return measurer.TextWidth(token.text, size, isBold);
+    };
+    auto newLine = [&]() -> Line& {
+        trimTrailingSpaces(lines.back());
+        lines.emplace_back();
+        return lines.back();
+    };
+    // A Korean word wider than a whole line is the one place Korean breaks inside a word:
+    // between syllables, as late as each line allows.
+    auto placeSplit = [&](const Token& token) {
+        std::size_t i = 0;
+        while (i < token.text.size()) {
+            const std::size_t length =
+                std::min(SequenceLength(static_cast<unsigned char>(token.text[i])), token.text.size() - i);
+            Token piece{token.kind, token.text.substr(i, length), token.run, false};
+            const float width = widthOf(piece);
+            Line* line = &lines.back();
+            const bool mayBreak = i > 0 && !NoLineStart(Decode(token.text, i, length)) &&
+                                  !NoLineEnd(Decode(token.text, i - PreviousLength(token.text, i),
+                                                    PreviousLength(token.text, i)));
+            if (mayBreak && line->hasWord && line->width + width > maxWidth) {
+                line = &newLine();
+            }
+            line->hasWord = true;
+            place(*line, piece, width);
+            i += length;
+        }
+    };
+
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        const Token& token = tokens[t];
         if (token.kind == TokenKind::NEWLINE) {
+            Line& line = lines.back();
             float size;
             bool isBold;
             Color c;
@@ -215,26 +336,36 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichTextRun>& runs, float 
             lines.emplace_back();
             continue;
         }
-        float size;
-        bool isBold;
-        Color c;
-        styleOf(token.run, size, isBold, c);
-        const float width = measurer.TextWidth(token.text, size, isBold);
-        if (token.kind == TokenKind::SPACE) {
-            // Spaces never wrap: trailing ones are trimmed when the next word moves down.
-            place(line, token, width);
+        const float width = widthOf(token);
+        if (token.kind == TokenKind::SPACE || token.glued) {
+            // Spaces never wrap: trailing ones are trimmed when the next word moves down. A glued
+            // word went down (or not) with the word it belongs to.
+            if (token.kind == TokenKind::WORD) {
+                lines.back().hasWord = true;
+            }
+            place(lines.back(), token, width);
             continue;
         }
-        if (maxWidth > 0.0f && line.hasWord && line.width + width > maxWidth) {
-            trimTrailingSpaces(line);
-            lines.emplace_back();
-            Line& next = lines.back();
-            next.hasWord = true;
-            place(next, token, width);
+        // The word and the pieces glued to it wrap as one.
+        float unitWidth = width;
+        bool hangul = ContainsHangul(token.text);
+        for (std::size_t g = t + 1; g < tokens.size() && tokens[g].glued; ++g) {
+            unitWidth += widthOf(tokens[g]);
+            hangul = hangul || ContainsHangul(tokens[g].text);
+        }
+        Line* line = &lines.back();
+        if (maxWidth > 0.0f && line->hasWord && line->width + unitWidth > maxWidth) {
+            line = &newLine();
+        }
+        if (maxWidth > 0.0f && hangul && unitWidth > maxWidth) {
+            placeSplit(token);
+            for (; t + 1 < tokens.size() && tokens[t + 1].glued; ++t) {
+                placeSplit(tokens[t + 1]);
+            }
             continue;
         }
-        line.hasWord = true;
-        place(line, token, width);
+        line->hasWord = true;
+        place(*line, token, width);
     }
 
     TextLayoutResult result;

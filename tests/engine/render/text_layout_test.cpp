@@ -64,6 +64,52 @@ TEST(TextLayout, WrapsAtSpacesNewlinesAndAfterCjk) {
     }
 }
 
+TEST(TextLayout, BreaksEachScriptWhereItsRulesAllow) {
+    FixedMeasurer m;
+    struct Case {
+        const char* what;
+        std::string text;
+        int lineChars; // the line is this many characters wide
+        std::vector<std::string> lines;
+        bool fits = true;
+    };
+    const std::vector<Case> cases = {
+        {"Korean wraps at spaces only", "타일 아래에는 바닥 타일이", 9, {"타일 아래에는", "바닥 타일이"}},
+        {"a Korean word wider than the line breaks between syllables",
+         "가나다라마바사 아",
+         3,
+         {"가나다", "라마바", "사 아"}},
+        {"Japanese keeps 、 and 。 off the line start",
+         "ピースをそろえると、タイルが割れます。",
+         9,
+         {"ピースをそろえる", "と、タイルが割れま", "す。"}},
+        {"the prolonged sound mark stays with its kana", "ゲームオーバー", 3, {"ゲーム", "オー", "バー"}},
+        {"an opening bracket goes down with what follows",
+         "次は「カギ」です",
+         3,
+         {"次は", "「カ", "ギ」で", "す"}},
+        {"Chinese keeps ， off the line start",
+         "房間裡的底板全部打碎後，鑰匙會掉到棋盤上",
+         11,
+         {"房間裡的底板全部打碎", "後，鑰匙會掉到棋盤上"}},
+        {"a Latin word inside Japanese stays whole", "ボタンplayを押す", 5, {"ボタン", "playを", "押す"}},
+        {"a word stays whole across a colour change",
+         "<color=red>key</color>maze go",
+         6,
+         {"keymaze", "go"},
+         false},
+    };
+    for (const Case& c : cases) {
+        const float maxWidth = static_cast<float>(c.lineChars) * 5.0f;
+        const TextLayoutResult layout =
+            TextLayout::Layout(c.text, true, 10.0f, Color::kWhite, false, maxWidth, 0.0f, TextAlign::LEFT, m);
+        EXPECT_EQ(Lines(layout), c.lines) << c.what;
+        if (c.fits) {
+            EXPECT_LE(layout.width, maxWidth) << c.what;
+        }
+    }
+}
+
 TEST(TextLayout, AlignsLinesAndAppliesRunStyles) {
     FixedMeasurer m;
     const TextLayoutResult centred = TextLayout::Layout("ab\nabcd", false, 10.0f, Color::kWhite, false, 0.0f,
