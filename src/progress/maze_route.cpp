@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace km {
@@ -170,13 +171,64 @@ std::vector<MapDeadEnd> DeadEnds(const MazeView& view, int stage) {
     return ends;
 }
 
-int TutorialPage(const std::string& roomLabel) {
-    static const std::map<std::string, int> pages{
-        {"1d", 1},  {"2d", 2},   {"2c", 3},   {"3b", 4},  {"3c", 5},  {"4c", 6},
-        {"4d", 7},  {"5c", 8},   {"7c", 9},   {"8c", 10}, {"8b", 11}, {"8a", 12},
-        {"9a", 13}, {"10a", 14}, {"10d", 15}, {"2b", 21}, {"11d", 22}};
-    const auto it = pages.find(roomLabel);
+int StepsFromEntrance(const MazeManager& maze, const std::string& roomLabel) {
+    using Cell = MazeView::Cell;
+    const MazeView::RoomScores none{};
+    const MazeView view{maze, none};
+    std::optional<Cell> entrance;
+    std::optional<Cell> target;
+    for (int x = 0; x < MazeManager::kMazeWidth; ++x) {
+        for (int y = 0; y < MazeManager::kMazeHeight; ++y) {
+            if (view.NumberAt({x, y}) == MazeManager::kEntranceLevelNum) {
+                entrance = Cell{x, y};
+            }
+            if (!roomLabel.empty() && MazeManager::CellLabel(x, y) == roomLabel) {
+                target = Cell{x, y};
+            }
+        }
+    }
+    if (!entrance || !target || view.NumberAt(*target) == MazeManager::kNoRoom) {
+        return 0;
+    }
+    // Breadth first along the corridors, which join neighbouring cells either way.
+    std::map<Cell, int> steps{{*entrance, 0}};
+    std::vector<Cell> frontier{*entrance};
+    while (!frontier.empty()) {
+        std::vector<Cell> next;
+        for (const Cell& cell : frontier) {
+            if (cell == *target) {
+                return steps[cell];
+            }
+            for (const MazeCorridor& c : maze.mazePaths) {
+                const Cell a{c.x1, c.y1};
+                const Cell b{c.x2, c.y2};
+                if (a != cell && b != cell) {
+                    continue;
+                }
+                const Cell other = a == cell ? b : a;
+                if (steps.emplace(other, steps[cell] + 1).second) {
+                    next.push_back(other);
+                }
+            }
+        }
+        frontier = std::move(next);
+    }
+    return 0;
+}
+
+int TutorialPage(int stepsFromEntrance) {
+    // By the order a new player reaches the rooms: the goal, the swap and the tougher back tiles
+    // in the first three rooms, the maze itself in the fourth, then something new every room or
+    // two, the bonus last.
+    static const std::map<int, int> pages{{1, 1},   {2, 2},   {3, 3},   {4, 21},  {5, 4},   {6, 5},
+                                          {7, 6},   {8, 7},   {10, 8},  {12, 9},  {13, 10}, {14, 11},
+                                          {15, 12}, {16, 13}, {17, 14}, {20, 15}, {21, 22}};
+    const auto it = pages.find(stepsFromEntrance);
     return it == pages.end() ? 0 : it->second;
+}
+
+int TutorialPageOf(const MazeManager& maze, const std::string& roomLabel) {
+    return TutorialPage(StepsFromEntrance(maze, roomLabel));
 }
 
 } // namespace MazeRoute

@@ -90,8 +90,15 @@ void EnterRoom(Player& player, int gameLevel);
 // stage always looks the same; a quarter of them turn into a dead end towards their first
 // visible neighbour (east, west, north, south), none beside the exit.
 std::vector<MapDeadEnd> DeadEnds(const MazeView& view, int stage);
-// The help page shown before a room of stage 1, by its label; 0 for none.
-int TutorialPage(const std::string& roomLabel);
+// Rooms on the way from the entrance to the room labelled `roomLabel` (1 beside the entrance);
+// 0 for the entrance itself, a label without a room, or no way there.
+int StepsFromEntrance(const MazeManager& maze, const std::string& roomLabel);
+// The help page shown before a room of stage 1 that is `stepsFromEntrance` rooms in; 0 for none.
+// Pages follow the way in rather than the rooms' labels, so every maze of stage 1 teaches them
+// in the same order from its first room on.
+int TutorialPage(int stepsFromEntrance);
+// TutorialPage of the room labelled `roomLabel` in `maze`.
+int TutorialPageOf(const MazeManager& maze, const std::string& roomLabel);
 
 } // namespace MazeRoute
 

@@ -512,7 +512,9 @@ void LevelScene::BtnGOClicked() {
 
 const char* LevelScene::StateBeforeRoom(const char* roomState) {
     const Player& player = *Player::Instance();
-    const int page = player.currentStage == 1 ? MazeRoute::TutorialPage(player.gameLevelRoomNum) : 0;
+    const int page = player.currentStage == 1
+                         ? MazeRoute::TutorialPageOf(MazeManager::Instance(), player.gameLevelRoomNum)
+                         : 0;
     if (page <= 0) {
         return roomState;
     }

@@ -7,6 +7,7 @@
 #include "engine/ui/ui_system.h"
 #include "progress/maze_route.h"
 #include "progress/player.h"
+#include "shell/help_scene.h"
 #include "shell/level_scene.h"
 #include "shell/shell_dialogs.h"
 #include "shell/stage_completed_scene.h"
@@ -153,12 +154,21 @@ TEST(MazeViewTest, DeadEndsWallOffEmptyCellsBesideVisibleRoomsAlikeForAStageAndN
     }
 }
 
-TEST(MazeViewTest, TutorialPagesOfTheFirstStageByLabel) {
-    const std::vector<std::pair<std::string, int>> cases{{"1d", 1},  {"10d", 15}, {"2b", 21}, {"11d", 22},
-                                                         {"12a", 0}, {"", 0},     {"1a", 0}};
-    for (const auto& [label, page] : cases) {
-        EXPECT_EQ(MazeRoute::TutorialPage(label), page) << label;
+TEST(MazeViewTest, TutorialPagesFollowTheWayInFromTheEntrance) {
+    // entrance 0c - 1c - 2c - 3c - exit 4c, and a branch 1c - 1b.
+    const MazeManager maze =
+        FixtureMaze({{1, 1, 1, 2}, {0, 1, 1, 1}, {1, 1, 2, 1}, {2, 1, 3, 1}, {3, 1, 4, 1}});
+    const std::vector<std::pair<std::string, int>> steps{
+        {"1c", 1}, {"2c", 2}, {"1b", 2}, {"3c", 3}, {"4c", 4}, {"0c", 0}, {"5a", 0}, {"", 0}, {"9z", 0}};
+    for (const auto& [label, step] : steps) {
+        EXPECT_EQ(MazeRoute::StepsFromEntrance(maze, label), step) << label;
     }
+    const std::vector<std::pair<int, int>> pages{{1, 1}, {2, 2},   {3, 3},   {4, 21}, {5, 4},
+                                                 {9, 0}, {20, 15}, {21, 22}, {0, 0},  {22, 0}};
+    for (const auto& [step, page] : pages) {
+        EXPECT_EQ(MazeRoute::TutorialPage(step), page) << step;
+    }
+    EXPECT_EQ(MazeRoute::TutorialPageOf(maze, "1b"), 2);
 }
 
 TEST(MazeViewTest, PrizeStandsFollowTheFinishedStages) {
@@ -241,10 +251,35 @@ TEST_F(LevelSceneTest, ANewPlayerSeesTheEntranceAndTheFirstRoomAndEnterPlaysIt) 
     Frames(1);
     EXPECT_EQ(player->gameLevel, first - 1);
     EXPECT_EQ(player->gameLevelRoomNum, maze->GetMazeRoomNum(first));
-    const int page = MazeRoute::TutorialPage(player->gameLevelRoomNum);
+    const int page = MazeRoute::TutorialPageOf(*maze, player->gameLevelRoomNum);
+    EXPECT_EQ(page, 1) << "a new player's first room teaches the goal";
     EXPECT_EQ(ShellScreenFlags::showPage, page);
     EXPECT_EQ(director->GetCurrentStateName(),
               page > 0 ? ViewDirector::fsmHelpScene : ViewDirector::fsmGameScene);
+}
+
+TEST_F(LevelSceneTest, TheFirstStageTeachesEveryTutorialPageOnceInOrderAlongTheWayIn) {
+    std::vector<std::pair<int, int>> stepAndPage;
+    for (int n = 1; n <= GameConstants::GetTotalRooms(1); ++n) {
+        const std::string label = maze->GetMazeRoomNum(n);
+        const int step = MazeRoute::StepsFromEntrance(*maze, label);
+        EXPECT_GT(step, 0) << label << " cannot be reached";
+        stepAndPage.emplace_back(step, MazeRoute::TutorialPageOf(*maze, label));
+    }
+    std::sort(stepAndPage.begin(), stepAndPage.end());
+    std::vector<int> pages;
+    for (const auto& [step, page] : stepAndPage) {
+        if (page > 0) {
+            pages.push_back(page);
+        }
+    }
+    EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 21, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 22}));
+    std::vector<int> sorted = pages;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, HelpScene::TutorialPageNumbers()) << "every page has a room and exists";
+    ASSERT_GE(stepAndPage.size(), 3u);
+    EXPECT_EQ(stepAndPage[0], (std::pair{1, 1})) << "the first room shows the first page";
+    EXPECT_EQ(stepAndPage[2], (std::pair{3, 3}));
 }
 
 TEST_F(LevelSceneTest, ATapSelectsARoomASecondTapPlaysItAndTheKeysMoveBetweenRooms) {
@@ -358,7 +393,7 @@ TEST_F(LevelSceneTest, FromTheMenuTheStageScreenIsAShowRoomOfTheFinishedStages) 
 TEST_F(LevelSceneTest, NextFromTheRoomCompleteCardShowsATutorialPageOrTheStageScreenFirst) {
     int tutorialRoom = 0;
     for (int n = 1; n <= GameConstants::GetTotalRooms(1) && tutorialRoom == 0; ++n) {
-        if (MazeRoute::TutorialPage(maze->GetMazeRoomNum(n)) > 0) {
+        if (MazeRoute::TutorialPageOf(*maze, maze->GetMazeRoomNum(n)) > 0) {
             tutorialRoom = n;
         }
     }
@@ -376,7 +411,7 @@ TEST_F(LevelSceneTest, NextFromTheRoomCompleteCardShowsATutorialPageOrTheStageSc
         })) << state;
     };
     next(ViewDirector::fsmHelpScene);
-    EXPECT_EQ(ShellScreenFlags::showPage, MazeRoute::TutorialPage(player->gameLevelRoomNum));
+    EXPECT_EQ(ShellScreenFlags::showPage, MazeRoute::TutorialPageOf(*maze, player->gameLevelRoomNum));
     ShellScreenFlags::showPage = 0;
 
     MazeRoute::stageCompletedUnseen = true;

@@ -308,13 +308,14 @@ TEST_F(ScreensTest, TheHelpTextsFitTheirPagesInEveryLanguage) {
 // names, and its texts fit in every language.
 TEST_F(ScreensTest, EveryTutorialPageOfTheFirstStageShowsAloneWithItsPicturesAndFitsInEveryLanguage) {
     std::set<int> named;
-    for (const char* label : {"1d", "2d", "2c", "3b", "3c", "4c", "4d", "5c", "7c", "8c", "8b", "8a", "9a",
-                              "10a", "10d", "2b", "11d"}) {
-        const int page = MazeRoute::TutorialPage(label);
-        ASSERT_GT(page, 0) << label;
-        EXPECT_NE(HelpScene::TutorialPage(page), nullptr) << label << " names page " << page;
-        named.insert(page);
+    for (int step = 1; step <= GameConstants::GetTotalRooms(1); ++step) {
+        const int page = MazeRoute::TutorialPage(step);
+        if (page > 0) {
+            EXPECT_NE(HelpScene::TutorialPage(page), nullptr) << "room " << step << " in names page " << page;
+            named.insert(page);
+        }
     }
+    ASSERT_EQ(named.size(), 17u);
     const std::vector<int> numbers = HelpScene::TutorialPageNumbers();
     EXPECT_EQ(std::set<int>(numbers.begin(), numbers.end()), named) << "no page that no room shows";
     EXPECT_EQ(HelpScene::TutorialPage(16), nullptr);

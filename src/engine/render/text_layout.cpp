@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace km {
@@ -132,8 +131,9 @@ struct Token {
 
 std::vector<Token> Tokenize(const std::vector<RichTextRun>& runs) {
     std::vector<Token> tokens;
-    // The last character of the word being read, if the text before is a word.
-    std::optional<std::uint32_t> previous;
+    // The last character of the word being read, while the text before is a word.
+    std::uint32_t previous = 0;
+    bool afterWord = false;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const std::string& text = runs[r].text;
         std::size_t i = 0;
@@ -151,13 +151,14 @@ std::vector<Token> Tokenize(const std::vector<RichTextRun>& runs) {
             bool joins = false;
             bool glued = false;
             if (kind == TokenKind::WORD) {
-                const bool unbroken = previous.has_value() && !MayBreakBetween(*previous, cp);
+                const bool unbroken = afterWord && !MayBreakBetween(previous, cp);
                 joins = unbroken && sameRun;
                 glued = unbroken && !sameRun;
                 previous = cp;
+                afterWord = true;
             } else {
                 joins = kind == TokenKind::SPACE && sameRun && tokens.back().kind == kind;
-                previous.reset();
+                afterWord = false;
             }
             if (joins) {
                 tokens.back().text.append(text, i, length);
