@@ -31,6 +31,8 @@ constexpr Vector2 kProgressSize{640.0f, 40.0f};
 constexpr float kMapTop = 196.0f;
 constexpr float kMapHeight = 4.0f * LevelScene::kCellSize + 40.0f;
 constexpr float kTile = 92.0f;
+// The player's ring around a room: the widest thing a room shows.
+constexpr float kRingSize = 2.0f * LevelScene::kRoomReach;
 constexpr float kCorridorWidth = 22.0f;
 constexpr float kListTop = kMapTop + kMapHeight + 24.0f;
 constexpr float kListHeight = 340.0f;
@@ -138,6 +140,18 @@ void BuildLevelScene(Scene&) {
 
 float LevelScene::MapWidth(int highestVisibleColumn) {
     return std::max((static_cast<float>(highestVisibleColumn) + 3.0f) * kCellSize, kMinMapWidth);
+}
+
+float LevelScene::MapScrollOffset(float roomCentre, float viewportLength, float contentLength) {
+    const float most = std::max(0.0f, contentLength - viewportLength);
+    float offset = std::clamp(roomCentre - viewportLength / 2.0f, 0.0f, most);
+    // Rooms stand at whole cells: the nearest one to the left edge, and whether the edge cuts it.
+    const float nearest = std::round(offset / kCellSize);
+    if (nearest >= 1.0f && std::abs(offset - nearest * kCellSize) < kRoomReach) {
+        // Back to the gap before it, or to the map's own edge for the first column (the entrance).
+        offset = nearest == 1.0f ? 0.0f : nearest * kCellSize - kCellSize / 2.0f;
+    }
+    return offset;
 }
 
 void LevelScene::Awake() {
@@ -270,7 +284,7 @@ void LevelScene::PrintMaze() {
                 Image* ring = Image::Create(content, "PlayerMarker", ShellUi::kAccent);
                 ring->cornerRadius = ShellUi::kCornerRadius + 8.0f;
                 ring->raycastTarget = false;
-                PlaceCentred(ring->gameObject(), centre, {kTile + 22.0f, kTile + 22.0f});
+                PlaceCentred(ring->gameObject(), centre, {kRingSize, kRingSize});
                 playerMarker = ring->gameObject();
             }
             Image* selection = Image::Create(content, "Selection", ShellUi::kText);
@@ -432,8 +446,8 @@ void LevelScene::Select(int room, bool scrollList, bool scrollMap) {
     if (scrollMap && map) {
         for (const MazeBtn& tile : mazeButtons) {
             if (tile.level == room) {
-                // The room in the middle of the view where the map allows.
-                map->SetScrollOffset(CellCentre(tile.cell).x - map->viewportLength() / 2.0f);
+                map->SetScrollOffset(
+                    MapScrollOffset(CellCentre(tile.cell).x, map->viewportLength(), map->contentLength()));
             }
         }
     }

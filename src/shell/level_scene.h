@@ -48,6 +48,8 @@ public:
 
     static constexpr float kCellSize = 115.0f;
     static constexpr float kMinMapWidth = 800.0f;
+    // Half the width a room takes on the map with its player ring.
+    static constexpr float kRoomReach = 57.0f;
 
     int selectedLevel = 0;
     ObjectRef<ScrollList> map;
@@ -74,6 +76,10 @@ public:
     static const char* StateBeforeRoom(const char* roomState);
     // Width of the map's content for the highest column holding a visible room.
     static float MapWidth(int highestVisibleColumn);
+    // Scroll offset that shows the room centred at `roomCentre` (content pixels): in the middle of
+    // the view where the map allows, moved back so that the view's left edge never cuts a room in
+    // two (the first column's entrance shows whole, or the map's edge is shown).
+    static float MapScrollOffset(float roomCentre, float viewportLength, float contentLength);
 
     static void Register();
 

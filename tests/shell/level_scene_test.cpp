@@ -4,6 +4,7 @@
 #include "board/game_scene.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_list.h"
 #include "engine/ui/ui_system.h"
 #include "progress/maze_route.h"
 #include "progress/player.h"
@@ -182,6 +183,42 @@ TEST(MazeViewTest, PrizeStandsFollowTheFinishedStages) {
     EXPECT_TRUE(StageCompletedScene::StandShown(58, 59));
 }
 
+TEST(LevelSceneMapTest, CentringARoomNeverLeavesARoomCutByTheLeftEdge) {
+    constexpr float cell = LevelScene::kCellSize;
+    constexpr float view = 720.0f;
+    struct Case {
+        int column;
+        float content;
+        float offset;
+    };
+    const std::vector<Case> cases{
+        {0, 1150.0f, 0.0f},                 // the entrance itself
+        {3, 1150.0f, 0.0f},                 // centring would cut the entrance: the map's edge instead
+        {6, 1150.0f, 4.0f * cell - 57.5f},  // at the map's end, cutting column 3: back to its gap
+        {10, 2000.0f, 8.0f * cell - 57.5f}, // mid-map, back to the gap before column 7
+        {2, 600.0f, 0.0f},                  // the whole map fits
+    };
+    for (const Case& c : cases) {
+        const float centre = (static_cast<float>(c.column) + 1.0f) * cell;
+        EXPECT_FLOAT_EQ(LevelScene::MapScrollOffset(centre, view, c.content), c.offset) << c.column;
+    }
+    // Every room of every map: no room straddles the left edge, and the chosen room shows whole.
+    for (int highest = 0; highest < MazeManager::kMazeWidth; ++highest) {
+        const float content = LevelScene::MapWidth(highest);
+        for (int column = 0; column <= highest; ++column) {
+            const float centre = (static_cast<float>(column) + 1.0f) * cell;
+            const float offset = LevelScene::MapScrollOffset(centre, view, content);
+            EXPECT_GE(centre - LevelScene::kRoomReach, offset) << highest << " " << column;
+            EXPECT_LE(centre + LevelScene::kRoomReach, offset + view) << highest << " " << column;
+            for (int k = 0; k <= highest; ++k) {
+                const float room = (static_cast<float>(k) + 1.0f) * cell;
+                EXPECT_FALSE(room - LevelScene::kRoomReach < offset && offset < room + LevelScene::kRoomReach)
+                    << "column " << k << " cut when column " << column << " of " << highest << " is chosen";
+            }
+        }
+    }
+}
+
 class LevelSceneTest : public ShellFixture {
 protected:
     void SetUp() override {
@@ -315,6 +352,26 @@ TEST_F(LevelSceneTest, ATapSelectsARoomASecondTapPlaysItAndTheKeysMoveBetweenRoo
     EXPECT_EQ(player->gameLevel, 2);
     EXPECT_EQ(player->nextGameLevelRoomNum, "") << "room 3's neighbours are played: no next room";
     EXPECT_NE(director->GetCurrentStateName(), ViewDirector::fsmLevelScene);
+}
+
+TEST_F(LevelSceneTest, TheMapScrolledToTheRoomInProgressShowsTheEntranceWhole) {
+    for (int n = 1; n <= 4; ++n) {
+        Won(n);
+    }
+    player->gameLevel = 4; // a room in the fourth column
+    Show(ViewDirector::fsmLevelScene);
+    LevelScene* scene = LevelScene::Instance;
+    ASSERT_NE(scene->map.Get(), nullptr);
+    const Rect view = RectTransform::Of(scene->map->gameObject())->screenRect();
+    Button* entrance = TileOf(MazeManager::kEntranceLevelNum);
+    Button* current = TileOf(5);
+    ASSERT_NE(entrance, nullptr);
+    ASSERT_NE(current, nullptr);
+    for (Button* room : {entrance, current}) {
+        const Rect r = RectTransform::Of(room->gameObject())->screenRect();
+        EXPECT_GE(r.x, view.x) << room->gameObject()->name;
+        EXPECT_LE(r.xMax(), view.xMax()) << room->gameObject()->name;
+    }
 }
 
 TEST_F(LevelSceneTest, TheRoomInProgressWithASavedBoardAsksFirst) {
