@@ -113,9 +113,22 @@ TEST_F(LevelExportJobsTest, RegenerateLevelsRemakesOnlyTheListedRooms) {
 TEST_F(LevelExportJobsTest, NewTilesRemakeAStageAndHandItsOldRoomsOnToTheLaterOne) {
     ASSERT_NE(LevelExportJobs::Find("RegenerateLevelWithNewTiles51_500"), nullptr);
     const int later = 51 + LevelExportJobs::kNewTilesStageOffset;
-    ASSERT_TRUE(LevelExportJobs::RegenerateLevelWithNewTiles(context, 51, 51, error)) << error;
-    EXPECT_FALSE(LevelVerifier::forceNewTile) << "switched off at the end";
     auto read = [](const std::string& text) { return LevelFile::Read(text, "level").levelEntries; };
+    // The job forces new kinds on its own rooms only: a room without them, checked elsewhere
+    // while the job runs (as the workbench's preview does), still passes.
+    const auto plain = read(Resources::LoadText("Levels/Level1").value_or(""));
+    ASSERT_FALSE(plain.empty());
+    ASSERT_TRUE(LevelVerifier{}.Verify(plain[0].levelStrArray));
+    int checked = 0;
+    int refused = 0;
+    context.log = [&](const std::string& line) {
+        log.push_back(line);
+        ++checked;
+        refused += LevelVerifier{}.Verify(plain[0].levelStrArray) ? 0 : 1;
+    };
+    ASSERT_TRUE(LevelExportJobs::RegenerateLevelWithNewTiles(context, 51, 51, error)) << error;
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(refused, 0);
     const auto shipped = read(Resources::LoadText("Levels/Level51").value_or(""));
     const auto shippedLater = read(Resources::LoadText("Levels/Level" + std::to_string(later)).value_or(""));
     const auto written = read(ReadFileText(dir / "Level51.json").value_or(""));

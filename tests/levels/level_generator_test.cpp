@@ -89,6 +89,19 @@ TEST(LevelGeneratorTest, StagesAreTheSameAloneAndInParallel) {
     EXPECT_NE(LevelStageBuilder::BuildStage(ShippedProfiles(), 5, 99).fileText, alone.fileText);
 }
 
+TEST(LevelGeneratorTest, NewKindsAreForcedOnTheStageAskedForOnly) {
+    const auto newKindRejects = [](const StageResult& r) {
+        return r.stats.rejects[LevelVerifier::RULE_NEW_TILES];
+    };
+    const StageResult plain = LevelStageBuilder::BuildStage(ShippedProfiles(), 2);
+    const StageResult forced = LevelStageBuilder::BuildStage(ShippedProfiles(), 2, std::nullopt, true);
+    EXPECT_EQ(newKindRejects(plain), 0);
+    EXPECT_GT(newKindRejects(forced), 0);
+    EXPECT_NE(forced.fileText, plain.fileText);
+    EXPECT_EQ(LevelStageBuilder::BuildStage(ShippedProfiles(), 2).fileText, plain.fileText)
+        << "a forced build leaves nothing behind";
+}
+
 TEST(LevelGeneratorTest, ShippedLevelFilesMatchTheManifest) {
     std::map<std::string, std::string> manifest;
     std::ifstream in(kSource / "content" / "levels.sha256");

@@ -1,5 +1,5 @@
 // A job on the runner's thread: its lines and progress reach the caller, a second start is
-// refused while it runs, and a stopped job ends early with the verifier's switch put back.
+// refused while it runs, and a stopped job ends early.
 #include "levels/tools/level_job_runner.h"
 
 #include "engine/core/resources.h"
@@ -54,10 +54,8 @@ TEST_F(LevelJobRunnerTest, AJobReportsItsLinesProgressAndSuccess) {
     EXPECT_NE(runner.Finished()->find("--stage"), std::string::npos) << *runner.Finished();
 }
 
-TEST_F(LevelJobRunnerTest, AStoppedJobEndsEarlyAndPutsTheVerifierSwitchBack) {
-    LevelVerifier::forceNewTile = true;
+TEST_F(LevelJobRunnerTest, AStoppedJobEndsEarly) {
     LevelJobRunner runner;
-    // This job switches new kinds off while it runs.
     const LevelExportJob& job = *LevelExportJobs::Find("ExportLevel951_1000");
     ASSERT_TRUE(runner.Start(job, context));
     EXPECT_FALSE(runner.Start(job, context)) << "one job at a time";
@@ -67,8 +65,6 @@ TEST_F(LevelJobRunnerTest, AStoppedJobEndsEarlyAndPutsTheVerifierSwitchBack) {
     EXPECT_EQ(*runner.Finished(), LevelJobRunner::kStopped);
     EXPECT_LE(runner.Done(), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "Level1000.json"));
-    EXPECT_TRUE(LevelVerifier::forceNewTile);
-    LevelVerifier::forceNewTile = false;
 }
 
 } // namespace

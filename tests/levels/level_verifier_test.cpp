@@ -117,13 +117,14 @@ TEST(LevelVerifierTest, CoveredCakeAndNewKindTest) {
     EXPECT_EQ(verifier.failedRule, R::RULE_CAKE_ADDON);
     EXPECT_EQ(verifier.FailedMessage(), "4. Cake should well formed and no cover add-on components");
 
-    LevelVerifier::forceNewTile = true;
+    verifier.forceNewTile = true;
     EXPECT_FALSE(verifier.Verify(Passing().Strings()));
+    EXPECT_TRUE(LevelVerifier{}.Verify(Passing().Strings())) << "another verifier keeps its own switch";
     EXPECT_EQ(verifier.FailedMessage(), "TEST. make sure contain new tiles for testing");
     LayoutBuilder withMine = Passing();
     withMine.Set(1, 4, 2, L::MINE);
     EXPECT_TRUE(verifier.Verify(withMine.Strings()));
-    LevelVerifier::forceNewTile = false;
+    verifier.forceNewTile = false;
     EXPECT_TRUE(verifier.Verify(Passing().Strings()));
 }
 

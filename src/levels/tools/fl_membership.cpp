@@ -1,8 +1,8 @@
 #include "levels/tools/fl_membership.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <charconv>
 
 namespace km {
 

@@ -127,14 +127,8 @@ const LevelProfileSet& Profiles() {
 
 // Stages `first`..`last`, each generated whole from its chapter, as the build makes them.
 bool ExportStages(const LevelJobContext& c, int first, int last, bool forceNewTile, std::string& error) {
-    // Put back however the job ends (a stopped job unwinds through here).
-    struct Restore {
-        bool before = LevelVerifier::forceNewTile;
-        ~Restore() { LevelVerifier::forceNewTile = before; }
-    } restore;
-    LevelVerifier::forceNewTile = forceNewTile;
     for (int stage = first; stage <= last; ++stage) {
-        const StageResult result = LevelStageBuilder::BuildStage(Profiles(), stage, c.seed);
+        const StageResult result = LevelStageBuilder::BuildStage(Profiles(), stage, c.seed, forceNewTile);
         for (const std::string& e : result.errors) {
             Log(c, e);
         }
@@ -160,7 +154,7 @@ Rooms Finish(const LevelJobContext& c, int stage, Rooms rooms) {
 }
 
 bool JobExportJSON(const LevelJobContext& c, std::string& error) {
-    const StageResult result = LevelStageBuilder::BuildStage(Profiles(), 1, c.seed);
+    const StageResult result = LevelStageBuilder::BuildStage(Profiles(), 1, c.seed, c.forceNewTile);
     Log(c, "File is here: " + (c.outDir / "levelGen100.json").string());
     const bool ok = WriteRooms(c, "levelGen100.json", result.rooms, error);
     Progress(c, 1, 1);
@@ -173,14 +167,14 @@ bool JobExportJSONToTile(const LevelJobContext& c, std::string& error) {
         return false;
     }
     Log(c, "File is here: " + (c.outDir / LevelStageBuilder::FileName(*c.stage)).string());
-    return ExportStages(c, *c.stage, *c.stage, LevelVerifier::forceNewTile, error);
+    return ExportStages(c, *c.stage, *c.stage, c.forceNewTile, error);
 }
 
 bool JobWhole(const LevelJobContext& c, std::string& error) {
-    return ExportStages(c, 1, GameConstants::kMaxStage, LevelVerifier::forceNewTile, error);
+    return ExportStages(c, 1, GameConstants::kMaxStage, c.forceNewTile, error);
 }
 bool Job501(const LevelJobContext& c, std::string& error) {
-    return ExportStages(c, 501, GameConstants::kMaxStage, LevelVerifier::forceNewTile, error);
+    return ExportStages(c, 501, GameConstants::kMaxStage, c.forceNewTile, error);
 }
 bool Job951(const LevelJobContext& c, std::string& error) {
     return ExportStages(c, 951, GameConstants::kMaxStage, false, error);
@@ -198,7 +192,9 @@ bool JobGenerateRiverLevel(const LevelJobContext& c, std::string& error) {
     const LevelChapter& chapter =
         Profiles().ChapterFor(std::min(Profiles().LastStage(), GameConstants::kMaxStage));
     LevelGenerator generator(chapter.profile, random);
+    generator.verifier.forceNewTile = c.forceNewTile;
     LevelVerifier verifier;
+    verifier.forceNewTile = c.forceNewTile;
     const int total = LevelExportJobs::kLastRiverStage - LevelExportJobs::kFirstRiverStage + 1;
     for (int stage = LevelExportJobs::kFirstRiverStage; stage <= LevelExportJobs::kLastRiverStage; ++stage) {
         generator.targetGenerateLevel = stage;
@@ -375,11 +371,12 @@ bool LoadRoomList(const std::string& resource, std::set<std::pair<int, int>>& ro
 // One room generated for a stage from its chapter's profile.
 class StageRoomMaker {
 public:
-    StageRoomMaker(const LevelJobContext& c, int stage)
+    StageRoomMaker(const LevelJobContext& c, int stage, bool forceNewTile)
         : random(Profiles().StageSeed(std::min(stage, Profiles().LastStage())) ^
                  c.seed.value_or(kDefaultJobSeed)),
           generator(Profiles().ChapterFor(std::min(stage, Profiles().LastStage())).profile, random) {
         generator.targetGenerateLevel = stage;
+        generator.verifier.forceNewTile = forceNewTile;
     }
     LevelStrArray Make() {
         generator.GenerateSingleLevel();
@@ -410,7 +407,7 @@ bool JobRegenerateLevels(const LevelJobContext& c, std::string& error) {
             return false;
         }
         *rooms = Finish(c, stage, *rooms);
-        StageRoomMaker maker(c, stage);
+        StageRoomMaker maker(c, stage, c.forceNewTile);
         for (std::size_t r = 0; r < rooms->size(); ++r) {
             const int room = static_cast<int>(r) + 1;
             if (listed.count({stage, room}) && !HasPath((*rooms)[r])) {
@@ -431,10 +428,6 @@ bool JobRegenerateLevels(const LevelJobContext& c, std::string& error) {
 // kNewTilesStageOffset later keeps those rooms as they were in the earlier stage, in the same
 // places, and is generated anew around them. Both keep their river rooms in place.
 bool RegenerateWithNewTiles(const LevelJobContext& c, int first, int last, std::string& error) {
-    struct ForceNewTiles {
-        ForceNewTiles() { LevelVerifier::forceNewTile = true; }
-        ~ForceNewTiles() { LevelVerifier::forceNewTile = false; }
-    } force;
     RandomGenerator random(c.seed.value_or(kDefaultJobSeed));
     for (int stage = first; stage <= last; ++stage) {
         const int later = stage + LevelExportJobs::kNewTilesStageOffset;
@@ -465,7 +458,7 @@ bool RegenerateWithNewTiles(const LevelJobContext& c, int first, int last, std::
         const std::set<int> chosen(candidates.begin(), candidates.end());
 
         const Rooms original = *earlier;
-        StageRoomMaker earlierMaker(c, stage);
+        StageRoomMaker earlierMaker(c, stage, true);
         for (std::size_t r = 0; r < earlier->size(); ++r) {
             const int room = static_cast<int>(r) + 1;
             const std::string at = "Stage: " + std::to_string(stage) + " Room: " + std::to_string(room);
@@ -476,7 +469,7 @@ bool RegenerateWithNewTiles(const LevelJobContext& c, int first, int last, std::
                 Log(c, at + " use existing");
             }
         }
-        StageRoomMaker laterMaker(c, later);
+        StageRoomMaker laterMaker(c, later, true);
         for (std::size_t r = 0; r < following->size(); ++r) {
             const int room = static_cast<int>(r) + 1;
             const std::string at = "Stage: " + std::to_string(later) + " Room: " + std::to_string(room);

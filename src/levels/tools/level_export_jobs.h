@@ -18,6 +18,10 @@ struct LevelJobContext {
     std::filesystem::path outDir;
     std::optional<std::uint64_t> seed; // the jobs' draws; the profiles' own seeds when absent
     std::optional<int> stage;          // ExportJSONToTile's stage
+    // The designer's switch for this run: the rooms a job generates must hold one of the newer
+    // kinds. ExportLevel951_1000 and ExportLeve1001_1200 always generate without it, and
+    // RegenerateLevelWithNewTiles51_500 always with it.
+    bool forceNewTile = false;
     std::function<void(const std::string&)> log;
     std::function<void(int done, int total)> progress;
 };

@@ -49,13 +49,14 @@ std::string LevelStageBuilder::FileName(int stage) {
 }
 
 StageResult LevelStageBuilder::BuildStage(const LevelProfileSet& profiles, int stage,
-                                          std::optional<std::uint64_t> seed) {
+                                          std::optional<std::uint64_t> seed, bool forceNewTile) {
     StageResult result;
     result.stage = stage;
     const LevelChapter& chapter = profiles.ChapterFor(stage);
     RandomGenerator random(profiles.StageSeed(stage, seed ? &*seed : nullptr));
     LevelGenerator generator(chapter.profile, random);
     generator.targetGenerateLevel = stage;
+    generator.verifier.forceNewTile = forceNewTile;
     const int rooms = GameConstants::GetTotalRooms(stage);
     result.rooms.reserve(rooms);
     for (int room = 0; room < rooms; ++room) {

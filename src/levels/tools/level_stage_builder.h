@@ -49,8 +49,10 @@ struct LevelBatchResult {
 
 class LevelStageBuilder {
 public:
+    // `forceNewTile`: every room must hold one of the newer kinds (the verifier's rule).
     static StageResult BuildStage(const LevelProfileSet& profiles, int stage,
-                                  std::optional<std::uint64_t> seed = std::nullopt);
+                                  std::optional<std::uint64_t> seed = std::nullopt,
+                                  bool forceNewTile = false);
     static LevelBatchResult Run(const LevelProfileSet& profiles, const LevelBatchOptions& options);
     // "Level<N>.json".
     static std::string FileName(int stage);

@@ -10,7 +10,6 @@
 #include "levels/level_entry.h"
 
 #include <array>
-#include <atomic>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -58,8 +57,10 @@ public:
         "TEST. make sure contain new tiles for testing",
     };
 
-    // Switched on by the authoring tool when rooms must hold one of the newer kinds.
-    static inline std::atomic<bool> forceNewTile{false};
+    // Set by the owner of this verifier (a job, the workbench) when its rooms must hold one of
+    // the newer kinds; each verifier has its own, so a job on a worker thread never changes what
+    // another one accepts.
+    bool forceNewTile = false;
 
     // Decodes the layer strings and checks every rule; true when the room passes.
     bool Verify(const LevelStrArray& levelStrArray);
