@@ -86,7 +86,14 @@ struct Workbench {
     std::string verdict;
     std::vector<std::string> log;
     std::string lastWin;
+    // The designer's switch for this session: the rooms generated here, and by the jobs run from
+    // here, must hold one of the newer kinds.
+    bool forceNewTile = false;
     LevelJobRunner runner;
+    // What the job button offered on the last frame drawn: a press acts on that, so a press on
+    // Stop never starts the job again when it has just ended, and a press on Run starts one run.
+    enum class JobButton { RUN, STOP, STOPPING };
+    JobButton jobButton = JobButton::RUN;
 
     const LevelProfileSet& Profiles() {
         if (!profiles) {
@@ -337,9 +344,16 @@ void BuildWorkbench(Scene&) {
     for (std::size_t i = 0; i < layerNames.size(); ++i) {
         const int layer = static_cast<int>(i) - 1;
         Button* button = SymbolButton(root, "BtnLayer" + layerNames[i], layerNames[i],
-                                      {16.0f + static_cast<float>(i) * 116.0f, 1006.0f}, {104.0f, 52.0f},
+                                      {16.0f + static_cast<float>(i) * 88.0f, 1006.0f}, {80.0f, 52.0f},
                                       [scene, layer] { scene->ShowLayer(layer); });
         scene->layerButtons.emplace_back(button->GetComponent<Image>());
+    }
+    Button* newKinds = SymbolButton(root, "BtnNewKinds", TQLocalizationManager::Text("GNBtnNewKinds"),
+                                    {548.0f, 1006.0f}, {156.0f, 52.0f}, [scene] { scene->ToggleNewKinds(); });
+    scene->newKindsButton = newKinds->GetComponent<Image>();
+    scene->newKindsLabel = newKinds->label();
+    if (Text* label = newKinds->label()) {
+        label->fontSize = ShellUi::kFontSmall;
     }
     Button* generate = PlaceButton(root, "BtnGenerate", "GNBtnGenerate", true, {16.0f, 1068.0f},
                                    {220.0f, 60.0f}, [scene] { scene->Generate(); });
@@ -402,6 +416,7 @@ void BuildPlay(Scene& scene) {
             LevelGenerator generator(profiles.chapters[static_cast<std::size_t>(bench.chapter)].profile,
                                      random);
             generator.targetGenerateLevel = bench.stage;
+            generator.verifier.forceNewTile = bench.forceNewTile;
             bench.accepted = generator.GenerateSingleLevel();
             bench.room = generator.levelStrArray;
         }
@@ -422,7 +437,11 @@ void BuildPlay(Scene& scene) {
     back->AddComponent<BackKeyTarget>()->onBack = [] { LoadScene(ViewDirector::kLevelGeneratorScene); };
     GameLayer* layer = GameScene::Build(scene, true);
     next = kept;
-    GameGUI::Build(*layer);
+    GameGUI* gui = GameGUI::Build(*layer);
+    // The top bar names the room under test, not the profile's progress through its stage.
+    gui->roomTitle =
+        TQLocalizationManager::Format("GNTxtRoom", {std::to_string(bench.stage), std::to_string(bench.seed)});
+    gui->roomNote = TQLocalizationManager::Text("GNTxtTestPlay");
     layer->player.levelCompleted = nullptr;
     layer->player.roomStarted = nullptr;
     layer->player.roomEnded = nullptr;
@@ -547,6 +566,7 @@ void LevelGeneratorScene::Generate() {
     RandomGenerator random(bench.seed);
     LevelGenerator generator(profiles.chapters[static_cast<std::size_t>(bench.chapter)].profile, random);
     generator.targetGenerateLevel = bench.stage;
+    generator.verifier.forceNewTile = bench.forceNewTile;
     bench.accepted = generator.GenerateSingleLevel();
     bench.room = generator.levelStrArray;
     bench.verdict = bench.accepted ? TQLocalizationManager::Text("GNTxtAccepted")
@@ -604,8 +624,19 @@ void LevelGeneratorScene::ChangeJob(int step) {
 
 void LevelGeneratorScene::RunOrStopJob() {
     Workbench& bench = State();
-    if (bench.runner.Running()) {
+    switch (bench.jobButton) {
+    case Workbench::JobButton::STOP:
+        // The job may have ended since: then there is nothing to stop, and nothing starts.
         bench.runner.Stop();
+        bench.jobButton = Workbench::JobButton::STOPPING;
+        return;
+    case Workbench::JobButton::STOPPING:
+        return;
+    case Workbench::JobButton::RUN:
+        break;
+    }
+    if (bench.runner.Running()) {
+        // A second press before the button turned into Stop.
         return;
     }
     ReadFields();
@@ -614,10 +645,20 @@ void LevelGeneratorScene::RunOrStopJob() {
     context.outDir = Paths::DataFolder();
     context.stage = bench.stage;
     context.seed = bench.seed;
+    context.forceNewTile = bench.forceNewTile;
     bench.log.clear();
     TQDebug::Log(std::string("LevelGeneratorScene: ") + job.name + " into " + context.outDir.string());
     bench.runner.Start(job, context);
     RefreshJob();
+}
+
+void LevelGeneratorScene::ToggleNewKinds() {
+    State().forceNewTile = !State().forceNewTile;
+    Generate();
+}
+
+bool LevelGeneratorScene::newKindsForced() {
+    return State().forceNewTile;
 }
 
 void LevelGeneratorScene::Back() {
@@ -772,6 +813,15 @@ void LevelGeneratorScene::RefreshLabels() {
             face->color = static_cast<int>(i) - 1 == bench.layer ? kChosen : kNotChosen;
         }
     }
+    if (Image* face = newKindsButton.Get()) {
+        face->color = bench.forceNewTile ? kChosen : kNotChosen;
+    }
+    if (Text* label = newKindsLabel.Get()) {
+        // The tick says it as well as the colour.
+        label->text = (bench.forceNewTile ? "\u2713 " : "") + TQLocalizationManager::Text("GNBtnNewKinds");
+        label->fontSize = ShellUi::kFontSmall;
+        ShellUi::FitText(label, {140.0f, 44.0f});
+    }
 }
 
 void LevelGeneratorScene::RefreshJob() {
@@ -840,6 +890,10 @@ void LevelGeneratorScene::HandleShortcuts() {
         case 'J':
             RunOrStopJob();
             break;
+        case 'k':
+        case 'K':
+            ToggleNewKinds();
+            break;
         case 'a':
         case 'A':
             ShowLayer(kAllLayers);
@@ -858,6 +912,12 @@ void LevelGeneratorScene::Update() {
     Input::SetTextEntryWanted(true);
     HandleShortcuts();
     RefreshJob();
+    Workbench& bench = State();
+    if (!bench.runner.Running()) {
+        bench.jobButton = Workbench::JobButton::RUN;
+    } else if (bench.jobButton == Workbench::JobButton::RUN) {
+        bench.jobButton = Workbench::JobButton::STOP;
+    }
 }
 
 } // namespace km

@@ -3,7 +3,7 @@
 // once ("LevelGeneratorPlay", which books, saves and uploads nothing and leads back here) and
 // runs the batch jobs into the data folder on a worker thread, with their progress on screen.
 // Mouse and keyboard: every control is a button or field (Tab and the arrows move between
-// them), with letter keys for the common ones (G, N, P, J, A and 0-4). The chosen settings,
+// them), with letter keys for the common ones (G, N, P, J, K, A and 0-4). The chosen settings,
 // the room and a running job stay for the whole run, across the test plays.
 #pragma once
 
@@ -46,8 +46,13 @@ public:
     void ShowLayer(int layer);
     void ChangeProfile(int step);
     void ChangeJob(int step);
-    // Starts the chosen job, or stops the running one.
+    // What the job button offered on the last frame: Run starts the chosen job (a further press
+    // is ignored until the button offers Stop), Stop stops the running one and never starts one.
     void RunOrStopJob();
+    // The session's switch: rooms generated from here on, here and by the jobs, must hold one of
+    // the newer kinds. Generates the room again.
+    void ToggleNewKinds();
+    static bool newKindsForced();
     void Back();
     static int CalculateEstimatedMove(const LevelStrArray&) { return reqMove; }
 
@@ -69,6 +74,8 @@ public:
     ObjectRef<TextInput> stageInput;
     ObjectRef<TextInput> seedInput;
     std::vector<ObjectRef<Image>> layerButtons;
+    ObjectRef<Image> newKindsButton;
+    ObjectRef<Text> newKindsLabel;
     // [layer][column][row]: the preview cells, and their labels for codes without a picture.
     std::vector<ObjectRef<SpriteRenderer>> sr;
     std::vector<ObjectRef<TextRenderer>> srLabel;

@@ -391,15 +391,21 @@ void GameGUI::Start() {
         return;
     }
     estimatedMove = static_cast<float>(GameParams::Instance().layoutDifficulity);
-    levelText->text = LevelLabel();
+    levelText->text = roomTitle.value_or(LevelLabel());
     ShellUi::FitText(levelText, kLevelTextSize);
     scoreCounter->SetScoreInstantly(room->player.levelScore);
-    const auto [won, total] = StageProgress();
-    levelProgressBar->SetProgress(total > 0 ? static_cast<float>(won) / static_cast<float>(total) : 0.0f);
-    levelProgressText->text =
-        total > 0 ? TQLocalizationManager::Format("TxtRoomsDone", {TQLocalizationManager::Number(won),
-                                                                   TQLocalizationManager::Number(total)})
-                  : std::string();
+    if (roomTitle || roomNote) {
+        // A room of its own is no part of the stage's progress.
+        levelProgressBar->gameObject()->SetActive(false);
+        levelProgressText->text = roomNote.value_or(std::string());
+    } else {
+        const auto [won, total] = StageProgress();
+        levelProgressBar->SetProgress(total > 0 ? static_cast<float>(won) / static_cast<float>(total) : 0.0f);
+        levelProgressText->text =
+            total > 0 ? TQLocalizationManager::Format("TxtRoomsDone", {TQLocalizationManager::Number(won),
+                                                                       TQLocalizationManager::Number(total)})
+                      : std::string();
+    }
     if (auto* missed = coinMissed->GetComponent<Text>()) {
         missed->text = TQLocalizationManager::Text("TxtCoinMissed");
     }

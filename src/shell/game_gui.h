@@ -117,6 +117,10 @@ public:
     PopupTextPool* popupTextPool = nullptr;
     BoardKeyboard* keyboard = nullptr;
     float estimatedMove = 0.0f;
+    // Set before the first frame by a caller that plays a room of its own (the workbench's test
+    // play): the top bar names that room and says this instead of the stage's rooms won.
+    std::optional<std::string> roomTitle;
+    std::optional<std::string> roomNote;
 
     GameLayer* room() const { return layer.Get(); }
     // "Stage 12 · Room 7b": the room's label from the profile when it plays the profile's room,

@@ -18,12 +18,16 @@
 #include "engine/storage/app_preferences.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_input.h"
 #include "foundation/tq_storage.h"
 #include "levels/game_layout.h"
 #include "levels/tools/level_export_jobs.h"
 #include "levels/tools/level_job_runner.h"
+#include "levels/tools/level_verifier.h"
 #include "progress/player.h"
+#include "shell/game_gui.h"
 #include "shell/main_scene.h"
+#include "shell/tq_localization_manager.h"
 #include "shell/view_director.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +117,8 @@ TEST_F(LevelGeneratorSceneTest, PlayingTheRoomLeavesTheProfileAlone) {
     LevelGeneratorScene* scene = Open();
     ASSERT_NE(scene, nullptr);
     const LevelStrArray room = LevelGeneratorScene::levelStrArray();
+    ASSERT_TRUE(scene->seedInput);
+    const std::string seed = scene->seedInput->text();
     Input::InjectText("p");
     GameLayer* layer = nullptr;
     for (int i = 0; i < 600 && !(layer && layer->IsGameInProgress()); ++i) {
@@ -128,6 +134,12 @@ TEST_F(LevelGeneratorSceneTest, PlayingTheRoomLeavesTheProfileAlone) {
     layer->SaveGameState();
     EXPECT_EQ(player.levelBoardString, "the room in progress");
     EXPECT_EQ(player.totalScore, 1234);
+    // The top bar names the room under test, not the profile's rooms of the stage.
+    GameGUI* gui = GameGUI::Instance();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(gui->levelText->text, TQLocalizationManager::Format("GNTxtRoom", {"1", seed}));
+    EXPECT_EQ(gui->levelProgressText->text, TQLocalizationManager::Text("GNTxtTestPlay"));
+    EXPECT_FALSE(gui->levelProgressBar->gameObject()->activeSelf());
 
     SceneManager::LoadScene(ViewDirector::kLevelGeneratorScene);
     platform.RunFrames(2);
@@ -152,6 +164,56 @@ TEST_F(LevelGeneratorSceneTest, AJobRunsIntoTheDataFolderWithItsProgress) {
     EXPECT_NE(scene->jobStatus->text.find("ExportJSON"), std::string::npos) << scene->jobStatus->text;
     ASSERT_TRUE(scene->jobBar);
     EXPECT_FLOAT_EQ(scene->jobBar->fillAmount, 1.0f);
+}
+
+TEST_F(LevelGeneratorSceneTest, OnePressOnRunIsOneRunAndAPressOnStopNeverStartsOne) {
+    LevelGeneratorScene* scene = Open();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(std::string(LevelExportJobs::All().front().name), "ExportJSON");
+    const std::filesystem::path file = folder / "levelGen100.json";
+    LevelJobRunner& runner = LevelGeneratorScene::jobRunner();
+
+    // Two presses in one frame, before the button could offer Stop: one run, not stopped.
+    Input::InjectText("jj");
+    platform.RunFrames(1);
+    runner.Wait();
+    ASSERT_TRUE(runner.Finished());
+    EXPECT_EQ(*runner.Finished(), "") << "the second press stopped the run";
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // The button still offered Stop when the job ended: that press starts nothing.
+    std::filesystem::remove(file);
+    Input::InjectText("j");
+    platform.RunFrames(1);
+    EXPECT_FALSE(runner.Running());
+    runner.Wait();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a press on Stop ran the job again";
+
+    // Once it offers Run again, a press runs it.
+    platform.RunFrames(1);
+    Input::InjectText("j");
+    platform.RunFrames(1);
+    runner.Wait();
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(LevelGeneratorSceneTest, NewKindsAreTheSessionsSwitchForItsRoomsAndJobs) {
+    LevelGeneratorScene* scene = Open();
+    ASSERT_NE(scene, nullptr);
+    const LevelStrArray plain = LevelGeneratorScene::levelStrArray();
+    ASSERT_FALSE(LevelGeneratorScene::newKindsForced());
+    Input::InjectText("k");
+    platform.RunFrames(1);
+    EXPECT_TRUE(LevelGeneratorScene::newKindsForced());
+    EXPECT_NE(LevelGeneratorScene::levelStrArray(), plain) << "the same seed, now with a new kind asked for";
+    ASSERT_TRUE(scene->newKindsLabel);
+    EXPECT_NE(scene->newKindsLabel->text.find("\u2713"), std::string::npos) << scene->newKindsLabel->text;
+    LevelVerifier elsewhere;
+    EXPECT_FALSE(elsewhere.forceNewTile) << "other verifiers keep their own";
+    scene->ToggleNewKinds();
+    EXPECT_FALSE(LevelGeneratorScene::newKindsForced());
+    EXPECT_EQ(LevelGeneratorScene::levelStrArray(), plain);
+    EXPECT_EQ(scene->newKindsLabel->text.find("\u2713"), std::string::npos);
 }
 
 TEST_F(LevelGeneratorSceneTest, TheMainMenuLeadsHereOnlyInADebugBuildOrRun) {
