@@ -434,7 +434,8 @@ int RunCurve(const CurveOptions& o) {
 
 // ---- job ------------------------------------------------------------------------------------
 
-int RunJob(const std::string& name, const std::string& out, std::uint64_t seed, bool seedGiven, int stage) {
+int RunJob(const std::string& name, const std::string& out, std::uint64_t seed, bool seedGiven, int stage,
+           bool newKinds) {
     const std::string who = "levels job";
     const LevelExportJob* job = LevelExportJobs::Find(name);
     if (!job) {
@@ -453,6 +454,7 @@ int RunJob(const std::string& name, const std::string& out, std::uint64_t seed, 
     if (stage > 0) {
         context.stage = stage;
     }
+    context.forceNewTile = newKinds;
     context.log = [](const std::string& line) { std::cout << line << "\n"; };
     std::unique_ptr<ProgressBar> sized;
     context.progress = [&](int done, int total) {
@@ -538,6 +540,7 @@ void AddLevelToolSubcommands(CLI::App& levels, const std::function<void(std::fun
         std::uint64_t seed = 0;
         CLI::Option* seedOption = nullptr;
         int stage = 0;
+        bool newKinds = false;
     };
     auto job = std::make_shared<JobOptions>();
     CLI::App* jobCmd = levels.add_subcommand("job", "Run a batch job that writes level files");
@@ -545,6 +548,10 @@ void AddLevelToolSubcommands(CLI::App& levels, const std::function<void(std::fun
     jobCmd->add_option("--out", job->out, "Folder for the files (default: the data folder)");
     job->seedOption = jobCmd->add_option("--seed", job->seed, "Seed of the job's draws")->check(SeedCheck());
     jobCmd->add_option("--stage", job->stage, "The stage of ExportJSONToTile")->check(CLI::Range(1, 1000));
+    jobCmd->add_flag(
+        "--new-kinds", job->newKinds,
+        "Every room the job generates must hold one of the newer tile kinds (ExportLevel951_1000 "
+        "and ExportLeve1001_1200 never force them, RegenerateLevelWithNewTiles51_500 always does)");
     std::string jobList = "Jobs:\n";
     for (const LevelExportJob& j : LevelExportJobs::All()) {
         jobList += "  " + std::string(j.name) + ": " + j.description + "\n";
@@ -554,7 +561,8 @@ void AddLevelToolSubcommands(CLI::App& levels, const std::function<void(std::fun
     jobCmd->footer(jobList);
     jobCmd->callback([job, setBody] {
         setBody([job] {
-            return RunJob(job->name, job->out, job->seed, job->seedOption->count() > 0, job->stage);
+            return RunJob(job->name, job->out, job->seed, job->seedOption->count() > 0, job->stage,
+                          job->newKinds);
         });
     });
 }

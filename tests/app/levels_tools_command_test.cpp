@@ -93,6 +93,23 @@ TEST_F(LevelsToolsCommandTest, CurveDrawsAPng) {
     EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+TEST_F(LevelsToolsCommandTest, AJobForcesNewKindsOnlyWhenAsked) {
+    auto run = [&](const std::string& folder, bool newKinds) {
+        std::vector<std::string> args{"levels", "job",   "ExportJSONToTile", "--stage",
+                                      "2",      "--out", In(folder)};
+        if (newKinds) {
+            args.push_back("--new-kinds");
+        }
+        const Ran ran = RunLevels(args);
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        return ReadFileText(dir / folder / "Level2.json").value_or("");
+    };
+    const std::string plain = run("plain", false);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_NE(run("forced", true), plain);
+    EXPECT_EQ(run("again", false), plain) << "the forced run left nothing behind";
+}
+
 TEST_F(LevelsToolsCommandTest, BadFlagsAndFilesAreNamed) {
     struct Case {
         std::vector<std::string> args;
