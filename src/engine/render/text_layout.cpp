@@ -305,7 +305,7 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichTextRun>& runs, float 
     };
     // A Korean word wider than a whole line is the one place Korean breaks inside a word:
     // between syllables, as late as each line allows.
-    auto placeSplit = [&](const Token& token) {
+    auto placeSplit = [&](const Token& token, bool wordGoesOn) {
         std::size_t i = 0;
         while (i < token.text.size()) {
             const std::size_t length =
@@ -313,9 +313,10 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichTextRun>& runs, float 
             Token piece{token.kind, token.text.substr(i, length), token.run, false};
             const float width = widthOf(piece);
             Line* line = &lines.back();
-            const bool mayBreak = i > 0 && !NoLineStart(Decode(token.text, i, length)) &&
-                                  !NoLineEnd(Decode(token.text, i - PreviousLength(token.text, i),
-                                                    PreviousLength(token.text, i)));
+            const bool afterStart = i > 0 || wordGoesOn;
+            const bool mayBreak = afterStart && !NoLineStart(Decode(token.text, i, length)) &&
+                                  (i == 0 || !NoLineEnd(Decode(token.text, i - PreviousLength(token.text, i),
+                                                               PreviousLength(token.text, i))));
             if (mayBreak && line->hasWord && line->width + width > maxWidth) {
                 line = &newLine();
             }
@@ -359,9 +360,9 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichTextRun>& runs, float 
             line = &newLine();
         }
         if (maxWidth > 0.0f && hangul && unitWidth > maxWidth) {
-            placeSplit(token);
+            placeSplit(token, false);
             for (; t + 1 < tokens.size() && tokens[t + 1].glued; ++t) {
-                placeSplit(tokens[t + 1]);
+                placeSplit(tokens[t + 1], true);
             }
             continue;
         }
