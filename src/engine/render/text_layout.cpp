@@ -14,6 +14,8 @@ constexpr float kEstimatedLineHeight = 1.2f;
 
 TextMeasurer* installed = nullptr;
 
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
 // Length in bytes of the UTF-8 sequence starting with `lead` (1 for stray bytes).
 std::size_t SequenceLength(unsigned char lead) {
     if (lead >= 0xF0 && lead < 0xF8) {
@@ -28,6 +30,21 @@ std::size_t SequenceLength(unsigned char lead) {
     return 1;
 }
 
+// Bytes of the character at `at`: its sequence when every byte of it follows, else 1, so a broken
+// sequence never swallows (or turns into) the space or line break after it.
+std::size_t CharLength(std::string_view s, std::size_t at) {
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(s[at]));
+    if (at + length > s.size()) {
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) {
+            return 1;
+        }
+    }
+    return length;
+}
+
 std::uint32_t Decode(std::string_view s, std::size_t at, std::size_t length) {
     const auto lead = static_cast<unsigned char>(s[at]);
     if (length == 1 || at + length > s.size()) {
@@ -37,7 +54,9 @@ std::uint32_t Decode(std::string_view s, std::size_t at, std::size_t length) {
     for (std::size_t i = 1; i < length; ++i) {
         cp = (cp << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
     }
-    return cp;
+    // An overlong form is no character (it must not pass for a space or a line break).
+    constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    return cp < kShortest[length] ? kReplacement : cp;
 }
 
 // Characters drawn about as wide as they are tall (CJK and Hangul), for the estimate.
@@ -109,7 +128,7 @@ std::size_t PreviousLength(std::string_view s, std::size_t at) {
 
 bool ContainsHangul(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t length = std::min(SequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
+        const std::size_t length = CharLength(s, i);
         if (IsHangul(Decode(s, i, length))) {
             return true;
         }
@@ -138,8 +157,7 @@ std::vector<Token> Tokenize(const std::vector<RichTextRun>& runs) {
         const std::string& text = runs[r].text;
         std::size_t i = 0;
         while (i < text.size()) {
-            const std::size_t length =
-                std::min(SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+            const std::size_t length = CharLength(text, i);
             const std::uint32_t cp = Decode(text, i, length);
             TokenKind kind = TokenKind::WORD;
             if (cp == '\n') {
@@ -209,8 +227,7 @@ bool TextMeasurer::PreferCjkFont() {
 float EstimatedTextMeasurer::TextWidth(std::string_view utf8, float sizePixels, bool bold) {
     float width = 0.0f;
     for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t length =
-            std::min(SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+        const std::size_t length = CharLength(utf8, i);
         width += IsWide(Decode(utf8, i, length)) ? kEstimatedWideAdvance : kEstimatedAdvance;
         i += length;
     }
@@ -308,8 +325,7 @@ TextLayoutResult TextLayout::Layout(const std::vector<RichTextRun>& runs, float 
     auto placeSplit = [&](const Token& token, bool wordGoesOn) {
         std::size_t i = 0;
         while (i < token.text.size()) {
-            const std::size_t length =
-                std::min(SequenceLength(static_cast<unsigned char>(token.text[i])), token.text.size() - i);
+            const std::size_t length = CharLength(token.text, i);
             Token piece{token.kind, token.text.substr(i, length), token.run, false};
             const float width = widthOf(piece);
             Line* line = &lines.back();
