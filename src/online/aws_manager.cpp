@@ -384,7 +384,8 @@ void AWSManager::CheckThisWeekInformation() {
             }
             RefreshThisWeekLBPosition();
         },
-        [this] { downloadingLBThisWeek = false; });
+        [this] { downloadingLBThisWeek = false; }, {},
+        [](const std::string& answer) { return WeekCheckAnswerReadable(answer, false); });
 }
 
 void AWSManager::CheckLastWeekInformation() {
@@ -401,12 +402,15 @@ void AWSManager::CheckLastWeekInformation() {
                 ApplyWeeklyAnswer(answer, true);
             }
         },
-        [this] { downloadingLBLastWeek = false; });
+        [this] { downloadingLBLastWeek = false; }, {},
+        [](const std::string& answer) { return WeekCheckAnswerReadable(answer, true); });
 }
 
 void AWSManager::DownloadQM7Params() {
-    CallFunction("QM7_GetParams", CloudPayloads::GetParams(PlatformServices::Version()),
-                 [](const std::string& answer) { QM7_Params::Instance()->UpdateFromServer(answer); });
+    CallFunction(
+        "QM7_GetParams", CloudPayloads::GetParams(PlatformServices::Version()),
+        [](const std::string& answer) { QM7_Params::Instance()->UpdateFromServer(answer); }, {}, {},
+        ObjectAnswerReadable);
 }
 
 bool AWSManager::GeneralQM7SocialMediaLogin(int loginType, OutcomeHandler done) {
@@ -432,7 +436,7 @@ bool AWSManager::GeneralQM7SocialMediaLogin(int loginType, OutcomeHandler done) 
                 RestoreFromServer(answer);
                 ForceVIPPlayersDownload();
             },
-            [] { isBusy = false; }, std::move(done));
+            [] { isBusy = false; }, std::move(done), ObjectAnswerReadable);
         return true;
     }
     TQDebug::Log("Social media not login, no need to restore from server");
@@ -462,7 +466,8 @@ void AWSManager::GeneralQM7SocialMediaLogout(const std::string& fb, const std::s
         CloudPayloads::Unlink(PlatformServices::Version(), Player::Instance()->tqPlayerId, fb, tw, go, ap,
                               TQStorage::GetString(kAccountToken)),
         [function](const std::string& answer) { TQDebug::Log(function + " response: " + answer); },
-        [] { isBusy = false; }, std::move(done));
+        [] { isBusy = false; }, std::move(done),
+        [](const std::string& answer) { return CountAnswerReadable(answer, "UNLINKED"); });
 }
 
 void AWSManager::GeneralQM7DeletePlayerRecord(const std::string& tqPlayerId, const std::string& fb,
@@ -478,7 +483,8 @@ void AWSManager::GeneralQM7DeletePlayerRecord(const std::string& tqPlayerId, con
             TQDebug::Log(function + " response: " + answer);
             TQStorage::SetString(kCloudLastUpload, "");
         },
-        [] { isBusy = false; }, std::move(done));
+        [] { isBusy = false; }, std::move(done),
+        [](const std::string& answer) { return CountAnswerReadable(answer, "DELETED"); });
 }
 
 void AWSManager::DeletePlayerAccount(OutcomeHandler done) {
@@ -570,7 +576,8 @@ void AWSManager::CallAccountFunction(const std::string& function, const std::str
             if (done) {
                 done(*answer);
             }
-        });
+        },
+        [](const std::string& text) { return ReadAccountAnswer(text).outcome.ok; });
 }
 
 void AWSManager::RestoreFromServer() {
@@ -592,7 +599,7 @@ void AWSManager::RestoreFromServer() {
             TQDebug::Log(function + " success");
             RestoreFromServer(answer);
         },
-        [] { isBusy = false; });
+        [] { isBusy = false; }, {}, ObjectAnswerReadable);
 }
 
 bool AWSManager::RestoreFromServer(const std::string& jsonstr) {

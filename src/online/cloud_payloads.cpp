@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <vector>
@@ -160,6 +161,34 @@ bool UploadAnswerReadable(const std::string& answer) {
     }
     const std::string text = json.get<std::string>();
     return text.starts_with("NEWRECORD") || WeeklyFigure(text, "WEEKLYSCORE").has_value();
+}
+
+bool WeekCheckAnswerReadable(const std::string& answer, bool lastWeek) {
+    const auto json = nlohmann::json::parse(answer, nullptr, false);
+    return json.is_string() &&
+           WeeklyFigure(json.get<std::string>(), lastWeek ? "LASTWEEKSCORE" : "WEEKLYSCORE").has_value();
+}
+
+bool CountAnswerReadable(const std::string& answer, const std::string& mark) {
+    const auto json = nlohmann::json::parse(answer, nullptr, false);
+    if (!json.is_string()) {
+        return false;
+    }
+    const std::string text = json.get<std::string>();
+    const std::string prefix = mark + ":";
+    if (!text.starts_with(prefix) || text.size() == prefix.size()) {
+        return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+bool ObjectAnswerReadable(const std::string& answer) {
+    auto json = nlohmann::json::parse(answer, nullptr, false);
+    if (json.is_string()) {
+        json = nlohmann::json::parse(json.get<std::string>(), nullptr, false);
+    }
+    return json.is_object();
 }
 
 bool ValidPlayerId(const std::string& id) {

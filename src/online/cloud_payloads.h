@@ -56,6 +56,18 @@ std::optional<long long> WeeklyFigure(const std::string& answer, const std::stri
 // say the upload landed.
 bool UploadAnswerReadable(const std::string& answer);
 
+// The same for the weekly checks: a JSON text with this week's figures ("WEEKLYSCORE:..."), or
+// with last week's ("LASTWEEKSCORE:...") for `lastWeek`.
+bool WeekCheckAnswerReadable(const std::string& answer, bool lastWeek);
+
+// The same for a sign-out or a deletion: a JSON text `mark` followed by a count ("UNLINKED:1",
+// "DELETED:0").
+bool CountAnswerReadable(const std::string& answer, const std::string& mark);
+
+// The same for a link and for the parameters: a JSON object (the parameters may come as a JSON
+// text holding one).
+bool ObjectAnswerReadable(const std::string& answer);
+
 // A player id the game and the server accept: 1 to 64 letters, digits, "_" and "-".
 bool ValidPlayerId(const std::string& id);
 

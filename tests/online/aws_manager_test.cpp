@@ -216,6 +216,75 @@ TEST_F(AWSManagerTest, AnUploadAnsweredWithA200ThatIsNotTheFunctionsAnswerIsAFai
     EXPECT_EQ(sent.value("TotalScore", 0LL), 4321);
 }
 
+TEST_F(AWSManagerTest, AWeeklyCheckAnsweredWithA200ThatIsNotTheFunctionsAnswerIsAFailure) {
+    Player& player = *Player::Instance();
+    player.thisWeekScore = 70;
+    player.thisWeekStar = 2;
+    player.lastWeekScore = 40;
+    player.lastWeekStar = 1;
+    struct Check {
+        const char* function;
+        bool lastWeek;
+        const char* otherWeeksAnswer;
+        const char* goodAnswer;
+    };
+    const Check checks[] = {
+        {"QM7_CheckThisWeekLeaderboardRecord_v3", false, R"("LASTWEEKSCORE:5,LASTWEEKSTAR:1")",
+         R"("WEEKLYSCORE:900,WEEKLYSTAR:9")"},
+        {"QM7_CheckLastWeekLeaderboardRecord_v3", true, R"("WEEKLYSCORE:5,WEEKLYSTAR:1")",
+         R"("LASTWEEKSCORE:800,LASTWEEKSTAR:8")"},
+    };
+    const std::string bytes = {'\x00', '\xff', '\x7f', '"', '{', '\x80'};
+    for (const Check& check : checks) {
+        const std::string answers[] = {
+            "",
+            "<html><body>502 Bad Gateway</body></html>",
+            bytes,
+            R"({"WEEKLYSCORE":5,"LASTWEEKSCORE":5})", // not the function's text
+            R"("OK")",
+            R"("WEEKLYSCORE:abc,LASTWEEKSCORE:abc")",
+            R"("WEEKLYSCORE:12)", // cut short
+            "null",
+            check.otherWeeksAnswer,
+        };
+        for (const std::string& body : answers) {
+            TQStorage::SetString(AWSManager::kCloudLastError, "");
+            cloud.functions[check.function] = {200, body};
+            const int failures = Aws().Failures();
+            if (check.lastWeek) {
+                Aws().downloadingLBLastWeek = true;
+                Aws().CheckLastWeekInformation();
+            } else {
+                Aws().downloadingLBThisWeek = true;
+                Aws().CheckThisWeekInformation();
+            }
+            Wait();
+            EXPECT_EQ(Aws().Failures(), failures + 1) << check.function << " " << body;
+            EXPECT_NE(TQStorage::GetString(AWSManager::kCloudLastError).find(check.function),
+                      std::string::npos)
+                << body;
+            EXPECT_EQ(player.thisWeekScore, 70) << check.function << " " << body;
+            EXPECT_EQ(player.thisWeekStar, 2) << check.function << " " << body;
+            EXPECT_EQ(player.lastWeekScore, 40) << check.function << " " << body;
+            EXPECT_EQ(player.lastWeekStar, 1) << check.function << " " << body;
+            EXPECT_FALSE(Aws().downloadingLBThisWeek || Aws().downloadingLBLastWeek) << body;
+        }
+    }
+    // The server's own answers still land, and are no failures.
+    const int failures = Aws().Failures();
+    for (const Check& check : checks) {
+        cloud.functions[check.function] = {200, check.goodAnswer};
+    }
+    Aws().CheckThisWeekInformation();
+    Aws().CheckLastWeekInformation();
+    Wait();
+    EXPECT_EQ(Aws().Failures(), failures);
+    EXPECT_EQ(player.thisWeekScore, 900);
+    EXPECT_EQ(player.thisWeekStar, 9);
+    EXPECT_EQ(player.lastWeekScore, 800);
+    EXPECT_EQ(player.lastWeekStar, 8);
+}
+
 TEST_F(AWSManagerTest, ABoardIsReadBeforeItReplacesTheCacheAndOnlyASuccessStampsTheTime) {
     const auto file = folder / AWSManager::kqm7leaderboard_alltime_file;
     cloud.objects[AWSManager::kqm7leaderboard_alltime_file] = {200, kBoard};
@@ -540,6 +609,81 @@ TEST_F(AccountManagerTest, OnlyAConfirmedDeletionClearsTheIdsAndTheConsent) {
     EXPECT_FALSE(player.GDPRUploadData);
     EXPECT_EQ(player.tqPlayerId, "TQ1");
     EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "");
+}
+
+TEST_F(AccountManagerTest, A200ThatIsNotTheFunctionsAnswerUnlinksDeletesAndLinksNothing) {
+    const std::string bytes = {'\x00', '\xff', '\x7f', '"', '{', '\x80'};
+    const std::string garbage[] = {"", "<html><body>502 Bad Gateway</body></html>", bytes, "null", R"("OK")"};
+    Player& player = *Player::Instance();
+    SignedIn();
+    player.GDPRUploadData = true;
+    for (const std::string& body : garbage) {
+        // A deletion the server did not confirm keeps the ids, the consent and the token.
+        cloud.functions["QM7_DeletePlayerRecord_v1"] = {200, body};
+        int failures = Aws().Failures();
+        Aws().DeletePlayerAccount();
+        Wait();
+        EXPECT_EQ(Aws().deletion, AWSManager::Deletion::Failed) << body;
+        EXPECT_EQ(Aws().Failures(), failures + 1) << body;
+        EXPECT_EQ(player.googlePlayerId, "KA1") << body;
+        EXPECT_TRUE(player.GDPRUploadData) << body;
+        EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "k1.KA1.9.aa") << body;
+    }
+    // A sign-out keeps the token it needs to unlink on the retry.
+    for (const std::string& body : {std::string(R"("UNLINKED:")"), std::string(R"({"UNLINKED":1})"),
+                                    std::string(R"("DELETED:1")"), garbage[1], garbage[2]}) {
+        cloud.functions["QM7_SocialMediaLogout_v2"] = {200, body};
+        const int failures = Aws().Failures();
+        Google().SignOut();
+        Wait();
+        EXPECT_EQ(Aws().Failures(), failures + 1) << body;
+        EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "k1.KA1.9.aa") << body;
+    }
+    cloud.functions["QM7_SocialMediaLogout_v2"] = {200, R"("UNLINKED:0")"};
+    Google().SignOut();
+    Wait();
+    EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "");
+
+    // A link answered with garbage is no link: the profile goes back to no account.
+    for (const std::string& body : garbage) {
+        cloud.functions["QM7_SocialMediaLogin_v2"] = {200, body};
+        Aws().limitOccurrence = TQLimitOccurrence();
+        const int failures = Aws().Failures();
+        Google().SignIn("ann", "correct horse");
+        Wait();
+        EXPECT_EQ(Google().lastStatus, SignInStatus::Refused) << body;
+        EXPECT_EQ(Aws().Failures(), failures + 1) << body;
+        EXPECT_EQ(player.googlePlayerId, "") << body;
+        EXPECT_EQ(TQStorage::GetString(AWSManager::kAccountToken), "") << body;
+    }
+}
+
+TEST_F(AccountManagerTest, AnUnreadableSignInParametersOrRestoreAnswerIsACountedFailure) {
+    const std::string answers[] = {"<html><body>502 Bad Gateway</body></html>", "",
+                                   R"({"AccountId":"KA1","AccountName":"ann"})"};
+    for (const std::string& body : answers) {
+        cloud.functions["KM_AccountSignIn"] = {200, body};
+        cloud.functions["QM7_GetParams"] = {200, body};
+        Aws().limitOccurrence = TQLimitOccurrence();
+        const int failures = Aws().Failures();
+        Google().SignIn("ann", "correct horse");
+        Wait();
+        EXPECT_EQ(Google().lastStatus, SignInStatus::Refused) << body;
+        EXPECT_EQ(Player::Instance()->googlePlayerId, "") << body;
+        EXPECT_EQ(Aws().Failures(), failures + 1) << body;
+        Aws().DownloadQM7Params();
+        Wait();
+        // The last answer is a JSON object: parameters the server may send.
+        EXPECT_EQ(Aws().Failures(), failures + (body.starts_with("{") ? 1 : 2)) << body;
+    }
+    Player::Instance()->googlePlayerId = "KA1";
+    cloud.functions["QM7_RestoreFromServer_v2"] = {200, "<html>captive portal</html>"};
+    const int failures = Aws().Failures();
+    Aws().RestoreFromServer();
+    Wait();
+    EXPECT_EQ(Aws().Failures(), failures + 1);
+    EXPECT_NE(TQStorage::GetString(AWSManager::kCloudLastError).find("QM7_RestoreFromServer_v2"),
+              std::string::npos);
 }
 
 TEST_F(AccountManagerTest, AppleReportsAnUnsupportedPlatformAndTheInertManagersDoNothing) {
