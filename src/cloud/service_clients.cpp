@@ -222,11 +222,18 @@ CloudResult<bool> ObjectClient::Put(const CloudEndpoints& endpoints, const AwsCr
     request.headers["Content-Type"] = contentType;
     const HttpResponse response = HttpTransport::Perform(request, abort);
     result.status = response.status;
-    result.ok = response.status == 200;
-    result.value = result.ok;
-    if (!result.ok) {
+    if (response.status != 200) {
         result.error = key + ": " + ServiceError(response);
+        return result;
     }
+    // A stored object is answered with its entity tag, by the hosted service and the local
+    // emulator alike; a 200 without one (a proxy's page) does not say the object was stored.
+    if (response.Header("etag").empty()) {
+        result.error = key + ": the answer has no ETag, so the object may not be stored";
+        return result;
+    }
+    result.ok = true;
+    result.value = true;
     return result;
 }
 
@@ -300,12 +307,23 @@ CloudResult<std::vector<nlohmann::json>> TableClient::ScanAll(const CloudEndpoin
             result.error = answer.error;
             return result;
         }
-        if (answer.value.contains("Items") && answer.value["Items"].is_array()) {
-            for (const auto& item : answer.value["Items"]) {
-                result.value.push_back(item);
-            }
+        // Every page names its items, none at all included: a page without them is no scan's
+        // answer, and taking it for an empty page would pass off a part of the table as all of it.
+        if (!answer.value.contains("Items") || !answer.value["Items"].is_array()) {
+            result.error = "Scan: the answer has no Items";
+            result.value.clear();
+            return result;
         }
-        if (!answer.value.contains("LastEvaluatedKey") || !answer.value["LastEvaluatedKey"].is_object() ||
+        for (const auto& item : answer.value["Items"]) {
+            result.value.push_back(item);
+        }
+        if (answer.value.contains("LastEvaluatedKey") && !answer.value["LastEvaluatedKey"].is_object() &&
+            !answer.value["LastEvaluatedKey"].is_null()) {
+            result.error = "Scan: the continuation key is not a key";
+            result.value.clear();
+            return result;
+        }
+        if (!answer.value.contains("LastEvaluatedKey") || answer.value["LastEvaluatedKey"].is_null() ||
             answer.value["LastEvaluatedKey"].empty()) {
             result.ok = true;
             return result;

@@ -66,6 +66,7 @@ public:
     static CloudResult<std::string> Get(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
                                         const std::string& bucket, const std::string& key,
                                         const std::atomic<bool>* abort = nullptr);
+    // Stores an object; only a 200 that carries the object's ETag is a success.
     static CloudResult<bool> Put(const CloudEndpoints& endpoints, const AwsCredentials& credentials,
                                  const std::string& bucket, const std::string& key, const std::string& text,
                                  const std::string& contentType, const std::atomic<bool>* abort = nullptr);
@@ -84,7 +85,7 @@ public:
                                             const nlohmann::json& request,
                                             const std::atomic<bool>* abort = nullptr);
     // Every item of a scan, page after page (following the continuation key). `pageSize` 0: the
-    // service's own page size.
+    // service's own page size. A page without "Items" fails the whole scan.
     static CloudResult<std::vector<nlohmann::json>>
     ScanAll(const CloudEndpoints& endpoints, const AwsCredentials& credentials, const std::string& table,
             const std::string& projection, int pageSize, const std::atomic<bool>* abort = nullptr);

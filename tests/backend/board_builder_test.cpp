@@ -2,9 +2,12 @@
 #include "backend/board_builder.h"
 #include "backend/functions.h"
 
+#include "cloud/http_transport.h"
 #include "online/leaderboard_data.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace km::backend {
 namespace {
@@ -77,6 +80,58 @@ TEST(BoardBuilder, PublishesTheThreeObjects) {
     }
     const auto week = LeaderboardData::Parse(*objects.Object("b", BoardBuilder::kThisWeekKey));
     EXPECT_EQ(week->top[0].at(0).V, 200);
+}
+
+// The services' stores: a scan that is not the table's answer, or an object store that does not
+// confirm the object, fails the build; no board goes out as if the table were empty.
+TEST(BoardBuilder, PublishesOnlyFromAScanTheTableAnsweredToAnObjectServiceThatConfirms) {
+    struct Case {
+        const char* what;
+        std::string scan;
+        std::map<std::string, std::string> putHeaders;
+        bool published;
+    };
+    const std::string records =
+        R"({"Items":[{"PlayerId":{"S":"TQ1"},"PlayerName":{"S":"Ann"},"TotalScore":{"N":"500"},)"
+        R"("TotalStar":{"N":"3"}}],"Count":1})";
+    const Case cases[] = {
+        {"the services' answers", records, {{"etag", "\"9f\""}}, true},
+        {"a scan without items", R"({"Count":1})", {{"etag", "\"9f\""}}, false},
+        {"a put without an ETag", records, {}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> stored;
+        HttpTransport::SetResponderForTests([&](const HttpRequest& request) {
+            HttpResponse response;
+            response.status = 200;
+            if (request.method == "PUT") {
+                response.headers = c.putHeaders;
+                if (!c.putHeaders.empty()) {
+                    stored.push_back(request.url);
+                }
+            } else {
+                response.body = c.scan;
+            }
+            return response;
+        });
+        CloudEndpoints endpoints;
+        endpoints.objects = endpoints.table = "http://127.0.0.1:9";
+        const AwsCredentials credentials{"AKID", "secret", "", 0};
+        ServiceTableStore tables(endpoints, credentials);
+        ServiceObjectStore objects(endpoints, credentials);
+        bool failed = false;
+        try {
+            const auto summary = BoardBuilder::Publish(tables, objects, "b", 1767960000, 100, 20);
+            EXPECT_EQ(summary.allTime, 1u) << c.what;
+        } catch (const std::runtime_error& e) {
+            failed = true;
+            EXPECT_NE(std::string(e.what()).find(c.scan == records ? "ETag" : "Items"), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+        HttpTransport::SetResponderForTests(nullptr);
+        EXPECT_EQ(failed, !c.published) << c.what;
+        EXPECT_EQ(stored.size(), c.published ? 3u : 0u) << c.what;
+    }
 }
 
 } // namespace
