@@ -3,6 +3,7 @@
 #include "backend/functions.h"
 
 #include "cloud/utc_clock.h"
+#include "online/cloud_payloads.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,56 @@ TEST_F(FunctionsTest, SignInLinksTheRecordForASecondDeviceThatCanThenRestoreAndD
     const auto again = SignIn("ann", "another password");
     ASSERT_FALSE(again.failed) << again.body;
     EXPECT_NE(nlohmann::json::parse(again.body)["AccountId"], accountId);
+}
+
+// The game takes a 200 that is not what the function answers for a failure: every answer the
+// functions give must be one it reads, in a new week, an old one and for a fresh player.
+TEST_F(FunctionsTest, EveryAnswerIsOneTheGameReadsAsThatFunctionsAnswer) {
+    // Signed in on the day of the link (a token lives an hour here).
+    const auto signedIn = SignIn("ann", "correct horse", "2026-01-13T11:30:00Z");
+    ASSERT_FALSE(signedIn.failed) << signedIn.body;
+    const std::string accountId = nlohmann::json::parse(signedIn.body)["AccountId"];
+    const std::string token = nlohmann::json::parse(signedIn.body)["Token"];
+    struct Step {
+        const char* function;
+        nlohmann::json payload;
+        const char* when;
+        std::function<bool(const std::string&)> readable;
+    };
+    const auto week = [](bool last) {
+        return [last](const std::string& answer) { return WeekCheckAnswerReadable(answer, last); };
+    };
+    const auto count = [](const char* mark) {
+        return [mark](const std::string& answer) { return CountAnswerReadable(answer, mark); };
+    };
+    const nlohmann::json check = {{"ClientVersion", "0.1.0"}, {"PlayerId", "TQ1"}};
+    const nlohmann::json unknown = {{"ClientVersion", "0.1.0"}, {"PlayerId", "TQ9"}};
+    const Step steps[] = {
+        {"QM7_GetParams", {{"ClientVersion", "0.1.0"}}, "2026-01-07T12:00:00Z", ObjectAnswerReadable},
+        {"QM7_CheckThisWeekLeaderboardRecord_v3", unknown, "2026-01-07T12:00:00Z", week(false)},
+        {"QM7_CheckLastWeekLeaderboardRecord_v3", unknown, "2026-01-07T12:00:00Z", week(true)},
+        {"updateQM7Record", Upload("TQ1", 100, 1, 900), "2026-01-07T12:00:00Z", UploadAnswerReadable},
+        {"updateQM7Record", Upload("TQ1", 50, 0, 950), "2026-01-08T12:00:00Z", UploadAnswerReadable},
+        {"QM7_CheckThisWeekLeaderboardRecord_v3", check, "2026-01-08T12:00:00Z", week(false)},
+        {"updateQM7Record", Upload("TQ1", 10, 1, 960), "2026-01-13T12:00:00Z", UploadAnswerReadable},
+        {"QM7_CheckLastWeekLeaderboardRecord_v3", check, "2026-01-13T12:00:00Z", week(true)},
+        {"QM7_CheckLastWeekLeaderboardRecord_v3", check, "2026-02-13T12:00:00Z", week(true)},
+        {"QM7_SocialMediaLogin_v2", Login("TQ1", accountId, token, 960), "2026-01-13T12:00:00Z",
+         ObjectAnswerReadable},
+        {"QM7_RestoreFromServer_v2", Login("TQ1", accountId, token, 960), "2026-01-13T12:00:00Z",
+         ObjectAnswerReadable},
+        {"QM7_SocialMediaLogout_v2", Unlink("TQ1", accountId, token), "2026-01-13T12:00:00Z",
+         count("UNLINKED")},
+        {"QM7_SocialMediaLogout_v2", Unlink("TQ1", accountId, token), "2026-01-13T12:00:00Z",
+         count("UNLINKED")},
+        {"QM7_DeletePlayerRecord_v1", Unlink("TQ1", "", ""), "2026-01-13T12:00:00Z", count("DELETED")},
+        {"QM7_DeletePlayerRecord_v1", Unlink("TQ1", "", ""), "2026-01-13T12:00:00Z", count("DELETED")},
+    };
+    for (const Step& step : steps) {
+        const auto answer = Call(step.function, "phone", step.payload, step.when);
+        ASSERT_FALSE(answer.failed) << step.function << " " << step.when << ": " << answer.body;
+        EXPECT_TRUE(step.readable(answer.body)) << step.function << " " << step.when << ": " << answer.body;
+    }
 }
 
 TEST_F(FunctionsTest, AccountsAreCreatedOnFirstSignInAndCheckTheirPassword) {
