@@ -64,7 +64,7 @@ bool WeekCheckAnswerReadable(const std::string& answer, bool lastWeek);
 // "DELETED:0").
 bool CountAnswerReadable(const std::string& answer, const std::string& mark);
 
-// The same for a link and for the parameters: a JSON object (the parameters may come as a JSON
+// The same for a link, a restore and the parameters: a JSON object (the parameters may come as a JSON
 // text holding one).
 bool ObjectAnswerReadable(const std::string& answer);
 
