@@ -48,8 +48,11 @@ constexpr int kMinSide = 100;
 constexpr int kMaxSide = 8192;
 constexpr const char* kHeadlessExample = "MainMenu";
 constexpr const char* kArtCacheFolder = "cache";
-// Set (to anything but "0"), the game prints one line when the first board reaches the window.
+// Set (to anything but "0"), the game names its renderer and prints one line when the first
+// board reaches the window; set to "exit", it quits right after that line (for profiling the
+// start-up alone).
 constexpr const char* kStartupTimingVariable = "KEYMAZE_STARTUP_TIMING";
+constexpr const char* kStartupTimingExit = "exit";
 // A board's frame draws its tiles and floor: far more items than the loading or menu frames.
 constexpr std::size_t kBoardFrameItems = 30;
 
@@ -64,7 +67,13 @@ void TimeFirstBoard(SdlPlatform& platform) {
     if (wanted == nullptr || std::string(wanted) == "0") {
         return;
     }
-    platform.presented = [stamped = false](std::size_t drawnItems) mutable {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(platform.sdlWindow().renderer(), &info) == 0) {
+        std::cerr << "renderer: " << info.name << " (" << platform.sdlWindow().rendererChoiceReason()
+                  << ")\n";
+    }
+    const bool quitAfter = std::string(wanted) == kStartupTimingExit;
+    platform.presented = [stamped = false, quitAfter](std::size_t drawnItems) mutable {
         if (stamped || drawnItems < kBoardFrameItems || GameLayer::Instance() == nullptr) {
             return;
         }
@@ -75,6 +84,9 @@ void TimeFirstBoard(SdlPlatform& platform) {
         std::cerr << "startup: first board drawn after " << static_cast<long long>(ms.count() + 0.5)
                   << " ms (unix_us=" << unixUs.count() << ")\n";
         stamped = true;
+        if (quitAfter) {
+            PlatformServices::Quit();
+        }
     };
 }
 

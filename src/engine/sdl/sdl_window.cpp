@@ -1,5 +1,7 @@
 #include "engine/sdl/sdl_window.h"
 
+#include "engine/sdl/renderer_choice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -109,12 +111,18 @@ SdlWindow::SdlWindow(const SdlWindowOptions& options) : pictureAspect(options.as
     }
     // SDL's software renderer draws into the window's surface, which SDL would otherwise back
     // with a GL texture: that loads a whole GL stack (tens of MB) to show a picture made without it.
+    const RendererDecision choice = ChooseRenderer(ProbeDisplay(windowHandle.get()));
+    rendererReason = choice.reason;
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool softwareAskedFor = driver && SDL_strcasecmp(driver, "software") == 0;
-    if (softwareAskedFor) {
+    if (choice.path == RendererPath::SOFTWARE || softwareAskedFor) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    rendererHandle.reset(SDL_CreateRenderer(windowHandle.get(), -1, rendererFlags));
+    if (choice.path == RendererPath::SOFTWARE) {
+        rendererHandle.reset(SDL_CreateRenderer(windowHandle.get(), -1, SDL_RENDERER_SOFTWARE));
+    } else {
+        rendererHandle.reset(SDL_CreateRenderer(windowHandle.get(), -1, rendererFlags));
+    }
     if (!rendererHandle) {
         // No accelerated driver (a plain X server, a remote session): the software one.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -59,6 +59,8 @@ public:
     // goes back to.
     WindowGeometry geometry() const;
     SDL_Renderer* renderer() const { return rendererHandle.get(); }
+    // Why the window draws with the renderer it has (see renderer_choice.h).
+    const std::string& rendererChoiceReason() const { return rendererReason; }
 
     // Borderless desktop fullscreen and back to the window size it had before.
     void SetFullscreen(bool on);
@@ -87,6 +89,7 @@ public:
 private:
     SdlWindowPtr windowHandle;
     SdlRendererPtr rendererHandle;
+    std::string rendererReason;
     bool fullscreen = false;
     float pictureAspect = kDesignAspect;
     int drawableW = 0;
