@@ -32,6 +32,7 @@ constexpr int kRight = 0, kLeft = 1, kUp = 2, kDown = 3;
 } // namespace
 
 void BoardKeyboard::Awake() {
+    EnsureRingSprite(); // with the board's art, so the atlas is not built again for it later
     // The keyboard sits on the board's object.
     layer = GetComponent<GameLayer>();
     if (!layer) {
