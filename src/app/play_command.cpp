@@ -21,6 +21,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/sprite_atlas.h"
 #include "engine/sdl/sdl_audio_device.h"
+#include "engine/sdl/sdl_handles.h"
 #include "engine/sdl/sdl_platform.h"
 #include "engine/storage/data_folder_lock.h"
 #include "rules/game_constants.h"
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -174,12 +176,24 @@ int Run(const Options& options) {
     SpriteAtlas::Instance().UseCacheFolder(Paths::DataFolder() / kArtCacheFolder);
 
     SdlWindowOptions window;
+    // The preference store's first use derives its key (milliseconds of hashing): done on a
+    // helper while SDL connects to the display, which touches nothing of the store.
+    std::future<void> recalled;
     if (options.size) {
         const PixelSize size = *ParseSize(*options.size); // checked by the option's validator
         window.width = size.width;
         window.height = size.height;
     } else {
-        WindowMemory::Recall(window);
+        recalled = std::async(std::launch::async, [&window] { WindowMemory::Recall(window); });
+    }
+    std::unique_ptr<SdlSubsystem> video;
+    try {
+        video = std::make_unique<SdlSubsystem>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    } catch (const std::exception& e) {
+        return NoWindow(e.what());
+    }
+    if (recalled.valid()) {
+        recalled.get();
     }
     window.fullscreen = options.fullscreen;
     std::unique_ptr<SdlPlatform> platform;
