@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace km {
@@ -198,18 +201,30 @@ TEST(SpriteAtlas, TheCacheInTheDataFolderStandsInForDrawingUntilItIsDamaged) {
     EXPECT_EQ(atlas.Pixels(), drawn);
     EXPECT_EQ(draws, 2);
 
+    // So is one whose first run claims more pixels than the atlas has (the header is the
+    // magic text, the key, the width and the height).
+    {
+        std::fstream damaged(file, std::ios::binary | std::ios::in | std::ios::out);
+        damaged.seekp(static_cast<std::streamoff>(std::string_view("keymaze-atlas-1").size() + 8 + 4 + 4));
+        const std::uint32_t tooMany = 0xffffffffu;
+        damaged.write(reinterpret_cast<const char*>(&tooMany), sizeof tooMany);
+    }
+    atlas.Invalidate();
+    EXPECT_EQ(atlas.Pixels(), drawn);
+    EXPECT_EQ(draws, 3);
+
     // Other sprites make another atlas: drawn, never taken from the old file, which stays for
     // the first packing.
     atlas.Add("test_cached_other", 8, 8, [](cairo_t*, double, double) {});
     atlas.Pixels();
-    EXPECT_EQ(draws, 3);
+    EXPECT_EQ(draws, 4);
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
 
     // A sprite replaced under its name: drawn again however it was stored.
     add();
     atlas.Pixels();
-    EXPECT_EQ(draws, 4);
+    EXPECT_EQ(draws, 5);
 
     atlas.UseCacheFolder({});
     std::filesystem::remove_all(folder);
