@@ -99,6 +99,8 @@ std::optional<PixelSize> ParseSize(const std::string& text) {
 struct Options {
     std::optional<std::uint64_t> seed;
     bool fullscreen = false;
+    // "auto", "accelerated" or "software" (checked by the option).
+    std::string renderer = "auto";
     // Window size; none: the size the player left it at, else the largest that fits the display.
     std::optional<std::string> size;
     // Empty: the loading screen, then the main menu.
@@ -196,6 +198,9 @@ int Run(const Options& options) {
         recalled.get();
     }
     window.fullscreen = options.fullscreen;
+    window.renderer = options.renderer == "software"      ? RendererWish::SOFTWARE
+                      : options.renderer == "accelerated" ? RendererWish::ACCELERATED
+                                                          : RendererWish::AUTO;
     std::unique_ptr<SdlPlatform> platform;
     try {
         platform = std::make_unique<SdlPlatform>(window);
@@ -245,6 +250,10 @@ const CommandRegistrar kPlay{
                         "Seed of the random numbers, 0 to 2^64-1 (the same seed replays the same game)")
              ->check(SeedCheck());
          cmd.add_flag("--fullscreen", options->fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
+         cmd.add_option("--renderer", options->renderer,
+                        "auto (the display decides: software where GL could only run on the CPU), "
+                        "accelerated or software; SDL_RENDER_DRIVER, when set, wins")
+             ->check(CLI::IsMember({"auto", "accelerated", "software"}));
          cmd.add_option("--size", options->size,
                         "Window size in pixels, WxH (default: as the last game left it, else the "
                         "largest 9:16 window that fits the display)")

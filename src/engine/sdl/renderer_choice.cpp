@@ -80,9 +80,15 @@ void ProbeX11(SDL_Window*, DisplayFacts&) {}
 
 } // namespace
 
-RendererDecision ChooseRenderer(const DisplayFacts& facts) {
+RendererDecision ChooseRenderer(const DisplayFacts& facts, RendererWish wish) {
     if (facts.rendererNamed) {
         return {RendererPath::AS_NAMED, "named by SDL_RENDER_DRIVER"};
+    }
+    if (wish == RendererWish::ACCELERATED) {
+        return {RendererPath::ACCELERATED, "asked for with --renderer"};
+    }
+    if (wish == RendererWish::SOFTWARE) {
+        return {RendererPath::SOFTWARE, "asked for with --renderer"};
     }
     if (facts.softwareGlForced) {
         return {RendererPath::SOFTWARE, "LIBGL_ALWAYS_SOFTWARE asks for software GL"};

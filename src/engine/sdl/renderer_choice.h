@@ -18,6 +18,13 @@ enum class RendererPath {
     AS_NAMED = 2,    // the user named a renderer (SDL_RENDER_DRIVER): SDL takes that one
 };
 
+// What the player asked for on the command line.
+enum class RendererWish {
+    AUTO = 0,        // the display decides
+    ACCELERATED = 1, // SDL's accelerated renderer whatever the display offers
+    SOFTWARE = 2,    // SDL's software renderer
+};
+
 // What the window's display tells about direct (hardware) rendering.
 struct DisplayFacts {
     std::string videoDriver;           // SDL's video driver: "x11", "wayland", ...
@@ -35,7 +42,8 @@ struct RendererDecision {
     std::string reason;
 };
 
-RendererDecision ChooseRenderer(const DisplayFacts& facts);
+// SDL_RENDER_DRIVER wins, then the player's wish, then the display's facts.
+RendererDecision ChooseRenderer(const DisplayFacts& facts, RendererWish wish = RendererWish::AUTO);
 
 // The facts for an open window (its X connection, the environment, /dev). Loads no GL.
 DisplayFacts ProbeDisplay(SDL_Window* window);

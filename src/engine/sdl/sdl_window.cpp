@@ -1,7 +1,5 @@
 #include "engine/sdl/sdl_window.h"
 
-#include "engine/sdl/renderer_choice.h"
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -111,7 +109,7 @@ SdlWindow::SdlWindow(const SdlWindowOptions& options) : pictureAspect(options.as
     }
     // SDL's software renderer draws into the window's surface, which SDL would otherwise back
     // with a GL texture: that loads a whole GL stack (tens of MB) to show a picture made without it.
-    const RendererDecision choice = ChooseRenderer(ProbeDisplay(windowHandle.get()));
+    const RendererDecision choice = ChooseRenderer(ProbeDisplay(windowHandle.get()), options.renderer);
     rendererReason = choice.reason;
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool softwareAskedFor = driver && SDL_strcasecmp(driver, "software") == 0;

@@ -4,6 +4,7 @@
 
 #include "engine/core/rect.h"
 #include "engine/render/camera.h"
+#include "engine/sdl/renderer_choice.h"
 #include "engine/sdl/sdl_handles.h"
 
 #include <optional>
@@ -35,6 +36,7 @@ struct SdlWindowOptions {
     bool fullscreen = false;
     bool vsync = true;
     float aspect = kDesignAspect; // width / height of the game's picture
+    RendererWish renderer = RendererWish::AUTO;
 };
 
 class SdlWindow {

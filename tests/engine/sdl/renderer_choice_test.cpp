@@ -124,6 +124,30 @@ private:
     std::optional<std::string> before;
 };
 
+TEST(RendererChoiceTest, TheWishOnTheCommandLineWinsOverTheDisplayButNotOverSdlRenderDriver) {
+    DisplayFacts virtualServer = DesktopWithCard();
+    virtualServer.serverOffersDri = false;
+    const DisplayFacts card = DesktopWithCard();
+    DisplayFacts named = virtualServer;
+    named.rendererNamed = true;
+    const struct {
+        const char* name;
+        const DisplayFacts& facts;
+        RendererWish wish;
+        RendererPath expected;
+    } cases[] = {
+        {"accelerated on a virtual X server", virtualServer, RendererWish::ACCELERATED,
+         RendererPath::ACCELERATED},
+        {"software on a desktop with a card", card, RendererWish::SOFTWARE, RendererPath::SOFTWARE},
+        {"auto on a virtual X server", virtualServer, RendererWish::AUTO, RendererPath::SOFTWARE},
+        {"software with SDL_RENDER_DRIVER set", named, RendererWish::SOFTWARE, RendererPath::AS_NAMED},
+        {"accelerated with SDL_RENDER_DRIVER set", named, RendererWish::ACCELERATED, RendererPath::AS_NAMED},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChooseRenderer(c.facts, c.wish).path, c.expected) << c.name;
+    }
+}
+
 TEST(RendererChoiceTest, ProbeReadsTheUsersAsks) {
     const struct {
         const char* softwareGl;
