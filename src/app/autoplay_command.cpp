@@ -67,7 +67,13 @@ struct Options {
     int jobs = 1;
     std::string csv;
     int maxMoves = GameConstants::DEBUG_NO_MOVE_AUTO_PLAY_TIME;
+    // "bot": the auto-play's sped-up clock; "player": one frame of 1/60 s of game time each.
+    std::string clock = "bot";
 };
+
+float ClockTimeScale(const std::string& clock) {
+    return clock == "player" ? 1.0f : GameConstants::DEBUG_AUTO_PLAY_TIMESCALE;
+}
 
 // The game events of the achievements raised while a room is played: they are replayed into
 // the profile's achievements when the room is booked.
@@ -228,8 +234,8 @@ PlayedRoom PlayOne(const Options& options, int roomIndex) {
     RoomEventRecorder recorder;
     PlayedRoom played;
     // Every room from the run's seed itself: `keymaze board --seed N` shows the board it began with.
-    played.result =
-        AutoPlayRoom::Play(options.stage, roomIndex, options.seed, options.maxMoves, WallSeconds, CpuSeconds);
+    played.result = AutoPlayRoom::Play(options.stage, roomIndex, options.seed, options.maxMoves, WallSeconds,
+                                       CpuSeconds, ClockTimeScale(options.clock));
     played.events = recorder.events;
     return played;
 }
@@ -435,6 +441,11 @@ const CommandRegistrar kAutoplay{
                 "Moves after which the bot gives a room up and goes on (0: play every room to its win)")
              ->capture_default_str()
              ->check(CLI::Range(0, 1000000));
+         cmd.add_option("--clock", options->clock,
+                        "Game time per frame: bot (the auto-play's 10x clock) or player (1/60 s, as a player "
+                        "sees it)")
+             ->capture_default_str()
+             ->check(CLI::IsMember({"bot", "player"}));
          cmd.footer(
              "Each room prints its statistics line (STAGE, LEVEL = room, SHUFFLE = shuffles, "
              "COIN_PERCENTAGE,\n"
@@ -443,8 +454,12 @@ const CommandRegistrar kAutoplay{
              "summary:\n"
              "  autoplay: rooms=N finished=F moves=M game_s=G wall_s=W speedup=X abandoned=A unplayable=U\n"
              "            frames=N frame_us=MEAN busiest_us=MAX\n"
-             "speedup is game seconds per wall second at the bot's 10x clock; frames counts the 60 Hz\n"
+             "speedup is game seconds per wall second at the run's clock; frames counts the 60 Hz\n"
              "frames played, frame_us the mean CPU microseconds one cost and busiest_us the costliest.\n"
+             "With --clock bot (the default) each frame carries 1/6 s of game time, ten player frames'\n"
+             "worth of events; --clock player plays 1/60 s per frame, so frame_us and busiest_us are\n"
+             "what a player's 60 Hz frame costs (the bot still moves as soon as the board is still,\n"
+             "but its random move every 5 game seconds falls elsewhere, so the lines may differ).\n"
              "finished counts the rooms the bot won (key at the bottom, bonus phase over); abandoned the\n"
              "rooms given up at --max-moves (with the default of 50 most rooms end so: use 0 to play them\n"
              "to the win); unplayable the rooms for which no playable board could be made (the fill gave\n"

@@ -33,11 +33,12 @@ GameLayer* AutoPlayRoom::SetUpRoom(int stage, int roomIndex, std::uint64_t seed)
 
 AutoPlayRoomResult AutoPlayRoom::Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
                                       const std::function<double()>& wallClock,
-                                      const std::function<double()>& cpuClock) {
+                                      const std::function<double()>& cpuClock, float timeScale) {
     AutoPlayRoomResult result;
     result.stage = stage;
     result.room = roomIndex + 1;
     GameLayer* layer = SetUpRoom(stage, roomIndex, seed);
+    Time::SetTimeScale(timeScale);
     layer->bot.autoPlay = true;
     layer->bot.autoPlayMoveLimit = moveLimit;
     const double start = wallClock ? wallClock() : 0.0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "board/player_room_link.h"
+#include "rules/game_constants.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,7 +53,7 @@ struct AutoPlayRoomResult {
 
 class AutoPlayRoom {
 public:
-    // Frames of 1/60 s, game time sped up as the auto-play switch does.
+    // Frames of 1/60 s, game time sped up as the auto-play switch does unless told otherwise.
     static constexpr float kFrameStep = 1.0f / 60.0f;
     // A room that has not ended after this much game time is given up (never expected).
     static constexpr double kMaxGameSeconds = 4.0 * 3600.0;
@@ -60,9 +61,12 @@ public:
     // `roomIndex` from 0. `wallClock` (seconds, optional) times the room and its frames.
     // `moveLimit`: moves after which the room is given up (0: played until it ends).
     // `cpuClock` (seconds of this thread's CPU, optional) measures what each frame costs.
+    // `timeScale`: game seconds per frame second; the bot's 10x by default, 1 for frames of the
+    // game time a player sees (the bot still moves as soon as the board is still).
     static AutoPlayRoomResult Play(int stage, int roomIndex, std::uint64_t seed, int moveLimit,
                                    const std::function<double()>& wallClock = {},
-                                   const std::function<double()>& cpuClock = {});
+                                   const std::function<double()>& cpuClock = {},
+                                   float timeScale = GameConstants::DEBUG_AUTO_PLAY_TIMESCALE);
     // A fresh engine holding room `roomIndex` (from 0) of `stage` from `seed`, headless, on the
     // bot's sped-up clock, not drawn and without camera shake: what every simulated player
     // plays on. The caller sets the bot's switches and runs the frames.

@@ -166,5 +166,43 @@ TEST_F(CommandLineTest, TheDebugFlagOrSettingWritesTheDebugLog) {
         << bad.err;
 }
 
+TEST_F(CommandLineTest, AutoplayPlaysAtTheBotsClockOrAtThePlayers) {
+    // game_s / frames: 1/6 s of game time per frame at the bot's clock, 1/60 s at the player's.
+    struct Case {
+        std::vector<std::string> clock;
+        double secondsPerFrame;
+    };
+    const std::vector<Case> cases = {
+        {{}, 1.0 / 6.0}, {{"--clock", "bot"}, 1.0 / 6.0}, {{"--clock", "player"}, 1.0 / 60.0}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"autoplay", "--stage", "1", "--rooms", "1", "--jobs", "1"};
+        args.insert(args.end(), c.clock.begin(), c.clock.end());
+        SCOPED_TRACE(c.clock.empty() ? "default" : c.clock[1]);
+        const Outcome run = Run(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("STAGE,1,LEVEL,1,"), std::string::npos) << run.out;
+        double game = 0.0;
+        long frames = 0;
+        const std::size_t summary = run.out.find("autoplay: rooms=1 ");
+        ASSERT_NE(summary, std::string::npos) << run.out;
+        const std::size_t g = run.out.find("game_s=", summary);
+        const std::size_t f = run.out.find(" frames=", summary);
+        ASSERT_NE(g, std::string::npos);
+        ASSERT_NE(f, std::string::npos);
+        game = std::stod(run.out.substr(g + 7));
+        frames = std::stol(run.out.substr(f + 8));
+        ASSERT_GT(frames, 100);
+        EXPECT_NEAR(game / static_cast<double>(frames), c.secondsPerFrame, c.secondsPerFrame * 0.02)
+            << run.out.substr(summary);
+    }
+
+    const Outcome bad = Run({"autoplay", "--stage", "1", "--rooms", "1", "--clock", "fast"});
+    EXPECT_EQ(bad.code, kUsageExitCode);
+    EXPECT_NE(bad.err.find("--clock"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out.find("autoplay: rooms="), std::string::npos) << "nothing played";
+    const Outcome help = Run({"autoplay", "--help"});
+    EXPECT_NE(help.out.find("--clock"), std::string::npos) << help.out;
+}
+
 } // namespace
 } // namespace km
