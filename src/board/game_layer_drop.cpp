@@ -10,6 +10,7 @@
 #include "tiles/tile_pool.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace km {
 
@@ -33,6 +34,16 @@ bool BlocksLayout(TILE_TYPE t) {
     }
 }
 
+// The tile may take part in the refill's falls: it walks already, or rests and can move.
+bool Falls(const Tile* t) {
+    return t->GetWalkingPathCount() > 0 || (!t->moving && t->movable);
+}
+
+// The columns of a row's bits, lowest first.
+int LowestColumn(std::uint32_t bits) {
+    return std::countr_zero(bits);
+}
+
 } // namespace
 
 void Refill::Execute() {
@@ -43,13 +54,32 @@ void Refill::Execute() {
 
 Tile* Refill::GetDropTile(int x, int y) const {
     Tile* t = room_.gameWorld ? room_.gameWorld->TileAt(x, y) : nullptr;
-    if (!t) {
-        return nullptr;
+    return t && Falls(t) ? t : nullptr;
+}
+
+void Refill::RefreshCell(int x, int y) {
+    const GameParams& params = GameParams::Instance();
+    if (!params.IsValidRange(x, y)) {
+        return;
     }
-    if (t->GetWalkingPathCount() > 0 || (!t->moving && t->movable)) {
-        return t;
+    const Tile* t = room_.gameWorld->TileAt(x, y);
+    const std::uint32_t bit = 1u << x;
+    auto& open = open_[static_cast<std::size_t>(y)];
+    auto& falling = falling_[static_cast<std::size_t>(y)];
+    open = (!t && room_.CheckLayoutHasSth(x, y)) ? (open | bit) : (open & ~bit);
+    falling = (t && Falls(t)) ? (falling | bit) : (falling & ~bit);
+}
+
+void Refill::ScanBoard() {
+    const GameParams& params = GameParams::Instance();
+    open_.fill(0);
+    falling_.fill(0);
+    for (int y = 0; y < params.rows; ++y) {
+        for (int x = 0; x < params.cols; ++x) {
+            RefreshCell(x, y);
+        }
     }
-    return nullptr;
+    idleTiles_ = room_.gameWorld->CountNormalAndBombTiles();
 }
 
 bool Refill::IsLayoutBlocked(int x, int y) const {
@@ -94,17 +124,20 @@ void Refill::PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delayBia
     }
     float& left = delayMatrix[static_cast<std::size_t>(sx)][static_cast<std::size_t>(sy)];
     left = std::max(left, leaves);
+    idleTiles_ -= GameWorld::CountsAsNormalOrBomb(tile) ? 1 : 0;
     tile->moving = true;
     room_.gameWorld->MoveTile(sx, sy, ex, ey);
     if (throughRow < 0 || sx != ex) {
         tile->AddMovingPath(Vector2{static_cast<float>(ex), static_cast<float>(ey)}, stepDelay);
-        return;
+    } else {
+        // Through a gap: one step per row, the first one carries the delay.
+        for (int row = throughRow; row >= ey; --row) {
+            tile->AddMovingPath(Vector2{static_cast<float>(ex), static_cast<float>(row)},
+                                row == throughRow ? stepDelay : 0.0f);
+        }
     }
-    // Through a gap: one step per row, the first one carries the delay.
-    for (int row = throughRow; row >= ey; --row) {
-        tile->AddMovingPath(Vector2{static_cast<float>(ex), static_cast<float>(row)},
-                            row == throughRow ? stepDelay : 0.0f);
-    }
+    RefreshCell(sx, sy);
+    RefreshCell(ex, ey);
 }
 
 void Refill::PerformDropTiles() {
@@ -114,6 +147,7 @@ void Refill::PerformDropTiles() {
     for (auto& column : delayMatrix) {
         column.fill(0.0f);
     }
+    ScanBoard();
     bool again = true;
     while (again) {
         PerformDropTilesPhase1();
@@ -158,18 +192,19 @@ bool Refill::PerformDropTilesPhase1() {
     while (changed) {
         changed = false;
         for (int row = 1; row < params.rows; ++row) {
-            for (int x = 0; x < params.cols; ++x) {
-                Tile* t = GetDropTile(x, row);
-                if (t && !room_.gameWorld->TileAt(x, row - 1) && !IsLayoutBlocked(x, row - 1)) {
-                    PlanMove(t, x, row, x, row - 1, 0.0f, -1);
-                    changed = true;
-                }
+            // A move changes only its own column, so the row's candidates can be taken at once.
+            for (std::uint32_t falls =
+                     falling_[static_cast<std::size_t>(row)] & open_[static_cast<std::size_t>(row - 1)];
+                 falls != 0; falls &= falls - 1) {
+                const int x = LowestColumn(falls);
+                PlanMove(room_.gameWorld->TileAt(x, row), x, row, x, row - 1, 0.0f, -1);
+                changed = true;
             }
         }
         for (const SpawnPointData& spawn : room_.spawnPointList) {
             const int x = spawn.x;
             const int y = spawn.y - 1;
-            if (y < 0 || y >= params.rows || room_.gameWorld->TileAt(x, y) || IsLayoutBlocked(x, y)) {
+            if (!params.IsValidRange(x, y) || (open_[static_cast<std::size_t>(y)] & (1u << x)) == 0) {
                 continue;
             }
             GameObject* object = SpawnNewTile();
@@ -183,6 +218,7 @@ bool Refill::PerformDropTilesPhase1() {
             t->SetAllSpritesInvisible();
             t->AddMovingPath(Vector2{static_cast<float>(x), static_cast<float>(y)},
                              delayMatrix[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]);
+            RefreshCell(x, y);
             changed = true;
         }
     }
@@ -192,10 +228,12 @@ bool Refill::PerformDropTilesPhase1() {
 void Refill::PerformDropTilesPhase1_BlockMovableAndKey() {
     const GameParams& params = GameParams::Instance();
     for (int row = 1; row < params.rows; ++row) {
-        for (int x = 0; x < params.cols; ++x) {
-            Tile* t = GetDropTile(x, row);
-            if (!t || (t->currentType != TILE_TYPE::BLOCKMOVABLE && t->currentType != TILE_TYPE::SUPERRUNE &&
-                       t->currentType != TILE_TYPE::KEY)) {
+        // A move lands lower in its own column, so the row's tiles can be taken at once.
+        for (std::uint32_t falls = falling_[static_cast<std::size_t>(row)]; falls != 0; falls &= falls - 1) {
+            const int x = LowestColumn(falls);
+            Tile* t = room_.gameWorld->TileAt(x, row);
+            if (t->currentType != TILE_TYPE::BLOCKMOVABLE && t->currentType != TILE_TYPE::SUPERRUNE &&
+                t->currentType != TILE_TYPE::KEY) {
                 continue;
             }
             for (int y = row - 1; y >= 0; --y) {
@@ -219,6 +257,9 @@ void Refill::PerformDropTilesPhase1_BlockMovableAndKey() {
 bool Refill::PerformDropTilesPhase3() {
     const GameParams& params = GameParams::Instance();
     bool moved = false;
+    if (room_.teleportList.empty()) {
+        return false;
+    }
     for (int row = 1; row < params.rows; ++row) {
         for (int x = 0; x < params.cols; ++x) {
             const int index = HasTeleport(x, row - 1);
@@ -242,19 +283,20 @@ bool Refill::PerformDropTilesPhase2() {
     const GameParams& params = GameParams::Instance();
     for (int a = params.rows - 1; a >= 1; --a) {
         const bool leftToRight = Random::value() > 0.5f;
+        const std::uint32_t falls = falling_[static_cast<std::size_t>(a)];
+        const std::uint32_t below = open_[static_cast<std::size_t>(a - 1)];
         for (int k = 0; k < params.cols; ++k) {
             const int b = leftToRight ? k : params.cols - 1 - k;
-            Tile* t = GetDropTile(b, a);
-            if (!t) {
+            if ((falls & (1u << b)) == 0) {
                 continue;
             }
+            // Every falling tile draws its side, moved or not, so the draws stay in step.
             const bool leftFirst = Random::value() > 0.5f;
             const int first = leftFirst ? b - 1 : b + 1;
             const int second = leftFirst ? b + 1 : b - 1;
             for (const int c : {first, second}) {
-                if (params.IsValidRange(c, a - 1) && !room_.gameWorld->TileAt(c, a - 1) &&
-                    !IsLayoutBlocked(c, a - 1)) {
-                    PlanMove(t, b, a, c, a - 1, 0.0f, -1);
+                if (c >= 0 && c < params.cols && (below & (1u << c)) != 0) {
+                    PlanMove(room_.gameWorld->TileAt(b, a), b, a, c, a - 1, 0.0f, -1);
                     return true;
                 }
             }
@@ -268,7 +310,7 @@ GameObject* Refill::SpawnNewTile() {
     if (!pool || !room_.WorldReady("SpawnNewTile")) {
         return nullptr;
     }
-    const int idle = room_.gameWorld->CountNormalAndBombTiles();
+    const int idle = idleTiles_;
     GameObject* object = nullptr;
     if (static_cast<float>(idle) >
         GameConstants::kDropSpecialTilesThreshold * static_cast<float>(room_.totalTiles)) {

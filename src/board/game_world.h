@@ -74,6 +74,8 @@ public:
     int CountTileTotal(int type, int subType) const;
     // Size of GetNormalAndBombTileList without building the list.
     int CountNormalAndBombTiles() const;
+    // Whether `tile` counts in that size (resting, not crackable, a plain tile or a bomb).
+    static bool CountsAsNormalOrBomb(const Tile* tile) { return InTileList(tile, true); }
     // The cell a random bomb shoots at, by its priority list (lower wins, later among equals in
     // a shuffled order), or (-1, -1). Cells in `ignoreList` are skipped and the choice is added
     // to it (with the key's own cell when the shot aims below a key).

@@ -7,6 +7,7 @@
 #include "engine/core/vector.h"
 
 #include <array>
+#include <cstdint>
 
 namespace km {
 
@@ -38,7 +39,18 @@ private:
     void PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delayBias, int throughRow);
     void ReplaceSpawnedTile(Vector2 cell, TILE_TYPE type, int subType);
 
+    // The board as the refill's passes read it, kept up to date by every planned move and spawn
+    // so a pass tests a row at once instead of cell by cell.
+    void ScanBoard();
+    void RefreshCell(int x, int y);
+
     GameLayer& room_;
+    // Per row, bit x: the cell is in the layout and holds no tile.
+    std::array<std::uint32_t, GameConstants::kMaxRows> open_{};
+    // Per row, bit x: the cell's tile may fall (it has steps to walk, or rests and is movable).
+    std::array<std::uint32_t, GameConstants::kMaxRows> falling_{};
+    // The resting plain tiles and bombs on the board (what decides a special spawn).
+    int idleTiles_ = 0;
     // Per cell the time at which the tile that last passed it has left (s).
     std::array<std::array<float, GameConstants::kMaxRows + 1>, GameConstants::kMaxCols> delayMatrix{};
 };
