@@ -546,6 +546,7 @@ void Tile::AddComponent(TILE_ADDON_COMPONENT componentType, int aLevel, int aSub
         // Without a template the add-on still plays by its rules, just unseen.
         object = GameObject::Create("Addon", gameObject());
     }
+    ForgetSprites();
     TileAddonComponent* addon = object->GetComponent<TileAddonComponent>();
     if (!addon) {
         switch (componentType) {
@@ -805,16 +806,38 @@ void Tile::SetDisplayOrder(int x, int y) {
     }
 }
 
+const std::vector<ObjectRef<SpriteRenderer>>& Tile::AllSprites() {
+    const std::size_t children = transform()->childCount();
+    const std::size_t offsetChildren = offsetPt ? offsetPt->transform()->childCount() : 0;
+    if (!spritesGathered_ || children != spritesChildren_ || offsetChildren != spritesOffsetChildren_) {
+        sprites_.clear();
+        for (SpriteRenderer* sr : gameObject()->GetComponentsInChildren<SpriteRenderer>(true)) {
+            sprites_.emplace_back(sr);
+        }
+        spritesGathered_ = true;
+        spritesChildren_ = children;
+        spritesOffsetChildren_ = offsetChildren;
+    }
+    return sprites_;
+}
+
 void Tile::SetAllSpritesInvisible() {
-    for (SpriteRenderer* sr : gameObject()->GetComponentsInChildren<SpriteRenderer>(true)) {
-        sr->SetAlpha(0.0f);
+    for (const ObjectRef<SpriteRenderer>& ref : AllSprites()) {
+        if (SpriteRenderer* sr = ref.Get()) {
+            sr->SetAlpha(0.0f);
+        }
     }
     spritesInvisible = true;
 }
 
 void Tile::FadeInAllSprites(float delay, float duration) {
-    for (SpriteRenderer* sr : gameObject()->GetComponentsInChildren<SpriteRenderer>(true)) {
-        SpriteTweens::Fade(*sr, 1.0f, duration).SetDelay(delay).SetEase(Ease::LINEAR).SetLink(*gameObject());
+    for (const ObjectRef<SpriteRenderer>& ref : AllSprites()) {
+        if (SpriteRenderer* sr = ref.Get()) {
+            SpriteTweens::Fade(*sr, 1.0f, duration)
+                .SetDelay(delay)
+                .SetEase(Ease::LINEAR)
+                .SetLink(*gameObject());
+        }
     }
 }
 
@@ -896,6 +919,7 @@ void Tile::PlayInitEffect() {
     switch (currentType) {
     case TILE_TYPE::BOMBCOLOR:
         BoardEffects::Spawn("Prefabs/Particles/PatBombColorForm", transform()->position(), gameObject());
+        ForgetSprites();
         moving = true;
         HideTile();
         Invoke("ShowTile", 1.2f, [this] { ShowTile(); });
@@ -909,6 +933,7 @@ void Tile::PlayInitEffect() {
         if (GameObject* fx =
                 BoardEffects::Spawn("Prefabs/Particles/PatBombForm", transform()->position(), gameObject())) {
             SetupBombFormEffect(fx);
+            ForgetSprites();
         }
         moving = true;
         Invoke("PlayInitEffectCompleted", GameConstants::kBombInitEffectDuration,

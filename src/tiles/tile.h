@@ -131,6 +131,11 @@ public:
     void SetDisplayOrder(int x, int y);
     void SetAllSpritesInvisible();
     void FadeInAllSprites(float delay, float duration);
+    // Every sprite under the tile, shown or not. Gathered once and kept for the pooled tile's
+    // later lives; gathered again when the tile puts an object under itself (ForgetSprites) or
+    // its top two levels of children change.
+    const std::vector<ObjectRef<SpriteRenderer>>& AllSprites();
+    void ForgetSprites() { spritesGathered_ = false; }
     void ShakeAllByBomb(Vector2 centerPt, float powerFactor, float delay);
     void EffectShine();
     void EffectShineComplete();
@@ -169,6 +174,11 @@ private:
     float StartStepSpeed() const;
     void FindVisuals();
     bool visualsFound = false;
+    std::vector<ObjectRef<SpriteRenderer>> sprites_;
+    bool spritesGathered_ = false;
+    // The child counts of the tile and of "OffsetPt" when the sprites were gathered.
+    std::size_t spritesChildren_ = 0;
+    std::size_t spritesOffsetChildren_ = 0;
 };
 
 // Board-to-tile helper: the Tile on an object, or null.
