@@ -1,5 +1,6 @@
 #include "board/affect_area.h"
 #include "board/back_tile.h"
+#include "board/board_prefabs.h"
 #include "board/board_test_support.h"
 #include "engine/core/log.h"
 #include "engine/render/sprite_renderer.h"
@@ -285,6 +286,49 @@ TEST(AffectAreaShow, LongerShowIsNotCutShort) {
     area->Show(0.5f);
     EXPECT_FLOAT_EQ(area->currentTime, 2.0f);
     Application::ResetForTests();
+}
+
+TEST_F(TileOnBoard, HidingAndFadingInReachEverySpriteUnderTheTileThroughItsChangesAndLives) {
+    // What a spawned tile goes through: hidden, then faded in as it walks on.
+    auto sprites = [](Tile* t) { return t->gameObject()->GetComponentsInChildren<SpriteRenderer>(true); };
+    auto hiddenAndShownAgain = [&](Tile* t, const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<SpriteRenderer*> all = sprites(t);
+        ASSERT_GE(all.size(), 2u);
+        t->SetAllSpritesInvisible();
+        for (SpriteRenderer* sr : all) {
+            EXPECT_EQ(sr->color.a, 0.0f) << sr->gameObject()->name;
+        }
+        t->FadeInAllSprites(0.0f, 0.05f);
+        Run(0.1f);
+        for (SpriteRenderer* sr : all) {
+            EXPECT_EQ(sr->color.a, 1.0f) << sr->gameObject()->name;
+        }
+    };
+    Tile* t = world->TileAt(1, 1);
+    const std::size_t plain = sprites(t).size();
+    hiddenAndShownAgain(t, "as built");
+
+    // An add-on put on the tile after its sprites were first hidden is hidden with them (the
+    // game's add-on pictures, which a headless room leaves out).
+    BoardPrefabs::RegisterAll();
+    BoardPrefabs::Assign(*layer);
+    t->AddComponent(TILE_ADDON_COMPONENT::FROZEN, 1, 0);
+    ASSERT_GT(sprites(t).size(), plain) << "the frozen add-on brings sprites of its own";
+    hiddenAndShownAgain(t, "with an add-on");
+
+    // So is a sprite another part of the game hangs under the tile's picture.
+    GameObject* extra = GameObject::Create("Extra", t->offsetPt);
+    extra->AddComponent<SpriteRenderer>();
+    hiddenAndShownAgain(t, "with a foreign sprite");
+
+    // Back to the pool and handed out again: its next life starts from its own sprites.
+    const std::uint32_t life = t->lifeSerial;
+    layer->RemoveTile(t);
+    Run(0.05f);
+    Tile* again = Put(1, 1, TILE_TYPE::NORMAL, 2);
+    ASSERT_NE(again->lifeSerial, life);
+    hiddenAndShownAgain(again, "in its next life");
 }
 
 } // namespace
