@@ -1,7 +1,8 @@
 // The busiest frame of play at the player's clock: the frame that refills a whole 9 x 12 board
 // after a blast struck every tile. It plans every fall and spawn, hides the new tiles and starts
 // their walks and fade-ins. Each iteration empties the resting board (untimed), times that one
-// 1/60 s frame on the thread's CPU clock, then lets the board come to rest again (untimed).
+// 1/60 s frame on the thread's CPU clock, then lets the board come to rest again (untimed). The
+// room is not drawn, as the bot's rooms are not.
 #include "bench_board.h"
 #include "board/game_layer.h"
 #include "engine/core/application.h"
@@ -20,6 +21,8 @@ constexpr float kStep = 1.0f / 60.0f;
 
 void BM_FullBoardRefillFrame(benchmark::State& state) {
     GameLayer* layer = FullRoom(11, 11);
+    // Undrawn, as the bot's rooms are: the frame's own work, not the draw list's.
+    Application::SetRenderPhase(false);
     if (!RunUntilWaiting(layer, 4000, kStep)) {
         state.SkipWithError("the room did not reach the wait for a swap");
         return;
@@ -53,6 +56,7 @@ void BM_FullBoardRefillFrame(benchmark::State& state) {
     state.counters["busiest_us"] = busiest * 1e6;
     GameParams::Instance().test_design_layout = false;
     Application::ResetForTests();
+    Application::SetRenderPhase(true);
 }
 BENCHMARK(BM_FullBoardRefillFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
