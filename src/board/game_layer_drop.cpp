@@ -58,24 +58,29 @@ Tile* Refill::GetDropTile(int x, int y) const {
 }
 
 void Refill::RefreshCell(int x, int y) {
-    const GameParams& params = GameParams::Instance();
-    if (!params.IsValidRange(x, y)) {
+    if (x < 0 || x >= cols_ || y < 0 || y >= rows_) {
         return;
     }
     const Tile* t = room_.gameWorld->TileAt(x, y);
     const std::uint32_t bit = 1u << x;
     auto& open = open_[static_cast<std::size_t>(y)];
     auto& falling = falling_[static_cast<std::size_t>(y)];
-    open = (!t && room_.CheckLayoutHasSth(x, y)) ? (open | bit) : (open & ~bit);
+    open = (!t && (layout_[static_cast<std::size_t>(y)] & bit) != 0) ? (open | bit) : (open & ~bit);
     falling = (t && Falls(t)) ? (falling | bit) : (falling & ~bit);
 }
 
 void Refill::ScanBoard() {
     const GameParams& params = GameParams::Instance();
+    cols_ = std::min(params.cols, GameConstants::kMaxCols);
+    rows_ = std::min(params.rows, GameConstants::kMaxRows);
+    layout_.fill(0);
     open_.fill(0);
     falling_.fill(0);
-    for (int y = 0; y < params.rows; ++y) {
-        for (int x = 0; x < params.cols; ++x) {
+    for (int y = 0; y < rows_; ++y) {
+        for (int x = 0; x < cols_; ++x) {
+            if (room_.CheckLayoutHasSth(x, y)) {
+                layout_[static_cast<std::size_t>(y)] |= 1u << x;
+            }
             RefreshCell(x, y);
         }
     }
@@ -207,11 +212,11 @@ bool Refill::PerformDropTilesPhase1() {
             if (!params.IsValidRange(x, y) || (open_[static_cast<std::size_t>(y)] & (1u << x)) == 0) {
                 continue;
             }
-            GameObject* object = SpawnNewTile();
-            if (!object) {
+            Tile* t = SpawnNewTile();
+            if (!t) {
                 continue;
             }
-            Tile* t = TileOf(object);
+            GameObject* object = t->gameObject();
             object->transform()->SetLocalPosition(GameLayer::GetPositionOfIndex(spawn.x, spawn.y));
             room_.gameWorld->AddObject(object, x, y, GameWorld::kTileTag);
             t->moving = true;
@@ -305,13 +310,13 @@ bool Refill::PerformDropTilesPhase2() {
     return false;
 }
 
-GameObject* Refill::SpawnNewTile() {
+Tile* Refill::SpawnNewTile() {
     TilePool* pool = TilePool::Instance();
     if (!pool || !room_.WorldReady("SpawnNewTile")) {
         return nullptr;
     }
     const int idle = idleTiles_;
-    GameObject* object = nullptr;
+    Tile* tile = nullptr;
     if (static_cast<float>(idle) >
         GameConstants::kDropSpecialTilesThreshold * static_cast<float>(room_.totalTiles)) {
         if (room_.player.levelDropBlockMovableChance > 0.0f &&
@@ -320,7 +325,7 @@ GameObject* Refill::SpawnNewTile() {
             Random::Range(0.0f, 100.0f) <=
                 room_.AdjustedDropChance(room_.player.levelDropBlockMovableChance,
                                          room_.player.levelLastBlockMovableAppearStep)) {
-            object = pool->GetTile(TILE_TYPE::BLOCKMOVABLE, -1, &room_);
+            tile = pool->GetTileBehaviour(TILE_TYPE::BLOCKMOVABLE, -1, &room_);
             room_.player.levelLastBlockMovableAppearStep = room_.player.levelMovedStep;
             room_.player.levelDropBlockMovableChance *= GameConstants::kDropChanceDying;
         } else if (room_.player.levelDropIceBombChance > 0.0f &&
@@ -329,21 +334,21 @@ GameObject* Refill::SpawnNewTile() {
                    Random::Range(0.0f, 100.0f) <=
                        room_.AdjustedDropChance(room_.player.levelDropIceBombChance,
                                                 room_.player.levelLastIceBombAppearStep)) {
-            object = pool->GetTile(TILE_TYPE::ICEBOMB, -1, &room_);
+            tile = pool->GetTileBehaviour(TILE_TYPE::ICEBOMB, -1, &room_);
             room_.player.levelLastIceBombAppearStep = room_.player.levelMovedStep;
             room_.player.levelDropIceBombChance *= GameConstants::kDropChanceDying;
         }
     }
-    if (!object) {
-        object = pool->GetTile(TILE_TYPE::NORMAL, GameParams::RandomSubType(), &room_);
-        if (object) {
-            TileOf(object)->justSpawned = true;
+    if (!tile) {
+        tile = pool->GetTileBehaviour(TILE_TYPE::NORMAL, GameParams::RandomSubType(), &room_);
+        if (tile) {
+            tile->justSpawned = true;
         }
     }
-    if (object) {
-        object->transform()->SetParent(room_.transform(), false);
+    if (tile) {
+        tile->transform()->SetParent(room_.transform(), false);
     }
-    return object;
+    return tile;
 }
 
 Vector2 Refill::FoundJustSpawnedTile() {

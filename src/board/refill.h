@@ -34,7 +34,7 @@ private:
     bool PerformDropTilesPhase2();
     Tile* GetDropTile(int x, int y) const;
     bool IsLayoutBlocked(int x, int y) const;
-    GameObject* SpawnNewTile();
+    Tile* SpawnNewTile();
     Vector2 FoundJustSpawnedTile();
     void PlanMove(Tile* tile, int sx, int sy, int ex, int ey, float delayBias, int throughRow);
     void ReplaceSpawnedTile(Vector2 cell, TILE_TYPE type, int subType);
@@ -45,6 +45,10 @@ private:
     void RefreshCell(int x, int y);
 
     GameLayer& room_;
+    // The board's size and, per row, bit x: the cell is in the layout (read once a refill).
+    int cols_ = 0;
+    int rows_ = 0;
+    std::array<std::uint32_t, GameConstants::kMaxRows> layout_{};
     // Per row, bit x: the cell is in the layout and holds no tile.
     std::array<std::uint32_t, GameConstants::kMaxRows> open_{};
     // Per row, bit x: the cell's tile may fall (it has steps to walk, or rests and is movable).

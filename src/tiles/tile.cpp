@@ -681,11 +681,11 @@ void Tile::SimplifyWalkingPath() {
         }
         return previous;
     };
-    std::vector<bool> removed(walkingPath.size(), false);
+    // Steps merge into the last one kept, which is compacted in place.
     std::size_t merged = 0;
     int direction = directionOf(transform()->localPosition().x, walkingPath[0].x, 0);
     for (std::size_t i = 1; i < walkingPath.size(); ++i) {
-        const TileWalkStep& step = walkingPath[i];
+        const TileWalkStep step = walkingPath[i];
         const float lastX = walkingPath[merged].x;
         const bool continues = (direction == 0 && step.x == lastX) ||
                                (direction == 1 && step.x == lastX - 1.0f) ||
@@ -694,20 +694,12 @@ void Tile::SimplifyWalkingPath() {
             walkingPath[merged].x = step.x;
             walkingPath[merged].y = step.y;
             walkingPath[merged].cells += 1.0f;
-            removed[i] = true;
         } else {
             direction = directionOf(lastX, step.x, direction);
-            merged = i;
+            walkingPath[++merged] = step;
         }
     }
-    std::vector<TileWalkStep> kept;
-    kept.reserve(walkingPath.size());
-    for (std::size_t i = 0; i < walkingPath.size(); ++i) {
-        if (!removed[i]) {
-            kept.push_back(walkingPath[i]);
-        }
-    }
-    walkingPath.swap(kept);
+    walkingPath.resize(merged + 1);
 }
 
 float Tile::StartStepSpeed() const {

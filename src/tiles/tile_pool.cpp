@@ -94,6 +94,11 @@ const std::string& TilePool::TemplateFor(TILE_TYPE type) const {
 }
 
 GameObject* TilePool::GetTile(TILE_TYPE type, int subType, Room* room) {
+    Tile* tile = GetTileBehaviour(type, subType, room);
+    return tile ? tile->gameObject() : nullptr;
+}
+
+Tile* TilePool::GetTileBehaviour(TILE_TYPE type, int subType, Room* room) {
     Tile* found = nullptr;
     for (const ObjectRef<Tile>& ref : tileObjects) {
         Tile* t = ref.Get();
@@ -126,7 +131,7 @@ GameObject* TilePool::GetTile(TILE_TYPE type, int subType, Room* room) {
     found->baseType = type;
     found->baseSubType = subType;
     found->Reset();
-    return found->gameObject();
+    return found;
 }
 
 GameObject* TilePool::CreateNewTile(TILE_TYPE type, int /*subType*/) {

@@ -33,6 +33,8 @@ public:
     // A reset tile of that kind and colour (still busy) that plays in `room`, or null for a kind
     // without a template.
     GameObject* GetTile(TILE_TYPE type, int subType, Room* room);
+    // The same, handing back the tile behaviour of the object.
+    Tile* GetTileBehaviour(TILE_TYPE type, int subType, Room* room);
     GameObject* CreateNewTile(TILE_TYPE type, int subType);
     void RemoveTile(Tile* target);
     int GetPoolCurrentSize() const { return static_cast<int>(tileObjects.size()); }
