@@ -39,6 +39,11 @@ bool Falls(const Tile* t) {
     return t->GetWalkingPathCount() > 0 || (!t->moving && t->movable);
 }
 
+// Movable blocks, rune stones and keys fall as far as they can in one move.
+bool FallsToTheEnd(TILE_TYPE t) {
+    return t == TILE_TYPE::BLOCKMOVABLE || t == TILE_TYPE::SUPERRUNE || t == TILE_TYPE::KEY;
+}
+
 // The columns of a row's bits, lowest first.
 int LowestColumn(std::uint32_t bits) {
     return std::countr_zero(bits);
@@ -65,8 +70,10 @@ void Refill::RefreshCell(int x, int y) {
     const std::uint32_t bit = 1u << x;
     auto& open = open_[static_cast<std::size_t>(y)];
     auto& falling = falling_[static_cast<std::size_t>(y)];
+    auto& heavy = heavy_[static_cast<std::size_t>(y)];
     open = (!t && (layout_[static_cast<std::size_t>(y)] & bit) != 0) ? (open | bit) : (open & ~bit);
     falling = (t && Falls(t)) ? (falling | bit) : (falling & ~bit);
+    heavy = (t && FallsToTheEnd(t->currentType)) ? (heavy | bit) : (heavy & ~bit);
 }
 
 void Refill::ScanBoard() {
@@ -76,15 +83,17 @@ void Refill::ScanBoard() {
     layout_.fill(0);
     open_.fill(0);
     falling_.fill(0);
+    heavy_.fill(0);
+    idleTiles_ = 0;
     for (int y = 0; y < rows_; ++y) {
         for (int x = 0; x < cols_; ++x) {
             if (room_.CheckLayoutHasSth(x, y)) {
                 layout_[static_cast<std::size_t>(y)] |= 1u << x;
             }
             RefreshCell(x, y);
+            idleTiles_ += GameWorld::CountsAsNormalOrBomb(room_.gameWorld->TileAt(x, y)) ? 1 : 0;
         }
     }
-    idleTiles_ = room_.gameWorld->CountNormalAndBombTiles();
 }
 
 bool Refill::IsLayoutBlocked(int x, int y) const {
@@ -192,11 +201,10 @@ void Refill::PerformDropTiles() {
 }
 
 bool Refill::PerformDropTilesPhase1() {
-    const GameParams& params = GameParams::Instance();
     bool changed = true;
     while (changed) {
         changed = false;
-        for (int row = 1; row < params.rows; ++row) {
+        for (int row = 1; row < rows_; ++row) {
             // A move changes only its own column, so the row's candidates can be taken at once.
             for (std::uint32_t falls =
                      falling_[static_cast<std::size_t>(row)] & open_[static_cast<std::size_t>(row - 1)];
@@ -209,7 +217,8 @@ bool Refill::PerformDropTilesPhase1() {
         for (const SpawnPointData& spawn : room_.spawnPointList) {
             const int x = spawn.x;
             const int y = spawn.y - 1;
-            if (!params.IsValidRange(x, y) || (open_[static_cast<std::size_t>(y)] & (1u << x)) == 0) {
+            if (x < 0 || x >= cols_ || y < 0 || y >= rows_ ||
+                (open_[static_cast<std::size_t>(y)] & (1u << x)) == 0) {
                 continue;
             }
             Tile* t = SpawnNewTile();
@@ -231,16 +240,13 @@ bool Refill::PerformDropTilesPhase1() {
 }
 
 void Refill::PerformDropTilesPhase1_BlockMovableAndKey() {
-    const GameParams& params = GameParams::Instance();
-    for (int row = 1; row < params.rows; ++row) {
+    for (int row = 1; row < rows_; ++row) {
         // A move lands lower in its own column, so the row's tiles can be taken at once.
-        for (std::uint32_t falls = falling_[static_cast<std::size_t>(row)]; falls != 0; falls &= falls - 1) {
+        for (std::uint32_t falls =
+                 falling_[static_cast<std::size_t>(row)] & heavy_[static_cast<std::size_t>(row)];
+             falls != 0; falls &= falls - 1) {
             const int x = LowestColumn(falls);
             Tile* t = room_.gameWorld->TileAt(x, row);
-            if (t->currentType != TILE_TYPE::BLOCKMOVABLE && t->currentType != TILE_TYPE::SUPERRUNE &&
-                t->currentType != TILE_TYPE::KEY) {
-                continue;
-            }
             for (int y = row - 1; y >= 0; --y) {
                 if (!room_.CheckLayoutHasSth(x, y)) {
                     continue;
@@ -288,11 +294,12 @@ bool Refill::PerformDropTilesPhase2() {
     const GameParams& params = GameParams::Instance();
     for (int a = params.rows - 1; a >= 1; --a) {
         const bool leftToRight = Random::value() > 0.5f;
-        const std::uint32_t falls = falling_[static_cast<std::size_t>(a)];
-        const std::uint32_t below = open_[static_cast<std::size_t>(a - 1)];
+        // Rows and columns past the world's hold no tile.
+        const std::uint32_t falls = a < rows_ ? falling_[static_cast<std::size_t>(a)] : 0;
+        const std::uint32_t below = a - 1 < rows_ ? open_[static_cast<std::size_t>(a - 1)] : 0;
         for (int k = 0; k < params.cols; ++k) {
             const int b = leftToRight ? k : params.cols - 1 - k;
-            if ((falls & (1u << b)) == 0) {
+            if (b >= cols_ || (falls & (1u << b)) == 0) {
                 continue;
             }
             // Every falling tile draws its side, moved or not, so the draws stay in step.
@@ -300,7 +307,7 @@ bool Refill::PerformDropTilesPhase2() {
             const int first = leftFirst ? b - 1 : b + 1;
             const int second = leftFirst ? b + 1 : b - 1;
             for (const int c : {first, second}) {
-                if (c >= 0 && c < params.cols && (below & (1u << c)) != 0) {
+                if (c >= 0 && c < cols_ && (below & (1u << c)) != 0) {
                     PlanMove(room_.gameWorld->TileAt(b, a), b, a, c, a - 1, 0.0f, -1);
                     return true;
                 }

@@ -53,6 +53,9 @@ private:
     std::array<std::uint32_t, GameConstants::kMaxRows> open_{};
     // Per row, bit x: the cell's tile may fall (it has steps to walk, or rests and is movable).
     std::array<std::uint32_t, GameConstants::kMaxRows> falling_{};
+    // Per row, bit x: the cell holds a tile that falls as far as it can (movable block, rune
+    // stone, key).
+    std::array<std::uint32_t, GameConstants::kMaxRows> heavy_{};
     // The resting plain tiles and bombs on the board (what decides a special spawn).
     int idleTiles_ = 0;
     // Per cell the time at which the tile that last passed it has left (s).

@@ -107,8 +107,8 @@ public:
     bool Settle(int maxFrames = 600) {
         for (int i = 0; i < maxFrames; ++i) {
             Application::RunFrame(kStep);
-            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch && layer->swapInput.checkedNoMove &&
-                layer->IsBoardStable()) {
+            if (layer->fsm.GetCurrentStateName() == GameLayer::fsmWaitForTouch &&
+                layer->swapInput.checkedNoMove && layer->IsBoardStable()) {
                 return true;
             }
         }
@@ -435,6 +435,46 @@ TEST(RoomPlay, ALockedTileIsPassedByADiagonalSlide) {
     EXPECT_TRUE(room.At(2, 2)->moving);
     const float fromX = room.At(2, 2)->transform()->localPosition().x;
     EXPECT_TRUE(fromX == 1.0f || fromX == 3.0f) << fromX;
+}
+
+TEST(RoomPlay, ARefillFillsEveryHoleWhateverItsShape) {
+    // '_' cells are emptied at once ('D' a shield that stays); one refill plans every fall,
+    // slide and spawn, and every cell of the board then holds its own tile.
+    const std::vector<std::vector<std::string>> pictures = {
+        {"______", "......", "......", "......", "......", "......"},
+        {"_..._.", "._..._", "..__..", "_....._", ".__...", "_.._._"},
+        {"......", "......", "......", "......", "______", "______"},
+        {"......", "..D...", "..__..", "..__..", "......", "......"},
+        {"..D...", ".D_D..", "._._..", "______", "......", "D....D"},
+        {"______", "______", "______", "______", "______", "______"},
+    };
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        PlayRoom room;
+        ASSERT_TRUE(room.ready);
+        room.Paint(pictures[i]);
+        std::map<std::pair<int, int>, Tile*> shields;
+        for (int x = 0; x < 6; ++x) {
+            for (int y = 0; y < 6; ++y) {
+                if (Tile* t = room.At(x, y); t && t->currentType == TILE_TYPE::SHIELD) {
+                    shields[{x, y}] = t;
+                }
+            }
+        }
+        room.layer->PerformDropTiles();
+        std::set<Tile*> seen;
+        for (int x = 0; x < 6; ++x) {
+            for (int y = 0; y < 6; ++y) {
+                Tile* t = room.At(x, y);
+                ASSERT_NE(t, nullptr) << "hole at " << x << "," << y;
+                EXPECT_TRUE(seen.insert(t).second) << "a tile in two cells at " << x << "," << y;
+            }
+        }
+        for (const auto& [cell, shield] : shields) {
+            EXPECT_EQ(room.At(cell.first, cell.second), shield);
+        }
+        EXPECT_TRUE(room.Settle());
+    }
 }
 
 TEST(RoomPlay, TilesCrossAGapThroughTheTeleport) {
