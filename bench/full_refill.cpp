@@ -19,6 +19,11 @@ using namespace km::bench;
 
 constexpr float kStep = 1.0f / 60.0f;
 
+// The timed frame, kept out of line so an instruction-counting profiler can single it out.
+[[gnu::noinline]] void RunRefillFrame() {
+    Application::RunFrame(kStep);
+}
+
 void BM_FullBoardRefillFrame(benchmark::State& state) {
     GameLayer* layer = FullRoom(11, 11);
     // Undrawn, as the bot's rooms are: the frame's own work, not the draw list's.
@@ -40,7 +45,7 @@ void BM_FullBoardRefillFrame(benchmark::State& state) {
         }
         layer->fsm.ChangeState(GameLayer::fsmWaitForDrop);
         const double start = ThreadCpuSeconds();
-        Application::RunFrame(kStep);
+        RunRefillFrame();
         const double spent = ThreadCpuSeconds() - start;
         state.SetIterationTime(spent);
         busiest = std::max(busiest, spent);
