@@ -221,6 +221,7 @@ struct GameBoard {
                     Fail("the room has an empty cell", 0);
                 }
                 t->baseSubType = t->currentSubType = cells[r][x];
+                t->cellLink.Changed();
             }
         }
     }

@@ -1,10 +1,12 @@
 // The move search: every swap that would do something, in scan order. It runs at every wait
-// for a swap and hundreds of times during a fill, so it reads each tile once into a padded
-// grid and per-colour row masks, marks with a few mask operations the cells where a colour
-// could complete a line or square, and works out in full only the pairs that such a mark
-// allows (a mark is a superset: a pair without one cannot match).
+// for a swap and hundreds of times during a fill, so it reads no tile: it starts from the
+// world's packed board (per-colour and per-kind cell masks, a padded colour table), marks with
+// a few mask operations the cells where a colour could complete a line or square, and works
+// out in full only the pairs that such a mark allows (a mark is a superset: a pair without
+// one cannot match).
 #include "board/game_layer.h"
 #include "board/game_params.h"
+#include "board/game_world.h"
 #include "board/move_search.h"
 #include "levels/game_layout.h"
 #include "paths/game_snake_manager.h"
@@ -12,6 +14,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace km {
 
@@ -19,7 +26,7 @@ namespace {
 
 constexpr int kCols = GameConstants::kMaxCols;
 constexpr int kRows = GameConstants::kMaxRows;
-// possibleCanSwap codes.
+// What a swap can do with a cell.
 constexpr int kCanEmptyOrMoving = 999;
 constexpr int kCanNot = 0;
 constexpr int kCanColourBomb = -2;
@@ -29,57 +36,32 @@ bool Matchable(int s) {
     return s > 0 && s != GameConstants::kBlockCrackableSubType;
 }
 
-// One bit per tile kind, so that the scan tests a kind against a set with one AND.
-constexpr std::uint32_t KindBit(TILE_TYPE t) {
-    const auto v = static_cast<std::uint32_t>(t);
-    return v < 32 ? 1u << v : 0u;
-}
-// Bombs that pair up when swapped together.
-constexpr std::uint32_t kPairKinds = KindBit(TILE_TYPE::BOMBSMALL) | KindBit(TILE_TYPE::BOMBHORIZONTAL) |
-                                     KindBit(TILE_TYPE::BOMBVERTICAL) | KindBit(TILE_TYPE::BOMBRANDOM);
-constexpr std::uint32_t kShieldKind = KindBit(TILE_TYPE::SHIELD);
-constexpr std::uint32_t kColourBombKind = KindBit(TILE_TYPE::BOMBCOLOR);
-// Movable tiles that a swap still cannot take.
-constexpr std::uint32_t kUntouchableKinds =
-    KindBit(TILE_TYPE::FROZEN) | KindBit(TILE_TYPE::BLOCKMOVABLE) | KindBit(TILE_TYPE::SUPERRUNE);
+using BoardBits = GameWorld::BoardBits;
+constexpr int kRowBits = GameWorld::kMaskRowBits;
+constexpr int kPad = GameWorld::kPad;
+constexpr int kClasses = GameWorld::kColourClasses;
 
-// Subtypes with two rings of 0 around the board: runs and squares stop there by themselves.
+// Subtypes with two rings of padding around the board (the world's colour table): runs and
+// squares stop there by themselves.
 struct Padded {
-    std::int32_t m[kCols + 4][kRows + 4];
-    std::int32_t& at(int x, int y) { return m[x + 2][y + 2]; }
-    std::int32_t at(int x, int y) const { return m[x + 2][y + 2]; }
+    alignas(32) GameWorld::ColourTable m;
+    std::int16_t& at(int x, int y) { return m[x + kPad][y + kPad]; }
+    std::int16_t at(int x, int y) const { return m[x + kPad][y + kPad]; }
 };
-
-// The board as one 120-bit mask: bit y * 10 + x, a guard column 9 that shifts must clear.
-__extension__ typedef unsigned __int128 BoardBits;
-constexpr int kRowBits = 10;
 
 constexpr BoardBits Bit(int x, int y) {
     return static_cast<BoardBits>(1) << (y * kRowBits + x);
 }
 
-// Columns 0..8 of every row.
-constexpr BoardBits InsideColumns() {
+// Columns 0..cols-1 of rows 0..rows-1.
+constexpr BoardBits Area(int cols, int rows) {
     BoardBits m = 0;
-    for (int y = 0; y < kRows; ++y) {
-        m |= static_cast<BoardBits>(0x1FF) << (y * kRowBits);
+    for (int y = 0; y < rows; ++y) {
+        m |= static_cast<BoardBits>((1u << cols) - 1u) << (y * kRowBits);
     }
     return m;
 }
-constexpr BoardBits kInside = InsideColumns();
-
-// Colour classes of the masks: 1..6 the gem colours, 7 coins, 8 any other matchable subtype
-// (merging them only widens the marks), 0 what never matches.
-constexpr int kClasses = 9;
-int ClassOf(int s) {
-    if (!Matchable(s)) {
-        return 0;
-    }
-    if (s <= GameConstants::kMaxTileSubType) {
-        return s;
-    }
-    return s == GameConstants::kCoinSubType ? 7 : 8;
-}
+constexpr BoardBits kInside = Area(kCols, kRows);
 
 // The line score at (x, y) with its run ends, as the search counts it.
 inline __attribute__((always_inline)) int MatchScore(const Padded& g, int x, int y, int& left, int& right,
@@ -137,6 +119,53 @@ inline __attribute__((always_inline)) int Square(const Padded& g, int x, int y) 
     return 0;
 }
 
+// The colour class of a pair's cell, kNoMatch for empty or busy cells (class 0).
+inline int ColourClassOfPair(int s) {
+    return GameWorld::ColourClass(s);
+}
+
+// Bit i set where lane i of a colour-table column holds `colour`.
+inline std::uint32_t LanesEqual(const std::int16_t* column, int colour) {
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi16(static_cast<std::int16_t>(colour));
+    const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column)), c);
+    const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 8)), c);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+#else
+    std::uint32_t m = 0;
+    for (int i = 0; i < 16; ++i) {
+        m |= static_cast<std::uint32_t>(column[i] == colour) << i;
+    }
+    return m;
+#endif
+}
+
+// Square() on a colour's mask after the swap: 1..4, the square of squareDirections that (x, y)
+// completes, 0 for none.
+inline int SquareOf(BoardBits m, int x, int y) {
+    auto row = [m](int yy) {
+        return (yy < 0 || yy >= kRows) ? 0u : static_cast<std::uint32_t>(m >> (yy * kRowBits)) & 0x3FFu;
+    };
+    // Bit 0: the cell left of x, bit 1: x, bit 2: the cell right of x.
+    auto near = [x](std::uint32_t r) { return ((r << 1) >> x) & 7u; };
+    const std::uint32_t below = near(row(y - 1));
+    const std::uint32_t at = near(row(y));
+    const std::uint32_t above = near(row(y + 1));
+    if ((at & 4u) && (above & 6u) == 6u) {
+        return 1;
+    }
+    if ((at & 4u) && (below & 6u) == 6u) {
+        return 2;
+    }
+    if ((at & 1u) && (below & 3u) == 3u) {
+        return 3;
+    }
+    if ((at & 1u) && (above & 3u) == 3u) {
+        return 4;
+    }
+    return 0;
+}
+
 } // namespace
 
 void GameLayer::DetectPossibleSwap() {
@@ -160,55 +189,40 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
     if (layoutMaskOwner != room_.gameLayout.get()) {
         RefreshLayoutMask();
     }
+    const GameWorld& world = *room_.gameWorld;
     const GameParams& params = GameParams::Instance();
-    const int cols = std::min(params.cols, kCols);
-    const int rows = std::min(params.rows, kRows);
-    Padded g{};
-    // Per class the cells holding it; the cells of colour bombs, of bombs that pair, of shields
-    // and of tiles that could be touched but for a shield.
-    BoardBits classCells[kClasses] = {};
-    BoardBits colourBombCells = 0;
-    BoardBits bombPairCells = 0;
-    BoardBits shieldCells = 0;
-    BoardBits touchableCells = 0;
-    // Bits walk up a column by a constant shift (a variable 128-bit shift costs far more).
-    for (int x = 0; x < cols; ++x) {
-        BoardBits bit = Bit(x, 0);
-        for (int y = 0; y < rows; ++y, bit <<= kRowBits) {
-            const Tile* t = room_.gameWorld->TileAt(x, y);
-            int can = kCanNot;
-            int s = 0;
-            if (t) {
-                const std::uint32_t kind = KindBit(t->currentType);
-                if (kind & (kShieldKind | kPairKinds)) {
-                    shieldCells |= (kind & kShieldKind) ? bit : 0;
-                    bombPairCells |= (kind & kPairKinds) ? bit : 0;
-                }
-                if (t->moving) {
-                    can = layoutMask[x][y] ? kCanEmptyOrMoving : kCanNot;
-                } else {
-                    s = t->currentSubType;
-                    if (t->movable && !(kind & kUntouchableKinds)) {
-                        touchableCells |= bit;
-                        if (kind & kColourBombKind) {
-                            can = kCanColourBomb;
-                            colourBombCells |= bit;
-                        } else {
-                            can = kCanSwap;
-                        }
+    const int cols = std::clamp(params.cols, 0, kCols);
+    const int rows = std::clamp(params.rows, 0, kRows);
+    const bool fullBoard = cols == kCols && rows == kRows;
+    const BoardBits area = fullBoard ? kInside : Area(cols, rows);
+    const GameWorld::ColourTable& table = world.PackedColours();
+    // A copy of the colours, made only when a pair holds a subtype the masks merge (class 8):
+    // such pairs are swapped in it and counted cell by cell.
+    Padded g;
+    bool gReady = false;
+    auto copyColours = [&] {
+        gReady = true;
+        std::memcpy(g.m, table, sizeof g.m);
+        if (!fullBoard) {
+            // Cells off this room's board count as empty.
+            for (int x = 0; x < kCols; ++x) {
+                for (int y = 0; y < kRows; ++y) {
+                    if (x >= cols || y >= rows) {
+                        g.at(x, y) = GameWorld::kNoMatch;
                     }
                 }
-            } else if (layoutMask[x][y]) {
-                can = kCanEmptyOrMoving;
-            }
-            possibleSwapMatrix[x][y] = s;
-            possibleCanSwap[x][y] = can;
-            g.at(x, y) = s;
-            if (const int c = ClassOf(s)) {
-                classCells[c] |= bit;
             }
         }
-    }
+    };
+    // Board rows as lanes of a column of the colour table.
+    const std::uint32_t rowLanes = ((1u << rows) - 1u) << kPad;
+    // Per class the cells holding it; the cells of colour bombs, of bombs that pair, of shields
+    // and of tiles that could be touched but for a shield: the world keeps them.
+    const GameWorld::BoardMasks& masks = world.PackedMasks();
+    BoardBits colourBombCells = masks.colourBomb & area;
+    const BoardBits bombPairCells = masks.bombPair & area;
+    const BoardBits shieldCells = masks.shield & area;
+    BoardBits blocked = 0;
     if (shieldCells) {
         // A tile with a shield among its eight neighbours cannot be touched.
         const BoardBits sc = shieldCells;
@@ -216,16 +230,21 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
                                (sc >> kRowBits) | ((sc << (kRowBits + 1)) & kInside) |
                                ((sc << (kRowBits - 1)) & kInside) | ((sc >> (kRowBits - 1)) & kInside) |
                                ((sc >> (kRowBits + 1)) & kInside);
-        const BoardBits blocked = near & touchableCells;
-        for (int x = 0; x < cols && blocked; ++x) {
-            for (int y = 0; y < rows; ++y) {
-                if (blocked & Bit(x, y)) {
-                    possibleCanSwap[x][y] = kCanNot;
-                    colourBombCells &= ~Bit(x, y);
-                }
-            }
-        }
+        blocked = near & masks.touchable & area;
+        colourBombCells &= ~blocked;
     }
+    // What a swap can do with a cell: empty or busy cells of the layout take part, resting tiles
+    // when a swap can take them.
+    auto canAt = [&](int x, int y) __attribute__((always_inline)) {
+        const std::uint8_t f = world.PackedFlags(x, y);
+        if (!(f & GameWorld::kCellResting)) {
+            return layoutMask[x][y] ? kCanEmptyOrMoving : kCanNot;
+        }
+        if (!(f & GameWorld::kCellTouchable) || (blocked && (blocked & Bit(x, y)))) {
+            return kCanNot;
+        }
+        return (f & GameWorld::kCellColourBomb) ? kCanColourBomb : kCanSwap;
+    };
     // Bit of (x, y): the pair of (x, y) with its right (candH) or upper (candV) neighbour may
     // do something. For a class c, a tile of c moved onto a cell needs the neighbours for a
     // line (two in a row on a side, or one on each side) or a square (one beside and one above
@@ -234,7 +253,7 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
     BoardBits candH = 0;
     BoardBits candV = 0;
     for (int c = 1; c < kClasses; ++c) {
-        const BoardBits m = classCells[c];
+        const BoardBits m = masks.colourClass[c] & area;
         if (!m) {
             continue;
         }
@@ -269,8 +288,8 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
         if (snakesOut && snakes->AnySnakeBlocked(px, py, qx, qy)) {
             return;
         }
-        const int p = possibleCanSwap[px][py];
-        const int q = possibleCanSwap[qx][qy];
+        const int p = canAt(px, py);
+        const int q = canAt(qx, qy);
         if (p == kCanColourBomb && q == kCanSwap) {
             found.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
             return;
@@ -284,11 +303,14 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
         if (!pOk || !qOk) {
             return;
         }
-        const int a = g.at(px, py);
-        const int b = g.at(qx, qy);
-        g.at(px, py) = b;
-        g.at(qx, qy) = a;
-        {
+        const int a = table[px + kPad][py + kPad];
+        const int b = table[qx + kPad][qy + kPad];
+        if (ColourClassOfPair(a) == 8 || ColourClassOfPair(b) == 8) {
+            if (!gReady) {
+                copyColours();
+            }
+            g.at(px, py) = static_cast<std::int16_t>(b);
+            g.at(qx, qy) = static_cast<std::int16_t>(a);
             int left = 0, right = 0, down = 0, up = 0;
             int atX = px, atY = py, fromX = qx, fromY = qy;
             int score = MatchScore(g, px, py, left, right, down, up);
@@ -309,9 +331,74 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
             } else if (score == 3) {
                 found.emplace_back(cell(fromX, fromY), cell(atX, atY), score, s, left, right, up, down);
             }
+            g.at(px, py) = static_cast<std::int16_t>(a);
+            g.at(qx, qy) = static_cast<std::int16_t>(b);
+        } else {
+            // Each colour has its own mask: the cells of that colour after the swap are its
+            // mask with the two cells set as the swap leaves them.
+            auto after = [&](int colour, int atX, int atY, int otherX, int otherY, int otherColour) {
+                BoardBits m = masks.colourClass[GameWorld::ColourClass(colour)] & area;
+                m &= ~(Bit(atX, atY) | Bit(otherX, otherY));
+                return m | Bit(atX, atY) | (otherColour == colour ? Bit(otherX, otherY) : 0);
+            };
+            // The line score at (atX, atY) for `colour` with its run ends, from the mask of that
+            // colour after the swap (rows) and the colour table patched at the two cells (columns).
+            auto score = [&](int colour, BoardBits m, int atX, int atY, int otherX, int otherY, int otherColour,
+                             int& left, int& right, int& down, int& up) __attribute__((always_inline)) {
+                left = right = atX;
+                down = up = atY;
+                if (!GameWorld::ColourClass(colour)) {
+                    return 0;
+                }
+                const std::uint32_t row = static_cast<std::uint32_t>(m >> (atY * kRowBits)) & 0x3FFu;
+                const int r = atX + __builtin_ctz(~(row >> atX)) - 1;
+                const std::uint32_t below = ~row & ((1u << atX) - 1u);
+                const int l = below ? 32 - __builtin_clz(below) : 0;
+                std::uint32_t column = LanesEqual(table[atX + kPad], colour) & rowLanes;
+                column |= 1u << (atY + kPad);
+                if (otherX == atX) {
+                    const std::uint32_t otherLane = 1u << (otherY + kPad);
+                    column = otherColour == colour ? (column | otherLane) : (column & ~otherLane);
+                }
+                const int lane = atY + kPad;
+                const int u = atY + __builtin_ctz(~(column >> lane)) - 1;
+                const std::uint32_t under = ~column & ((1u << lane) - 1u);
+                const int d = 32 - __builtin_clz(under) - kPad;
+                const int h = r - l + 1;
+                const int v = u - d + 1;
+                if (h >= 3) {
+                    left = l;
+                    right = r;
+                }
+                if (v >= 3) {
+                    down = d;
+                    up = u;
+                }
+                return (h >= 3 ? h : 0) + (v >= 3 ? v : 0);
+            };
+            const BoardBits mb = after(b, px, py, qx, qy, a);
+            int left = 0, right = 0, down = 0, up = 0;
+            int atX = px, atY = py, fromX = qx, fromY = qy;
+            int s = b;
+            int found3 = score(b, mb, px, py, qx, qy, a, left, right, down, up);
+            if (found3 == 0) {
+                atX = qx;
+                atY = qy;
+                fromX = px;
+                fromY = py;
+                s = a;
+                found3 = score(a, after(a, qx, qy, px, py, b), qx, qy, px, py, b, left, right, down, up);
+            }
+            if (found3 >= 4) {
+                found.emplace_back(cell(fromX, fromY), cell(atX, atY), found3, s, left, right, up, down);
+            } else if (const int square = GameWorld::ColourClass(b) ? SquareOf(mb, px, py) : 0; square > 0) {
+                HintTiles hint(cell(qx, qy), cell(px, py), 4, b, px, px, py, py);
+                hint.squareBomb = square;
+                found.push_back(hint);
+            } else if (found3 == 3) {
+                found.emplace_back(cell(fromX, fromY), cell(atX, atY), found3, s, left, right, up, down);
+            }
         }
-        g.at(px, py) = a;
-        g.at(qx, qy) = b;
         if (bombPairCells && (bombPairCells & Bit(px, py)) && (bombPairCells & Bit(qx, qy))) {
             found.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
         }

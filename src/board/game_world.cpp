@@ -37,11 +37,73 @@ void EraseMarked(std::vector<Chain>& list) {
 
 // ---- grid changes -----------------------------------------------------------------------
 
+GameWorld::GameWorld() {
+    for (auto& column : colour_) {
+        std::fill(std::begin(column), std::end(column), kNoMatch);
+    }
+}
+
+GameWorld::~GameWorld() {
+    UnlinkAll();
+}
+
+void GameWorld::Unlink(Tile* tile, int x, int y) {
+    CellLink& link = tile->cellLink;
+    if (link.world != this || link.x != x || link.y != y) {
+        return;
+    }
+    link.world = nullptr;
+    // A tile standing in two cells keeps its tie to the other one.
+    const Vector2 other = IndexOfTile(tile);
+    if (other.x >= 0) {
+        link.world = this;
+        link.x = static_cast<std::int8_t>(other.x);
+        link.y = static_cast<std::int8_t>(other.y);
+    }
+}
+
+void GameWorld::UnlinkAll() {
+    for (auto& column : tiles) {
+        for (Tile*& t : column) {
+            if (t && t->cellLink.world == this) {
+                t->cellLink.world = nullptr;
+            }
+            t = nullptr;
+        }
+    }
+}
+
+void GameWorld::SetTileOfCell(int x, int y, Tile* tile) {
+    Tile* old = tiles[x][y];
+    if (old != tile) {
+        tiles[x][y] = tile;
+        if (old) {
+            Unlink(old, x, y);
+        }
+        if (tile) {
+            tile->cellLink.world = this;
+            tile->cellLink.x = static_cast<std::int8_t>(x);
+            tile->cellLink.y = static_cast<std::int8_t>(y);
+        }
+    }
+    RefreshPackedCell(x, y);
+}
+
+void GameWorld::ForgetLink(const CellLink* link) {
+    const int x = link->x;
+    const int y = link->y;
+    if (x >= 0 && x < kWorldCols && y >= 0 && y < kWorldRows && tiles[x][y] &&
+        &tiles[x][y]->cellLink == link) {
+        tiles[x][y] = nullptr;
+        RefreshPackedCell(x, y);
+    }
+}
+
 void GameWorld::RefreshCell(int x, int y) {
     if (x < 0 || x >= kWorldCols || y < 0 || y >= kWorldRows) {
         return;
     }
-    tiles[x][y] = TileOf(FirstObject(x, y, kTileTag));
+    SetTileOfCell(x, y, TileOf(FirstObject(x, y, kTileTag)));
 }
 
 void GameWorld::RefreshAll() {
@@ -61,7 +123,8 @@ void GameWorld::AddObject(GameObject* obj, int x, int y, int tag) {
 
 void GameWorld::RemoveAllObjects() {
     TQWorld::RemoveAllObjects();
-    tiles = {};
+    UnlinkAll();
+    RefreshAll();
 }
 
 void GameWorld::RemoveAllObjects(int x, int y) {
@@ -72,7 +135,8 @@ void GameWorld::RemoveAllObjects(int x, int y) {
 void GameWorld::RemoveAllObjects(int tag) {
     TQWorld::RemoveAllObjects(tag);
     if (tag == kTileTag) {
-        tiles = {};
+        UnlinkAll();
+        RefreshAll();
     }
 }
 
@@ -123,8 +187,163 @@ void GameWorld::MoveTile(int fromX, int fromY, int x, int y) {
     }
     TQWorld::RemoveAllObjects(fromX, fromY, kTileTag);
     TQWorld::AddObject(obj, x, y, kTileTag);
-    tiles[x][y] = tiles[fromX][fromY];
+    Tile* moved = tiles[fromX][fromY];
     tiles[fromX][fromY] = nullptr;
+    RefreshPackedCell(fromX, fromY);
+    if (moved && moved->cellLink.world == this && moved->cellLink.x == fromX && moved->cellLink.y == fromY) {
+        // Still at the old cell until it is set at the new one, where it is tied afresh.
+        moved->cellLink.world = nullptr;
+    }
+    SetTileOfCell(x, y, moved);
+}
+
+// ---- the packed board ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kCrackableSubType = GameConstants::kBlockCrackableSubType;
+
+// One bit per tile kind, so that a kind is tested against a set with one AND.
+constexpr std::uint32_t KindBit(TILE_TYPE t) {
+    const auto v = static_cast<std::uint32_t>(t);
+    return v < 32 ? 1u << v : 0u;
+}
+// Bombs that pair up when swapped together.
+constexpr std::uint32_t kPairKinds = KindBit(TILE_TYPE::BOMBSMALL) | KindBit(TILE_TYPE::BOMBHORIZONTAL) |
+                                     KindBit(TILE_TYPE::BOMBVERTICAL) | KindBit(TILE_TYPE::BOMBRANDOM);
+// Movable tiles that a swap still cannot take.
+constexpr std::uint32_t kUntouchableKinds =
+    KindBit(TILE_TYPE::FROZEN) | KindBit(TILE_TYPE::BLOCKMOVABLE) | KindBit(TILE_TYPE::SUPERRUNE);
+
+// The colour entry of a cell: the resting tile's subtype, kNoMatch when empty or busy.
+inline std::int16_t ColourEntry(const Tile* t) {
+    const int s = (t && !t->moving) ? t->currentSubType : GameWorld::kNoMatch;
+    // Subtypes are -1..99; one outside 16 bits could not match anything in any case.
+    return (s > GameWorld::kNoMatch && s < -GameWorld::kNoMatch) ? static_cast<std::int16_t>(s)
+                                                                 : GameWorld::kNoMatch;
+}
+
+inline std::uint8_t FlagsEntry(const Tile* t) {
+    if (!t) {
+        return 0;
+    }
+    const std::uint32_t kind = KindBit(t->currentType);
+    unsigned f = GameWorld::kCellTile;
+    f |= (kind & KindBit(TILE_TYPE::SHIELD)) ? unsigned{GameWorld::kCellShield} : 0u;
+    f |= (kind & kPairKinds) ? unsigned{GameWorld::kCellBombPair} : 0u;
+    if (!t->moving) {
+        f |= GameWorld::kCellResting;
+        if (t->movable && !(kind & kUntouchableKinds)) {
+            f |= GameWorld::kCellTouchable;
+            f |= (kind & KindBit(TILE_TYPE::BOMBCOLOR)) ? unsigned{GameWorld::kCellColourBomb} : 0u;
+        }
+    }
+    return static_cast<std::uint8_t>(f);
+}
+
+} // namespace
+
+int GameWorld::ColourClass(int s) {
+    if (s <= 0 || s == kCrackableSubType) {
+        return 0;
+    }
+    if (s <= GameConstants::kMaxTileSubType) {
+        return s;
+    }
+    return s == GameConstants::kCoinSubType ? 7 : 8;
+}
+
+void CellLink::Changed() const {
+    if (world) {
+        world->RefreshPackedCell(x, y);
+    }
+}
+
+CellLink::~CellLink() {
+    if (world) {
+        world->ForgetLink(this);
+    }
+}
+
+void GameWorld::RefreshPackedCell(int x, int y) {
+    const Tile* t = tiles[x][y];
+    const std::uint8_t f = FlagsEntry(t);
+    colour_[x + kPad][y + kPad] = ColourEntry(t);
+    flags_[x][y] = f;
+    const BoardBits bit = static_cast<BoardBits>(1) << (y * kMaskRowBits + x);
+    for (BoardBits& m : masks_.colourClass) {
+        m &= ~bit;
+    }
+    const int c = (f & kCellResting) ? ColourClass(t->currentSubType) : 0;
+    if (c) {
+        masks_.colourClass[c] |= bit;
+    }
+    auto put = [bit](BoardBits& m, bool on) { m = on ? (m | bit) : (m & ~bit); };
+    put(masks_.shield, f & kCellShield);
+    put(masks_.bombPair, f & kCellBombPair);
+    put(masks_.colourBomb, f & kCellColourBomb);
+    put(masks_.touchable, f & kCellTouchable);
+}
+
+std::string GameWorld::PackedBoardMismatch() const {
+    for (int x = 0; x < kWorldCols; ++x) {
+        for (int y = 0; y < kWorldRows; ++y) {
+            const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            const Tile* t = tiles[x][y];
+            if (t != TileOf(FirstObject(x, y, kTileTag))) {
+                return "the tile table differs from the grid at " + at;
+            }
+            if (t && t->cellLink.world != this) {
+                return "the tile at " + at + " is not tied to this world";
+            }
+            if (t && (t->cellLink.x != x || t->cellLink.y != y) &&
+                tiles[t->cellLink.x][t->cellLink.y] != t) {
+                return "the tile at " + at + " is tied to a cell it does not stand in";
+            }
+            if (colour_[x + kPad][y + kPad] != ColourEntry(t)) {
+                return "the colour at " + at + " is " + std::to_string(colour_[x + kPad][y + kPad]) +
+                       ", the tile says " + std::to_string(ColourEntry(t));
+            }
+            if (flags_[x][y] != FlagsEntry(t)) {
+                return "the flags at " + at + " are " + std::to_string(flags_[x][y]) + ", the tile says " +
+                       std::to_string(FlagsEntry(t));
+            }
+        }
+    }
+    for (int x = -kPad; x < kWorldCols + kPad; ++x) {
+        for (int lane = 0; lane < 16; ++lane) {
+            const int y = lane - kPad;
+            const bool inside = x >= 0 && x < kWorldCols && y >= 0 && y < kWorldRows;
+            if (!inside && colour_[x + kPad][lane] != kNoMatch) {
+                return "the padding of the colour table was written";
+            }
+        }
+    }
+    // The masks, rebuilt from the flags and colours.
+    BoardMasks want;
+    for (int x = 0; x < kWorldCols; ++x) {
+        for (int y = 0; y < kWorldRows; ++y) {
+            const BoardBits bit = static_cast<BoardBits>(1) << (y * kMaskRowBits + x);
+            const std::uint8_t f = flags_[x][y];
+            if (const int c = (f & kCellResting) ? ColourClass(tiles[x][y]->currentSubType) : 0) {
+                want.colourClass[c] |= bit;
+            }
+            want.shield |= (f & kCellShield) ? bit : 0;
+            want.bombPair |= (f & kCellBombPair) ? bit : 0;
+            want.colourBomb |= (f & kCellColourBomb) ? bit : 0;
+            want.touchable |= (f & kCellTouchable) ? bit : 0;
+        }
+    }
+    for (int c = 0; c < kColourClasses; ++c) {
+        if (want.colourClass[c] != masks_.colourClass[c]) {
+            return "the mask of colour class " + std::to_string(c) + " differs";
+        }
+    }
+    if (want.shield != masks_.shield || want.bombPair != masks_.bombPair || want.colourBomb != masks_.colourBomb ||
+        want.touchable != masks_.touchable) {
+        return "a kind mask differs";
+    }
+    return {};
 }
 
 // ---- look-ups ---------------------------------------------------------------------------
@@ -250,50 +469,20 @@ int GameWorld::CountTileTotal(int type, int subType) const {
 // ---- match detection --------------------------------------------------------------------
 
 bool GameWorld::Qualifies(int x, int y, int subType) const {
-    const Tile* t = TileAt(x, y);
+    if (x < 0 || x >= kWorldCols || y < 0 || y >= kWorldRows) {
+        return false;
+    }
+    if (subType < -kNoMatch) {
+        return At(x, y) == subType;
+    }
+    const Tile* t = tiles[x][y];
     return t && !t->moving && t->currentSubType == subType;
 }
 
-namespace {
-
-// One cell of the snapshot: the resting tile's subtype, kNoMatch when empty or busy.
-inline std::int16_t SnapCell(const Tile* t) {
-    const int s = (t && !t->moving) ? t->currentSubType : GameWorld::kNoMatch;
-    // Subtypes are -1..99; one outside 16 bits could not match anything in any case.
-    return (s > GameWorld::kNoMatch && s < -GameWorld::kNoMatch) ? static_cast<std::int16_t>(s)
-                                                                 : GameWorld::kNoMatch;
-}
-
-} // namespace
-
-void GameWorld::Snapshot() {
+void GameWorld::TakeBoardSize() {
     const GameParams& params = GameParams::Instance();
-    const int cols = std::min(params.cols, static_cast<int>(kWorldCols));
-    const int rows = std::min(params.rows, static_cast<int>(kWorldRows));
-    if (cols != snapCols || rows != snapRows || !snapPadded) {
-        // The lanes past the board only change with its size.
-        snapCols = cols;
-        snapRows = rows;
-        snapPadded = true;
-        for (auto& column : snap) {
-            std::fill(std::begin(column), std::end(column), kNoMatch);
-        }
-    }
-    if (rows == kWorldRows) {
-        // The usual full-height board: a fixed trip count the compiler unrolls.
-        for (int x = 0; x < cols; ++x) {
-#pragma GCC unroll 12
-            for (int y = 0; y < kWorldRows; ++y) {
-                snap[x][y] = SnapCell(tiles[x][y]);
-            }
-        }
-        return;
-    }
-    for (int x = 0; x < cols; ++x) {
-        for (int y = 0; y < rows; ++y) {
-            snap[x][y] = SnapCell(tiles[x][y]);
-        }
-    }
+    snapCols = std::clamp(params.cols, 0, static_cast<int>(kWorldCols));
+    snapRows = std::clamp(params.rows, 0, static_cast<int>(kWorldRows));
 }
 
 namespace {
@@ -344,16 +533,23 @@ inline std::uint32_t MatchableMask(const std::int16_t* a, std::int16_t noMatch) 
 } // namespace
 
 bool GameWorld::QuickAnyMatch() const {
+    if (snapCols <= 0 || snapRows <= 0) {
+        return false;
+    }
+    // Lanes of the board's rows, and of the rows with another board row above them.
+    const std::uint32_t rowLanes = ((1u << snapRows) - 1u) << kPad;
+    const std::uint32_t upLanes = ((1u << (snapRows - 1)) - 1u) << kPad;
     std::uint32_t found = 0;
-    std::uint32_t right = snapCols > 0 ? EqualMask(snap[0], snap[1]) : 0;
+    std::uint32_t right = snapCols > 1 ? EqualMask(colour_[kPad], colour_[kPad + 1]) : 0;
     for (int x = 0; x < snapCols; ++x) {
-        const std::int16_t* col = snap[x];
-        const std::uint32_t can = MatchableMask(col, kNoMatch);
+        const std::int16_t* col = colour_[x + kPad];
+        const std::uint32_t can = MatchableMask(col, kNoMatch) & rowLanes;
         // Bit y: (x, y) equals (x + 1, y), and (x, y) equals (x, y + 1). The upper neighbour
-        // of lane 15 is the next column's lane 0; lane 15 never matches, so that is harmless.
+        // of lane 15 is the next column's lane 0, both padding.
         const std::uint32_t r = right & can;
-        const std::uint32_t up = EqualMask(col, col + 1) & can;
-        const std::uint32_t nextRight = EqualMask(snap[x + 1], snap[x + 1 < kWorldCols ? x + 2 : x + 1]);
+        const std::uint32_t up = EqualMask(col, col + 1) & can & upLanes;
+        const std::uint32_t nextRight =
+            x + 2 < snapCols ? EqualMask(colour_[x + 1 + kPad], colour_[x + 2 + kPad]) : 0;
         found |= r & nextRight;     // three in a row from (x, y)
         found |= up & (up >> 1);    // three in a column from (x, y)
         found |= r & (r >> 1) & up; // the square with its lower left at (x, y)
@@ -363,7 +559,7 @@ bool GameWorld::QuickAnyMatch() const {
 }
 
 bool GameWorld::HasAnyMatch() {
-    Snapshot();
+    TakeBoardSize();
     return QuickAnyMatch();
 }
 
@@ -372,12 +568,12 @@ void GameWorld::DetectHorizontalMatches() {
     for (int y = 0; y < snapRows; ++y) {
         int i = 0;
         while (i < snapCols - 2) {
-            const int s = snap[i][y];
-            if (Matchable(s) && snap[i + 1][y] == s && snap[i + 2][y] == s) {
+            const int s = At(i, y);
+            if (Matchable(s) && At(i + 1, y) == s && At(i + 2, y) == s) {
                 Chain chain;
                 chain.chainType = CHAIN_TYPE::Horizontal;
                 int c = i;
-                while (c < snapCols && snap[c][y] == s) {
+                while (c < snapCols && At(c, y) == s) {
                     chain.AddTile(tiles[c][y]);
                     ++c;
                 }
@@ -395,12 +591,12 @@ void GameWorld::DetectVerticalMatches() {
     for (int x = 0; x < snapCols; ++x) {
         int i = 0;
         while (i < snapRows - 2) {
-            const int s = snap[x][i];
-            if (Matchable(s) && snap[x][i + 1] == s && snap[x][i + 2] == s) {
+            const int s = At(x, i);
+            if (Matchable(s) && At(x, i + 1) == s && At(x, i + 2) == s) {
                 Chain chain;
                 chain.chainType = CHAIN_TYPE::Vertical;
                 int r = i;
-                while (r < snapRows && snap[x][r] == s) {
+                while (r < snapRows && At(x, r) == s) {
                     chain.AddTile(tiles[x][r]);
                     ++r;
                 }
@@ -519,8 +715,8 @@ void GameWorld::DetectSquareMatches() {
                 continue;
             }
             const int s = t->currentSubType;
-            if (!Matchable(s) || snap[x][y] != s || snap[x + 1][y] != s || snap[x][y + 1] != s ||
-                snap[x + 1][y + 1] != s) {
+            if (!Matchable(s) || At(x, y) != s || At(x + 1, y) != s || At(x, y + 1) != s ||
+                At(x + 1, y + 1) != s) {
                 continue;
             }
             const std::array<Tile*, 4> square{tiles[x][y], tiles[x + 1][y], tiles[x][y + 1],
@@ -540,7 +736,7 @@ void GameWorld::DetectSquareMatches() {
 }
 
 std::vector<Chain>& GameWorld::DetectMatches() {
-    Snapshot();
+    TakeBoardSize();
     if (!QuickAnyMatch()) {
         // The common case in the fill and after every landing: nothing to build.
         detectHorizontalMatches_result.clear();

@@ -1,10 +1,14 @@
 // The board's world: the layered object grid plus typed look-ups, tile lists and counts, and
 // match detection. The TILE layer is mirrored in a per-cell tile table so detection reads
 // tiles without searching components; change the grid through GameWorld (not a TQWorld
-// reference) so the table stays true. Detection changes no tile; its result lists are reused
-// and are valid until the next detection.
+// reference) so the table stays true. Beside it the world keeps a packed board: per cell the
+// colour of a resting tile and a few flags, and per colour and kind a mask of cells, updated
+// whenever a cell's tile changes and, through the tile's CellLink, whenever a tile's colour,
+// kind or busy flag does; the match scan and the move search read only that. Detection
+// changes no tile; its result lists are reused and are valid until the next detection.
 #pragma once
 
+#include "board/cell_link.h"
 #include "board/chain.h"
 #include "board/game_constants.h"
 #include "engine/core/vector.h"
@@ -12,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace km {
@@ -32,6 +37,39 @@ public:
     static constexpr int kTileTag = static_cast<int>(WORLD_OBJECT::TILE);
     // Detection's mark of a cell that cannot take part in any match (empty, busy, off the board).
     static constexpr std::int16_t kNoMatch = -32000;
+
+    // The packed board's colour table: a column of 16 lanes per world column, two rings of
+    // kNoMatch around the 9 x 12 cells, cell (x, y) at [x + kPad][y + kPad].
+    static constexpr int kPad = 2;
+    using ColourTable = std::int16_t[kWorldCols + 2 * kPad][16];
+    // Board masks: bit y * kMaskRowBits + x, column 9 a guard that stays clear.
+    __extension__ typedef unsigned __int128 BoardBits;
+    static constexpr int kMaskRowBits = 10;
+    // Colour classes of the masks: 1..6 the gem colours, 7 coins, 8 any other subtype that
+    // matches, 0 (no mask) what never matches.
+    static constexpr int kColourClasses = 9;
+    static int ColourClass(int subType);
+    // Per cell flags.
+    enum CellFlag : std::uint8_t {
+        kCellTile = 1,       // a tile stands there
+        kCellResting = 2,    // ... and is not busy
+        kCellTouchable = 4,  // resting, movable and of a kind a swap can take
+        kCellColourBomb = 8, // touchable colour bomb
+        kCellShield = 16,    // a shield, busy or not
+        kCellBombPair = 32,  // a bomb that pairs when swapped with another, busy or not
+    };
+    struct BoardMasks {
+        BoardBits colourClass[kColourClasses]{}; // resting tiles per class (class 0 unused)
+        BoardBits shield = 0;
+        BoardBits bombPair = 0;
+        BoardBits colourBomb = 0;
+        BoardBits touchable = 0;
+    };
+
+    GameWorld();
+    GameWorld(const GameWorld&) = delete;
+    GameWorld& operator=(const GameWorld&) = delete;
+    ~GameWorld() override;
 
     std::vector<Chain> detectHorizontalMatches_result;
     std::vector<Chain> detectVerticalMatches_result;
@@ -95,14 +133,31 @@ public:
     // The shared list shuffle: two passes, each swapping every position with a random one.
     template <class T> static void Shuffle(std::vector<T>& list);
 
+    // The packed board as it stands.
+    const ColourTable& PackedColours() const { return colour_; }
+    std::uint8_t PackedFlags(int x, int y) const { return flags_[x][y]; }
+    const BoardMasks& PackedMasks() const { return masks_; }
+    // Brings the packed entry of (x, y) in line with its tile (the tile's CellLink calls it).
+    void RefreshPackedCell(int x, int y);
+    // A tile dying while it stands in the world leaves the tables.
+    void ForgetLink(const CellLink* link);
+    // Debug check: the packed board and the cell ties equal what the grid and the tiles hold
+    // now. Empty when they do, else what differs first.
+    std::string PackedBoardMismatch() const;
+
 private:
     void RefreshCell(int x, int y);
     void RefreshAll();
+    void SetTileOfCell(int x, int y, Tile* tile);
+    void Unlink(Tile* tile, int x, int y);
+    void UnlinkAll();
     bool Qualifies(int x, int y, int subType) const;
-    void Snapshot();
-    // Lines and squares of the snapshot, without building chains: per column, masks of the
+    // The board's size for this detection, from the room's parameters.
+    void TakeBoardSize();
+    // Lines and squares of the packed board, without building chains: per column, masks of the
     // rows whose cell equals its right and its upper neighbour, combined without branches.
     bool QuickAnyMatch() const;
+    std::int16_t At(int x, int y) const { return colour_[x + kPad][y + kPad]; }
     void DetectHorizontalMatches();
     void DetectVerticalMatches();
     void DetectAdvancedMatches();
@@ -114,13 +169,14 @@ private:
     static bool InTileList(const Tile* t, bool bombsToo);
 
     std::array<std::array<Tile*, kWorldRows>, kWorldCols> tiles{};
-    // The subtype of each resting tile for the current detection, a column per row of 16
-    // lanes (rows past the board and the column past the last hold kNoMatch).
-    alignas(16) std::int16_t snap[kWorldCols + 1][16]{};
+    // The packed board: the subtype of each resting tile (kNoMatch for none), the flags and
+    // the masks.
+    alignas(32) ColourTable colour_{};
+    std::uint8_t flags_[kWorldCols][kWorldRows]{};
+    BoardMasks masks_;
+    // The board's size for the current detection.
     int snapCols = 0;
     int snapRows = 0;
-    // The lanes past snapCols x snapRows hold kNoMatch.
-    bool snapPadded = false;
 };
 
 } // namespace km

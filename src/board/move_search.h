@@ -1,6 +1,6 @@
 // The move search, one phase of the room: every swap that would do something, in scan order,
-// for the hint, the bot, the shuffle and the fill's check. It owns what only it uses: the
-// per-cell tables of the last scan and the layout mask it keeps while the layout stays.
+// for the hint, the bot, the shuffle and the fill's check. It reads the world's packed board
+// and owns only the layout mask it keeps while the layout stays.
 #pragma once
 
 #include "board/game_constants.h"
@@ -22,11 +22,6 @@ public:
 
     // Replaces `found` with every useful swap of the room's board (GameLayer::DetectPossibleSwap).
     void Detect(std::vector<HintTiles>& found);
-
-    // Per cell, from the last scan: the colour it read, and whether the cell can take part in a
-    // swap.
-    std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleSwapMatrix{};
-    std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleCanSwap{};
 
 private:
     void RefreshLayoutMask();

@@ -161,6 +161,7 @@ void Tile::Reset() {
     currentType = baseType;
     currentSubType = baseSubType;
     movable = IsMovable(currentType);
+    cellLink.Changed();
     if (gp_tile) {
         if (Animator* anim = gp_tile->gameObject()->GetComponent<Animator>()) {
             anim->Rebind();
@@ -612,6 +613,7 @@ void Tile::RefreshUI() {
         frozen->transform()->SetLocalScale(Vector3{s, s, 1.0f});
     }
     movable = IsMovable(currentType);
+    cellLink.Changed();
 }
 
 void Tile::ResetFrozenComponents() {

@@ -5,6 +5,7 @@
 // the optional highlight "gp_tileHL"); a tile without them still plays by the same rules.
 #pragma once
 
+#include "board/cell_link.h"
 #include "board/game_constants.h"
 #include "board/room.h"
 #include "engine/core/component.h"
@@ -48,12 +49,14 @@ public:
     static constexpr float kSurroundHitDelay = 0.15f;
     static constexpr float kSurroundHitDelayColorBomb = 0.6f;
 
+    // The world's tie to this tile's cell; changes of the fields below go through it.
+    CellLink cellLink;
     TILE_TYPE baseType = TILE_TYPE::UNDEFINED;
     std::int32_t baseSubType = 0;
     bool movable = true;
     TILE_TYPE currentType = TILE_TYPE::UNDEFINED;
     std::int32_t currentSubType = 0;
-    bool moving = true;
+    BusyFlag moving{&cellLink, true};
     TILE_DELETE_EFFECT deleteEffect = TILE_DELETE_EFFECT::MATCH;
     GameObject* offsetPt = nullptr;
     SpriteRenderer* gp_tile = nullptr;

@@ -6,11 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace km {
 namespace {
 
-int PlainMatchScoreAt(GameLayer& L, int x, int y, int& left, int& right, int& down, int& up) {
-    auto& possibleSwapMatrix = L.moveSearch.possibleSwapMatrix;
+// The plain search's per-cell tables: the colour it reads and what a swap can do there.
+struct PlainTables {
+    std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleSwapMatrix{};
+    std::array<std::array<int, GameConstants::kMaxRows>, GameConstants::kMaxCols> possibleCanSwap{};
+};
+
+PlainTables& Plain() {
+    static PlainTables tables;
+    return tables;
+}
+
+int PlainMatchScoreAt(GameLayer& /*room*/, int x, int y, int& left, int& right, int& down, int& up) {
+    auto& possibleSwapMatrix = Plain().possibleSwapMatrix;
     const GameParams& params = GameParams::Instance();
     const int s = possibleSwapMatrix[x][y];
     left = right = x;
@@ -47,8 +60,8 @@ int PlainMatchScoreAt(GameLayer& L, int x, int y, int& left, int& right, int& do
     return (h >= 3 ? h : 0) + (v >= 3 ? v : 0);
 }
 
-int PlainSquareAt(GameLayer& L, int x, int y) {
-    auto& possibleSwapMatrix = L.moveSearch.possibleSwapMatrix;
+int PlainSquareAt(GameLayer& /*room*/, int x, int y) {
+    auto& possibleSwapMatrix = Plain().possibleSwapMatrix;
     const GameParams& params = GameParams::Instance();
     const int s = possibleSwapMatrix[x][y];
     // Gaps, colourless and crackable cells make no square, as they make no line.
@@ -89,8 +102,8 @@ bool PlainIsBomb(const Tile* t) {
 
 void PlainDetect(GameLayer& L) {
     auto& possibleSwapList = L.possibleSwapList;
-    auto& possibleSwapMatrix = L.moveSearch.possibleSwapMatrix;
-    auto& possibleCanSwap = L.moveSearch.possibleCanSwap;
+    auto& possibleSwapMatrix = Plain().possibleSwapMatrix;
+    auto& possibleCanSwap = Plain().possibleCanSwap;
     auto& gameWorld = L.gameWorld;
     auto CheckLayoutHasSth = [&](int x, int y) { return L.CheckLayoutHasSth(x, y); };
     possibleSwapList.clear();
