@@ -53,6 +53,19 @@ constexpr BoardBits Bit(int x, int y) {
     return static_cast<BoardBits>(1) << (y * kRowBits + x);
 }
 
+// Bit(x, y) looked up: a variable 128-bit shift costs far more.
+struct CellBits {
+    BoardBits bit[kCols][kRows];
+    constexpr CellBits() : bit{} {
+        for (int x = 0; x < kCols; ++x) {
+            for (int y = 0; y < kRows; ++y) {
+                bit[x][y] = Bit(x, y);
+            }
+        }
+    }
+};
+constexpr CellBits kCellBits;
+
 // Columns 0..cols-1 of rows 0..rows-1.
 constexpr BoardBits Area(int cols, int rows) {
     BoardBits m = 0;
@@ -140,17 +153,14 @@ inline std::uint32_t LanesEqual(const std::int16_t* column, int colour) {
 #endif
 }
 
-// Square() on a colour's mask after the swap: 1..4, the square of squareDirections that (x, y)
-// completes, 0 for none.
-inline int SquareOf(BoardBits m, int x, int y) {
-    auto row = [m](int yy) {
-        return (yy < 0 || yy >= kRows) ? 0u : static_cast<std::uint32_t>(m >> (yy * kRowBits)) & 0x3FFu;
-    };
+// Square() from the rows of a colour after the swap (bit x of each): 1..4, the square of
+// squareDirections that (x, y) completes, 0 for none.
+inline int SquareOf(std::uint32_t below, std::uint32_t at, std::uint32_t above, int x) {
     // Bit 0: the cell left of x, bit 1: x, bit 2: the cell right of x.
     auto near = [x](std::uint32_t r) { return ((r << 1) >> x) & 7u; };
-    const std::uint32_t below = near(row(y - 1));
-    const std::uint32_t at = near(row(y));
-    const std::uint32_t above = near(row(y + 1));
+    below = near(below);
+    at = near(at);
+    above = near(above);
     if ((at & 4u) && (above & 6u) == 6u) {
         return 1;
     }
@@ -214,8 +224,9 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
             }
         }
     };
-    // Board rows as lanes of a column of the colour table.
+    // Board rows as lanes of a column of the colour table, and the board's columns of a row.
     const std::uint32_t rowLanes = ((1u << rows) - 1u) << kPad;
+    const std::uint32_t colsMask = (1u << cols) - 1u;
     // Per class the cells holding it; the cells of colour bombs, of bombs that pair, of shields
     // and of tiles that could be touched but for a shield: the world keeps them.
     const GameWorld::BoardMasks& masks = world.PackedMasks();
@@ -240,7 +251,7 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
         if (!(f & GameWorld::kCellResting)) {
             return layoutMask[x][y] ? kCanEmptyOrMoving : kCanNot;
         }
-        if (!(f & GameWorld::kCellTouchable) || (blocked && (blocked & Bit(x, y)))) {
+        if (!(f & GameWorld::kCellTouchable) || (blocked && (blocked & kCellBits.bit[x][y]))) {
             return kCanNot;
         }
         return (f & GameWorld::kCellColourBomb) ? kCanColourBomb : kCanSwap;
@@ -334,26 +345,34 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
             g.at(px, py) = static_cast<std::int16_t>(a);
             g.at(qx, qy) = static_cast<std::int16_t>(b);
         } else {
-            // Each colour has its own mask: the cells of that colour after the swap are its
-            // mask with the two cells set as the swap leaves them.
-            auto after = [&](int colour, int atX, int atY, int otherX, int otherY, int otherColour) {
-                BoardBits m = masks.colourClass[GameWorld::ColourClass(colour)] & area;
-                m &= ~(Bit(atX, atY) | Bit(otherX, otherY));
-                return m | Bit(atX, atY) | (otherColour == colour ? Bit(otherX, otherY) : 0);
-            };
-            // The line score at (atX, atY) for `colour` with its run ends, from the mask of that
-            // colour after the swap (rows) and the colour table patched at the two cells (columns).
-            auto score = [&](int colour, BoardBits m, int atX, int atY, int otherX, int otherY, int otherColour,
+            // Each colour has its own rows of cells: the row of a colour after the swap is its
+            // row with the two cells set as the swap leaves them.
+            auto rowAfter = [&](int colour, int yy, int atX, int atY, int otherX, int otherY, int otherColour)
+                __attribute__((always_inline)) {
+                    if (yy < 0 || yy >= rows) {
+                        return 0u;
+                    }
+                    std::uint32_t row = masks.classRows[GameWorld::ColourClass(colour)][yy] & colsMask;
+                    if (yy == atY) {
+                        row |= 1u << atX;
+                    }
+                    if (yy == otherY) {
+                        row = otherColour == colour ? (row | (1u << otherX)) : (row & ~(1u << otherX));
+                    }
+                    return row;
+                };
+            // The line score at (atX, atY) for `colour` with its run ends, from the row of that
+            // colour after the swap and the colour table's column patched at the two cells.
+            auto score = [&](int colour, std::uint32_t row, int atX, int atY, int otherX, int otherY, int otherColour,
                              int& left, int& right, int& down, int& up) __attribute__((always_inline)) {
                 left = right = atX;
                 down = up = atY;
                 if (!GameWorld::ColourClass(colour)) {
                     return 0;
                 }
-                const std::uint32_t row = static_cast<std::uint32_t>(m >> (atY * kRowBits)) & 0x3FFu;
                 const int r = atX + __builtin_ctz(~(row >> atX)) - 1;
-                const std::uint32_t below = ~row & ((1u << atX) - 1u);
-                const int l = below ? 32 - __builtin_clz(below) : 0;
+                const std::uint32_t before = ~row & ((1u << atX) - 1u);
+                const int l = before ? 32 - __builtin_clz(before) : 0;
                 std::uint32_t column = LanesEqual(table[atX + kPad], colour) & rowLanes;
                 column |= 1u << (atY + kPad);
                 if (otherX == atX) {
@@ -376,22 +395,27 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
                 }
                 return (h >= 3 ? h : 0) + (v >= 3 ? v : 0);
             };
-            const BoardBits mb = after(b, px, py, qx, qy, a);
+            const std::uint32_t rowB = rowAfter(b, py, px, py, qx, qy, a);
             int left = 0, right = 0, down = 0, up = 0;
             int atX = px, atY = py, fromX = qx, fromY = qy;
             int s = b;
-            int found3 = score(b, mb, px, py, qx, qy, a, left, right, down, up);
+            int found3 = score(b, rowB, px, py, qx, qy, a, left, right, down, up);
             if (found3 == 0) {
                 atX = qx;
                 atY = qy;
                 fromX = px;
                 fromY = py;
                 s = a;
-                found3 = score(a, after(a, qx, qy, px, py, b), qx, qy, px, py, b, left, right, down, up);
+                found3 = score(a, rowAfter(a, qy, qx, qy, px, py, b), qx, qy, px, py, b, left, right, down, up);
+            }
+            int square = 0;
+            if (found3 < 4 && GameWorld::ColourClass(b)) {
+                square = SquareOf(rowAfter(b, py - 1, px, py, qx, qy, a), rowB, rowAfter(b, py + 1, px, py, qx, qy, a),
+                                  px);
             }
             if (found3 >= 4) {
                 found.emplace_back(cell(fromX, fromY), cell(atX, atY), found3, s, left, right, up, down);
-            } else if (const int square = GameWorld::ColourClass(b) ? SquareOf(mb, px, py) : 0; square > 0) {
+            } else if (square > 0) {
                 HintTiles hint(cell(qx, qy), cell(px, py), 4, b, px, px, py, py);
                 hint.squareBomb = square;
                 found.push_back(hint);
@@ -399,22 +423,17 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
                 found.emplace_back(cell(fromX, fromY), cell(atX, atY), found3, s, left, right, up, down);
             }
         }
-        if (bombPairCells && (bombPairCells & Bit(px, py)) && (bombPairCells & Bit(qx, qy))) {
+        if (bombPairCells && (bombPairCells & kCellBits.bit[px][py]) && (bombPairCells & kCellBits.bit[qx][qy])) {
             found.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
         }
     };
     // Only the marked cells, still in column order: the marks are sorted into per-column row
     // masks by a scan of their set bits.
-    BoardBits validH = 0;
-    BoardBits validV = 0;
-    for (int y = 0; y < rows; ++y) {
-        validH |= static_cast<BoardBits>((1u << std::max(cols - 1, 0)) - 1u) << (y * kRowBits);
-        if (y < rows - 1) {
-            validV |= static_cast<BoardBits>((1u << cols) - 1u) << (y * kRowBits);
-        }
-    }
-    candH &= validH;
-    candV &= validV;
+    // Pairs with a right neighbour on the board, and with an upper one.
+    static constexpr BoardBits kFullH = Area(kCols - 1, kRows);
+    static constexpr BoardBits kFullV = Area(kCols, kRows - 1);
+    candH &= fullBoard ? kFullH : Area(std::max(cols - 1, 0), rows);
+    candV &= fullBoard ? kFullV : Area(cols, std::max(rows - 1, 0));
     // Bit y of column x: 1 for the pair with the right neighbour, 2 for the upper one.
     std::uint32_t columnMarks[kCols] = {};
     for (int half = 0; half < 2; ++half) {

@@ -243,16 +243,6 @@ inline std::uint8_t FlagsEntry(const Tile* t) {
 
 } // namespace
 
-int GameWorld::ColourClass(int s) {
-    if (s <= 0 || s == kCrackableSubType) {
-        return 0;
-    }
-    if (s <= GameConstants::kMaxTileSubType) {
-        return s;
-    }
-    return s == GameConstants::kCoinSubType ? 7 : 8;
-}
-
 void CellLink::Changed() const {
     if (world) {
         world->RefreshPackedCell(x, y);
@@ -271,12 +261,15 @@ void GameWorld::RefreshPackedCell(int x, int y) {
     colour_[x + kPad][y + kPad] = ColourEntry(t);
     flags_[x][y] = f;
     const BoardBits bit = static_cast<BoardBits>(1) << (y * kMaskRowBits + x);
-    for (BoardBits& m : masks_.colourClass) {
-        m &= ~bit;
+    const auto rowBit = static_cast<std::uint16_t>(1u << x);
+    for (int k = 0; k < kColourClasses; ++k) {
+        masks_.colourClass[k] &= ~bit;
+        masks_.classRows[k][y] = static_cast<std::uint16_t>(masks_.classRows[k][y] & ~rowBit);
     }
     const int c = (f & kCellResting) ? ColourClass(t->currentSubType) : 0;
     if (c) {
         masks_.colourClass[c] |= bit;
+        masks_.classRows[c][y] = static_cast<std::uint16_t>(masks_.classRows[c][y] | rowBit);
     }
     auto put = [bit](BoardBits& m, bool on) { m = on ? (m | bit) : (m & ~bit); };
     put(masks_.shield, f & kCellShield);
@@ -288,24 +281,24 @@ void GameWorld::RefreshPackedCell(int x, int y) {
 std::string GameWorld::PackedBoardMismatch() const {
     for (int x = 0; x < kWorldCols; ++x) {
         for (int y = 0; y < kWorldRows; ++y) {
-            const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            auto at = [x, y] { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
             const Tile* t = tiles[x][y];
             if (t != TileOf(FirstObject(x, y, kTileTag))) {
-                return "the tile table differs from the grid at " + at;
+                return "the tile table differs from the grid at " + at();
             }
             if (t && t->cellLink.world != this) {
-                return "the tile at " + at + " is not tied to this world";
+                return "the tile at " + at() + " is not tied to this world";
             }
             if (t && (t->cellLink.x != x || t->cellLink.y != y) &&
                 tiles[t->cellLink.x][t->cellLink.y] != t) {
-                return "the tile at " + at + " is tied to a cell it does not stand in";
+                return "the tile at " + at() + " is tied to a cell it does not stand in";
             }
             if (colour_[x + kPad][y + kPad] != ColourEntry(t)) {
-                return "the colour at " + at + " is " + std::to_string(colour_[x + kPad][y + kPad]) +
+                return "the colour at " + at() + " is " + std::to_string(colour_[x + kPad][y + kPad]) +
                        ", the tile says " + std::to_string(ColourEntry(t));
             }
             if (flags_[x][y] != FlagsEntry(t)) {
-                return "the flags at " + at + " are " + std::to_string(flags_[x][y]) + ", the tile says " +
+                return "the flags at " + at() + " are " + std::to_string(flags_[x][y]) + ", the tile says " +
                        std::to_string(FlagsEntry(t));
             }
         }
@@ -337,6 +330,11 @@ std::string GameWorld::PackedBoardMismatch() const {
     for (int c = 0; c < kColourClasses; ++c) {
         if (want.colourClass[c] != masks_.colourClass[c]) {
             return "the mask of colour class " + std::to_string(c) + " differs";
+        }
+        for (int y = 0; y < kWorldRows; ++y) {
+            if (masks_.classRows[c][y] != static_cast<std::uint16_t>(want.colourClass[c] >> (y * kMaskRowBits) & 0x1FFu)) {
+                return "row " + std::to_string(y) + " of colour class " + std::to_string(c) + " differs";
+            }
         }
     }
     if (want.shield != masks_.shield || want.bombPair != masks_.bombPair || want.colourBomb != masks_.colourBomb ||

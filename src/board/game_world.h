@@ -48,7 +48,15 @@ public:
     // Colour classes of the masks: 1..6 the gem colours, 7 coins, 8 any other subtype that
     // matches, 0 (no mask) what never matches.
     static constexpr int kColourClasses = 9;
-    static int ColourClass(int subType);
+    static int ColourClass(int subType) {
+        if (subType <= 0 || subType == GameConstants::kBlockCrackableSubType) {
+            return 0;
+        }
+        if (subType <= GameConstants::kMaxTileSubType) {
+            return subType;
+        }
+        return subType == GameConstants::kCoinSubType ? 7 : 8;
+    }
     // Per cell flags.
     enum CellFlag : std::uint8_t {
         kCellTile = 1,       // a tile stands there
@@ -64,6 +72,8 @@ public:
         BoardBits bombPair = 0;
         BoardBits colourBomb = 0;
         BoardBits touchable = 0;
+        // The class masks again a row at a time, bit x of row y.
+        std::uint16_t classRows[kColourClasses][kWorldRows]{};
     };
 
     GameWorld();
