@@ -6,23 +6,22 @@
 
 namespace km {
 
+std::string_view BackgroundSprite::Picture(int index) {
+    // Two shades laid so that neighbouring cells differ.
+    const bool odd = (index < 12) ? (index % 2 == 1) : (index % 2 == 0);
+    return odd ? BoardArt::kBackground1 : BoardArt::kBackground0;
+}
+
 void BackgroundSprite::Awake() {
     if (!sr) {
         sr = GetComponentInChildren<SpriteRenderer>(true);
-    }
-    if (bgSprites.empty()) {
-        // Two shades laid so that neighbouring cells differ.
-        for (int i = 0; i < kPictures; ++i) {
-            const bool odd = (i < 12) ? (i % 2 == 1) : (i % 2 == 0);
-            bgSprites.emplace_back(odd ? BoardArt::kBackground1 : BoardArt::kBackground0);
-        }
     }
 }
 
 void BackgroundSprite::Setup(int x, int y) {
     pictureIndex = y % 12 + (x % 2) * 12;
-    if (sr && pictureIndex < static_cast<int>(bgSprites.size())) {
-        sr->SetSprite(bgSprites[static_cast<std::size_t>(pictureIndex)]);
+    if (sr && pictureIndex >= 0 && pictureIndex < kPictures) {
+        sr->SetSprite(Picture(pictureIndex));
     }
 }
 

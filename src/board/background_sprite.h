@@ -3,8 +3,7 @@
 
 #include "engine/core/component.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace km {
 
@@ -15,8 +14,10 @@ public:
     static constexpr int kPictures = 24;
 
     SpriteRenderer* sr = nullptr;
-    std::vector<std::string> bgSprites;
     int pictureIndex = 0;
+
+    // The picture of index 0..kPictures-1 (the row, and 12 more in odd columns).
+    static std::string_view Picture(int index);
 
     void Setup(int x, int y);
 

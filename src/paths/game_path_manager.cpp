@@ -40,7 +40,11 @@ void GamePathManager::OnDestroy() {
 }
 
 GamePathManager* GamePathManager::SetupForRoom(GameLayer& board) {
-    GamePathManager* manager = board.gameObject()->GetComponentInChildren<GamePathManager>(true);
+    // Made below as a child of the board: looked for there, not in the board's whole tree.
+    GamePathManager* manager = nullptr;
+    for (std::size_t i = 0; i < board.transform()->childCount() && !manager; ++i) {
+        manager = board.transform()->GetChild(i)->gameObject()->GetComponent<GamePathManager>();
+    }
     if (!manager) {
         GameObject* object = GameObject::Create("GamePathManager", board.gameObject());
         manager = object->AddComponent<GamePathManager>();

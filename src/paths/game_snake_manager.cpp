@@ -41,7 +41,11 @@ void GameSnakeManager::OnDestroy() {
 }
 
 GameSnakeManager* GameSnakeManager::SetupForRoom(GameLayer& board) {
-    GameSnakeManager* manager = board.gameObject()->GetComponentInChildren<GameSnakeManager>(true);
+    // Made below as a child of the board: looked for there, not in the board's whole tree.
+    GameSnakeManager* manager = nullptr;
+    for (std::size_t i = 0; i < board.transform()->childCount() && !manager; ++i) {
+        manager = board.transform()->GetChild(i)->gameObject()->GetComponent<GameSnakeManager>();
+    }
     if (!manager) {
         GameObject* object = GameObject::Create("GameSnakeManager", board.gameObject());
         manager = object->AddComponent<GameSnakeManager>();
