@@ -13,12 +13,6 @@ void BackTile::Awake() {
     if (!gp_backtile) {
         gp_backtile = GetComponentInChildren<SpriteRenderer>(true);
     }
-    if (backTileLv2Sprites.empty()) {
-        backTileLv2Sprites = {BoardArt::kBackTile2};
-        backTileLv1Sprites = {BoardArt::kBackTile1};
-        goldenBackTileLv2Sprite = {BoardArt::kBackTileGolden2};
-        goldenBackTileLv1Sprite = {BoardArt::kBackTileGolden1};
-    }
 }
 
 void BackTile::SetLevel(int value) {
@@ -39,17 +33,21 @@ void BackTile::RefreshBackTile() {
         gp_backtile->SetEnabled(false);
         return;
     }
-    const std::vector<std::string>* list = nullptr;
+    // One picture per level and kind.
+    static constexpr const char* kLevel2[] = {BoardArt::kBackTile2};
+    static constexpr const char* kLevel1[] = {BoardArt::kBackTile1};
+    static constexpr const char* kGoldenLevel2[] = {BoardArt::kBackTileGolden2};
+    static constexpr const char* kGoldenLevel1[] = {BoardArt::kBackTileGolden1};
+    const char* const* list = nullptr;
     if (level_ == 2) {
-        list = golden_ ? &goldenBackTileLv2Sprite : &backTileLv2Sprites;
+        list = golden_ ? kGoldenLevel2 : kLevel2;
     } else if (level_ == 1) {
-        list = golden_ ? &goldenBackTileLv1Sprite : &backTileLv1Sprites;
+        list = golden_ ? kGoldenLevel1 : kLevel1;
     }
-    if (list && !list->empty()) {
+    if (list) {
         gp_backtile->SetEnabled(true);
         // Drawn from the effects' generator: showing the board never changes its game.
-        gp_backtile->SetSprite((*list)[static_cast<std::size_t>(
-            EffectSupport::Draws().Range(0, static_cast<int>(list->size())))]);
+        gp_backtile->SetSprite(list[EffectSupport::Draws().Range(0, 1)]);
     }
 }
 

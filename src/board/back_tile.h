@@ -20,8 +20,6 @@ public:
     // Seconds before a back tile left with levels can be hit again.
     static constexpr float kRehitSeconds = 0.5f;
 
-    std::vector<std::string> backTileLv2Sprites, backTileLv1Sprites;
-    std::vector<std::string> goldenBackTileLv2Sprite, goldenBackTileLv1Sprite;
     SpriteRenderer* gp_backtile = nullptr;
     bool moving = false;
 

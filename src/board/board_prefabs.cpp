@@ -67,17 +67,7 @@ void BoardPrefabs::RegisterAll() {
         auto* floor = root.AddComponent<Floor>();
         // Over the tiles' edges and the cover that hides tiles outside the board.
         floor->sr = AddSprite(root, "sr", SortingLayers::kTiles, BoardMask::kFrameOrder);
-        Floor::PictureSet* sets[] = {&floor->spriteSet1, &floor->spriteSet2, &floor->spriteSet3,
-                                     &floor->spriteSet4, &floor->spriteSet5};
-        for (int set = 0; set < 5; ++set) {
-            for (int shape = 1; shape <= Floor::kShapes; ++shape) {
-                (*sets[set])[static_cast<std::size_t>(shape - 1)] = BoardArt::FloorSprite(set, shape);
-            }
-        }
-        floor->set1Segment3 = {BoardArt::FloorSprite(0, 3, 1), BoardArt::FloorSprite(0, 3, 2)};
-        floor->set1Segment5 = {BoardArt::FloorSprite(0, 5, 1), BoardArt::FloorSprite(0, 5, 2)};
-        floor->set1Segment10 = {BoardArt::FloorSprite(0, 10, 1), BoardArt::FloorSprite(0, 10, 2)};
-        floor->set1Segment12 = {BoardArt::FloorSprite(0, 12, 1), BoardArt::FloorSprite(0, 12, 2)};
+        floor->pictures = &Floor::BoardPictures();
     });
     Prefabs::Register(kAddonLock, AddonBuilder<TileAddonLock>());
     Prefabs::Register(kAddonBlock, AddonBuilder<TileAddonBlock>());

@@ -18,9 +18,16 @@ public:
     // Chance that a straight piece of set 1 shows one of its variants.
     static constexpr float kVariantChance = 0.67f;
 
-    using PictureSet = std::array<std::string, kShapes>;
-    PictureSet spriteSet1, spriteSet2, spriteSet3, spriteSet4, spriteSet5;
-    std::vector<std::string> set1Segment3, set1Segment5, set1Segment10, set1Segment12;
+    static constexpr int kSets = 5;
+    // The pictures of every set and shape, and the variants of set 1's straight pieces: one
+    // table for every piece, built once.
+    struct Pictures {
+        std::array<std::array<std::string, kShapes>, kSets> sets;
+        std::vector<std::string> set1Segment3, set1Segment5, set1Segment10, set1Segment12;
+    };
+    static const Pictures& BoardPictures();
+    // Null for a piece made without pictures (headless rooms): it shows none.
+    const Pictures* pictures = nullptr;
     SpriteRenderer* sr = nullptr;
     // The picture set used (0..4) and the shape, for tools and tests.
     int setIndex = 0;
