@@ -151,6 +151,23 @@ void GameWorld::RemoveObject(const GameObject* obj) {
     if (!obj) {
         return;
     }
+    // A tile of the TILE layer knows its cell: no search of the grid (the fill's re-rolls
+    // remove tiles many times per set-up).
+    if (const Tile* t = TileOf(const_cast<GameObject*>(obj))) {
+        const CellLink& link = t->cellLink;
+        if (link.world == this && tiles[link.x][link.y] == t && FirstObject(link.x, link.y, kTileTag) == obj) {
+            // Its first cell in scan order, as the search would find.
+            bool earlier = false;
+            for (int x = 0; x <= link.x && !earlier; ++x) {
+                const int end = x < link.x ? kWorldRows : link.y;
+                earlier = std::find(tiles[x].begin(), tiles[x].begin() + end, t) != tiles[x].begin() + end;
+            }
+            if (!earlier) {
+                RemoveAllObjects(link.x, link.y, kTileTag);
+                return;
+            }
+        }
+    }
     const Vector2 idx = IndexOfObject(obj);
     TQWorld::RemoveObject(obj);
     if (idx.x >= 0) {

@@ -114,7 +114,9 @@ Tile* TilePool::GetTileBehaviour(TILE_TYPE type, int subType, Room* room) {
         found->SetRoom(room);
         found->gameObject()->SetActive(true);
     } else {
-        GameObject* object = CreateNewTile(type, subType);
+        // A tile made for a room is made under the room's board, where the room puts it anyway.
+        Transform* board = room ? room->BoardTransform() : nullptr;
+        GameObject* object = CreateNewTile(type, subType, board ? board->gameObject() : nullptr);
         if (!object) {
             return nullptr;
         }
@@ -134,7 +136,7 @@ Tile* TilePool::GetTileBehaviour(TILE_TYPE type, int subType, Room* room) {
     return found;
 }
 
-GameObject* TilePool::CreateNewTile(TILE_TYPE type, int /*subType*/) {
+GameObject* TilePool::CreateNewTile(TILE_TYPE type, int /*subType*/, GameObject* parent) {
     const std::string& path = TemplateFor(type);
     if (path.empty() || !Prefabs::Exists(path)) {
         TQDebug::LogProblem("TilePool: no template exists for tile type " +
@@ -142,7 +144,7 @@ GameObject* TilePool::CreateNewTile(TILE_TYPE type, int /*subType*/) {
                             std::to_string(static_cast<int>(type)) + "; it may be an add-on kind)");
         return nullptr;
     }
-    return Prefabs::Instantiate(path, gameObject());
+    return Prefabs::Instantiate(path, parent ? parent : gameObject());
 }
 
 void TilePool::RemoveTile(Tile* target) {

@@ -35,7 +35,8 @@ public:
     GameObject* GetTile(TILE_TYPE type, int subType, Room* room);
     // The same, handing back the tile behaviour of the object.
     Tile* GetTileBehaviour(TILE_TYPE type, int subType, Room* room);
-    GameObject* CreateNewTile(TILE_TYPE type, int subType);
+    // Made under `parent`, or under the pool.
+    GameObject* CreateNewTile(TILE_TYPE type, int subType, GameObject* parent = nullptr);
     void RemoveTile(Tile* target);
     int GetPoolCurrentSize() const { return static_cast<int>(tileObjects.size()); }
     // The template path for a kind; "" for the add-on kinds and UNDEFINED.
