@@ -132,9 +132,20 @@ inline __attribute__((always_inline)) int Square(const Padded& g, int x, int y) 
     return 0;
 }
 
-// The colour class of a pair's cell, kNoMatch for empty or busy cells (class 0).
-inline int ColourClassOfPair(int s) {
-    return GameWorld::ColourClass(s);
+// The colour class of a value of the colour table (kNoMatch, for empty or busy cells, is class
+// 0), looked up for the usual subtypes.
+struct ClassTable {
+    std::uint8_t of[128];
+    constexpr ClassTable() : of{} {
+        for (int s = 0; s < 128; ++s) {
+            of[s] = static_cast<std::uint8_t>(GameWorld::ColourClass(s));
+        }
+    }
+};
+constexpr ClassTable kClassTable;
+
+inline int ClassOfCell(int s) {
+    return static_cast<unsigned>(s) < 128u ? kClassTable.of[s] : GameWorld::ColourClass(s);
 }
 
 // Bit i set where lane i of a colour-table column holds `colour`.
@@ -316,7 +327,9 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
         }
         const int a = table[px + kPad][py + kPad];
         const int b = table[qx + kPad][qy + kPad];
-        if (ColourClassOfPair(a) == 8 || ColourClassOfPair(b) == 8) {
+        const int classA = ClassOfCell(a);
+        const int classB = ClassOfCell(b);
+        if (classA == 8 || classB == 8) {
             if (!gReady) {
                 copyColours();
             }
@@ -347,12 +360,12 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
         } else {
             // Each colour has its own rows of cells: the row of a colour after the swap is its
             // row with the two cells set as the swap leaves them.
-            auto rowAfter = [&](int colour, int yy, int atX, int atY, int otherX, int otherY, int otherColour)
-                __attribute__((always_inline)) {
+            auto rowAfter = [&](int colour, int colourClass, int yy, int atX, int atY, int otherX, int otherY,
+                                int otherColour) __attribute__((always_inline)) {
                     if (yy < 0 || yy >= rows) {
                         return 0u;
                     }
-                    std::uint32_t row = masks.classRows[GameWorld::ColourClass(colour)][yy] & colsMask;
+                    std::uint32_t row = masks.classRows[colourClass][yy] & colsMask;
                     if (yy == atY) {
                         row |= 1u << atX;
                     }
@@ -363,11 +376,11 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
                 };
             // The line score at (atX, atY) for `colour` with its run ends, from the row of that
             // colour after the swap and the colour table's column patched at the two cells.
-            auto score = [&](int colour, std::uint32_t row, int atX, int atY, int otherX, int otherY, int otherColour,
-                             int& left, int& right, int& down, int& up) __attribute__((always_inline)) {
+            auto score = [&](int colour, int colourClass, std::uint32_t row, int atX, int atY, int otherX, int otherY,
+                             int otherColour, int& left, int& right, int& down, int& up) __attribute__((always_inline)) {
                 left = right = atX;
                 down = up = atY;
-                if (!GameWorld::ColourClass(colour)) {
+                if (!colourClass) {
                     return 0;
                 }
                 const int r = atX + __builtin_ctz(~(row >> atX)) - 1;
@@ -395,23 +408,24 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
                 }
                 return (h >= 3 ? h : 0) + (v >= 3 ? v : 0);
             };
-            const std::uint32_t rowB = rowAfter(b, py, px, py, qx, qy, a);
+            const std::uint32_t rowB = rowAfter(b, classB, py, px, py, qx, qy, a);
             int left = 0, right = 0, down = 0, up = 0;
             int atX = px, atY = py, fromX = qx, fromY = qy;
             int s = b;
-            int found3 = score(b, rowB, px, py, qx, qy, a, left, right, down, up);
+            int found3 = score(b, classB, rowB, px, py, qx, qy, a, left, right, down, up);
             if (found3 == 0) {
                 atX = qx;
                 atY = qy;
                 fromX = px;
                 fromY = py;
                 s = a;
-                found3 = score(a, rowAfter(a, qy, qx, qy, px, py, b), qx, qy, px, py, b, left, right, down, up);
+                found3 = score(a, classA, rowAfter(a, classA, qy, qx, qy, px, py, b), qx, qy, px, py, b, left, right,
+                               down, up);
             }
             int square = 0;
-            if (found3 < 4 && GameWorld::ColourClass(b)) {
-                square = SquareOf(rowAfter(b, py - 1, px, py, qx, qy, a), rowB, rowAfter(b, py + 1, px, py, qx, qy, a),
-                                  px);
+            if (found3 < 4 && classB) {
+                square = SquareOf(rowAfter(b, classB, py - 1, px, py, qx, qy, a), rowB,
+                                  rowAfter(b, classB, py + 1, px, py, qx, qy, a), px);
             }
             if (found3 >= 4) {
                 found.emplace_back(cell(fromX, fromY), cell(atX, atY), found3, s, left, right, up, down);

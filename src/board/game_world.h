@@ -48,7 +48,7 @@ public:
     // Colour classes of the masks: 1..6 the gem colours, 7 coins, 8 any other subtype that
     // matches, 0 (no mask) what never matches.
     static constexpr int kColourClasses = 9;
-    static int ColourClass(int subType) {
+    static constexpr int ColourClass(int subType) {
         if (subType <= 0 || subType == GameConstants::kBlockCrackableSubType) {
             return 0;
         }
