@@ -40,10 +40,13 @@ void GamePathManager::OnDestroy() {
 }
 
 GamePathManager* GamePathManager::SetupForRoom(GameLayer& board) {
-    // Made below as a child of the board: looked for there, not in the board's whole tree.
+    // Made below as a child of the board under its own name: looked for there, by name first.
     GamePathManager* manager = nullptr;
     for (std::size_t i = 0; i < board.transform()->childCount() && !manager; ++i) {
-        manager = board.transform()->GetChild(i)->gameObject()->GetComponent<GamePathManager>();
+        GameObject* child = board.transform()->GetChild(i)->gameObject();
+        if (child->name == "GamePathManager") {
+            manager = child->GetComponent<GamePathManager>();
+        }
     }
     if (!manager) {
         GameObject* object = GameObject::Create("GamePathManager", board.gameObject());

@@ -41,10 +41,13 @@ void GameSnakeManager::OnDestroy() {
 }
 
 GameSnakeManager* GameSnakeManager::SetupForRoom(GameLayer& board) {
-    // Made below as a child of the board: looked for there, not in the board's whole tree.
+    // Made below as a child of the board under its own name: looked for there, by name first.
     GameSnakeManager* manager = nullptr;
     for (std::size_t i = 0; i < board.transform()->childCount() && !manager; ++i) {
-        manager = board.transform()->GetChild(i)->gameObject()->GetComponent<GameSnakeManager>();
+        GameObject* child = board.transform()->GetChild(i)->gameObject();
+        if (child->name == "GameSnakeManager") {
+            manager = child->GetComponent<GameSnakeManager>();
+        }
     }
     if (!manager) {
         GameObject* object = GameObject::Create("GameSnakeManager", board.gameObject());
