@@ -155,6 +155,11 @@ void GameWorld::RemoveObject(const GameObject* obj) {
     // remove tiles many times per set-up).
     if (const Tile* t = TileOf(const_cast<GameObject*>(obj))) {
         const CellLink& link = t->cellLink;
+        if (link.world != this) {
+            // Tiles stand only in the TILE layer, which the tile table mirrors: an untied tile
+            // is not in the grid (a tile going back to the pool asks again).
+            return;
+        }
         if (link.world == this && tiles[link.x][link.y] == t && FirstObject(link.x, link.y, kTileTag) == obj) {
             // Its first cell in scan order, as the search would find.
             bool earlier = false;
@@ -277,16 +282,19 @@ void GameWorld::RefreshPackedCell(int x, int y) {
     const std::uint8_t f = FlagsEntry(t);
     colour_[x + kPad][y + kPad] = ColourEntry(t);
     flags_[x][y] = f;
-    const BoardBits bit = static_cast<BoardBits>(1) << (y * kMaskRowBits + x);
-    const auto rowBit = static_cast<std::uint16_t>(1u << x);
-    for (int k = 0; k < kColourClasses; ++k) {
-        masks_.colourClass[k] &= ~bit;
-        masks_.classRows[k][y] = static_cast<std::uint16_t>(masks_.classRows[k][y] & ~rowBit);
-    }
     const int c = (f & kCellResting) ? ColourClass(t->currentSubType) : 0;
-    if (c) {
-        masks_.colourClass[c] |= bit;
-        masks_.classRows[c][y] = static_cast<std::uint16_t>(masks_.classRows[c][y] | rowBit);
+    const int was = class_[x][y];
+    const BoardBits bit = static_cast<BoardBits>(1) << (y * kMaskRowBits + x);
+    if (c != was) {
+        const auto rowBit = static_cast<std::uint16_t>(1u << x);
+        class_[x][y] = static_cast<std::uint8_t>(c);
+        // Class 0 has no mask.
+        masks_.colourClass[was] &= ~bit;
+        masks_.classRows[was][y] = static_cast<std::uint16_t>(masks_.classRows[was][y] & ~rowBit);
+        if (c) {
+            masks_.colourClass[c] |= bit;
+            masks_.classRows[c][y] = static_cast<std::uint16_t>(masks_.classRows[c][y] | rowBit);
+        }
     }
     auto put = [bit](BoardBits& m, bool on) { m = on ? (m | bit) : (m & ~bit); };
     put(masks_.shield, f & kCellShield);
@@ -335,7 +343,11 @@ std::string GameWorld::PackedBoardMismatch() const {
         for (int y = 0; y < kWorldRows; ++y) {
             const BoardBits bit = static_cast<BoardBits>(1) << (y * kMaskRowBits + x);
             const std::uint8_t f = flags_[x][y];
-            if (const int c = (f & kCellResting) ? ColourClass(tiles[x][y]->currentSubType) : 0) {
+            const int c = (f & kCellResting) ? ColourClass(tiles[x][y]->currentSubType) : 0;
+            if (class_[x][y] != c) {
+                return "the colour class of (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+            }
+            if (c) {
                 want.colourClass[c] |= bit;
             }
             want.shield |= (f & kCellShield) ? bit : 0;

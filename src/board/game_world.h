@@ -183,6 +183,8 @@ private:
     // the masks.
     alignas(32) ColourTable colour_{};
     std::uint8_t flags_[kWorldCols][kWorldRows]{};
+    // The colour class each cell is counted in.
+    std::uint8_t class_[kWorldCols][kWorldRows]{};
     BoardMasks masks_;
     // The board's size for the current detection.
     int snapCols = 0;
