@@ -2,6 +2,7 @@
 // (row 0 at the bottom) x 4 layers ("tag", numbered by WORLD_OBJECT). It is the one record of
 // positions on the board. It holds plain pointers and owns none of the objects; misuse
 // (coordinates off the grid, a taken slot) is one log line and changes nothing. Never allocates.
+// Beside the grid it keeps where each object sits, so finding an object costs no scan.
 #pragma once
 
 #include "engine/core/vector.h"
@@ -57,9 +58,27 @@ private:
     static constexpr int Slot(int x, int y, int tag) { return (x * kWorldRows + y) * kWorldType + tag; }
     // Slot of obj within one layer, -1 when absent.
     int SlotInLayer(const GameObject* obj, int tag) const;
+    // Every write to the grid goes through here, so the index below stays true.
+    void SetSlot(int slot, GameObject* obj);
+
+    // Where an object sits: how many slots hold it and the first of them in scan order. An
+    // open-addressed table with linear probing, sized well above the slot count so probes
+    // stay short; emptied rows are closed up by shifting back (no tombstones).
+    struct IndexRow {
+        const GameObject* object = nullptr;
+        int count = 0;
+        int firstSlot = -1;
+    };
+    static constexpr int kIndexRows = 1024;
+    static_assert(kIndexRows >= 2 * kSlots && (kIndexRows & (kIndexRows - 1)) == 0);
+    static int Home(const GameObject* obj);
+    const IndexRow* FindRow(const GameObject* obj) const;
+    void IndexAdd(const GameObject* obj, int slot);
+    void IndexRemove(const GameObject* obj, int slot);
 
     // Indexed [x][y][tag], flattened in scan order.
     std::array<GameObject*, kSlots> quickReference{};
+    std::array<IndexRow, kIndexRows> index{};
 };
 
 } // namespace km

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,110 @@ TEST_F(TQWorldTest, SwapActsWithinItsLayer) {
     world.SwapIndexOfObject(Object(3), Object(2), kTile);
     EXPECT_EQ(Occupied(), (Slots{"1,1,0", "1,1,2", "1,2,1", "1,2,2"}));
     EXPECT_EQ(world.FirstObject(1, 1, kTile), Object(2));
+}
+
+// The grid keeps an index of where each object sits; after any run of changes, including
+// objects in several slots and many objects whose index rows collide, every look-up must
+// give what a scan of the grid gives.
+TEST(TQWorldIndexTest, LookUpsAgreeWithAScanOfTheGrid) {
+    constexpr int kCells = TQWorld::kWorldCols * TQWorld::kWorldRows;
+    constexpr int kObjects = 700;
+    std::vector<long double> storage(kObjects);
+    auto object = [&](int i) { return reinterpret_cast<GameObject*>(&storage[i]); };
+    TQWorld world;
+    // The reference: the grid as plain slots, searched the slow way.
+    std::array<GameObject*, kCells * TQWorld::kWorldType> model{};
+    auto slotOf = [](int x, int y, int tag) {
+        return (x * TQWorld::kWorldRows + y) * TQWorld::kWorldType + tag;
+    };
+    auto firstSlot = [&](const GameObject* o, int tag) {
+        for (int s = 0; s < static_cast<int>(model.size()); ++s) {
+            if (model[s] == o && (tag < 0 || s % TQWorld::kWorldType == tag)) {
+                return s;
+            }
+        }
+        return -1;
+    };
+    auto expectIndex = [&](const GameObject* o) {
+        const int s = firstSlot(o, -1);
+        const int cell = s / TQWorld::kWorldType;
+        const Vector2 want =
+            s < 0 ? Vector2(-1, -1) : Vector2(cell / TQWorld::kWorldRows, cell % TQWorld::kWorldRows);
+        ASSERT_EQ(world.IndexOfObject(o), want);
+    };
+
+    std::mt19937 random(20261225);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    int multiSlotSeen = 0;
+    for (int step = 0; step < 6000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        // Objects drawn from a pool that grows then shrinks, so rows are added and closed up.
+        const int pool = step < 3000 ? 40 + step / 5 : kObjects - (step - 3000) / 5;
+        GameObject* a = object(pick(pool));
+        GameObject* b = object(pick(pool));
+        const int x = pick(TQWorld::kWorldCols), y = pick(TQWorld::kWorldRows),
+                  tag = pick(TQWorld::kWorldType);
+        const int op = pick(100);
+        if (op < 45) {
+            world.AddObject(a, x, y, tag);
+            if (model[slotOf(x, y, tag)] == nullptr) {
+                model[slotOf(x, y, tag)] = a;
+            }
+        } else if (op < 65) {
+            world.RemoveObject(a);
+            if (const int s = firstSlot(a, -1); s >= 0) {
+                model[s] = nullptr;
+            }
+        } else if (op < 80) {
+            world.MoveObject(a, x, y, tag);
+            if (const int s = firstSlot(a, tag); s >= 0) {
+                model[s] = nullptr;
+                model[slotOf(x, y, tag)] = a;
+            }
+        } else if (op < 92) {
+            world.SwapIndexOfObject(a, b, tag);
+            const int sa = firstSlot(a, tag), sb = firstSlot(b, tag);
+            if (sa >= 0 && sb >= 0) {
+                std::swap(model[sa], model[sb]);
+            }
+        } else if (op < 97) {
+            world.RemoveAllObjects(x, y, tag);
+            model[slotOf(x, y, tag)] = nullptr;
+        } else if (op < 99) {
+            world.RemoveAllObjects(x, y);
+            for (int t = 0; t < TQWorld::kWorldType; ++t) {
+                model[slotOf(x, y, t)] = nullptr;
+            }
+        } else {
+            world.RemoveAllObjects(tag);
+            for (int c = 0; c < kCells; ++c) {
+                model[c * TQWorld::kWorldType + tag] = nullptr;
+            }
+        }
+        for (int s = 0; s < static_cast<int>(model.size()); ++s) {
+            const int cell = s / TQWorld::kWorldType;
+            ASSERT_EQ(world.FirstObject(cell / TQWorld::kWorldRows, cell % TQWorld::kWorldRows,
+                                        s % TQWorld::kWorldType),
+                      model[s]);
+        }
+        expectIndex(a);
+        expectIndex(b);
+        if (firstSlot(a, -1) >= 0 && std::count(model.begin(), model.end(), a) > 1) {
+            ++multiSlotSeen;
+        }
+        if (step % 500 == 0) {
+            for (int i = 0; i < kObjects; ++i) {
+                expectIndex(object(i));
+            }
+        }
+    }
+    // The run must have gone through the cases the index treats specially.
+    EXPECT_GT(multiSlotSeen, 0);
+    world.RemoveAllObjects();
+    model.fill(nullptr);
+    for (int i = 0; i < kObjects; ++i) {
+        expectIndex(object(i));
+    }
 }
 
 } // namespace
