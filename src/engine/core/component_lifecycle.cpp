@@ -5,6 +5,8 @@
 #include "engine/core/routine.h"
 #include "engine/core/scheduler.h"
 
+#include <bit>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -21,10 +23,46 @@ struct PendingDestroy {
     ObjectRef<Component> component;
 };
 
+// One bit per registry row, so the frame visits only the rows that may have work instead of
+// reading every component. A set bit is a hint (the row is checked when visited and the bit
+// cleared when it has no work); a row that gains work always gets its bit set.
+class RowBits {
+public:
+    void Grow(std::size_t rows) { words_.resize((rows + 63) / 64, 0); }
+    void Set(std::size_t row) { words_[row / 64] |= std::uint64_t{1} << (row % 64); }
+    void Clear(std::size_t row) { words_[row / 64] &= ~(std::uint64_t{1} << (row % 64)); }
+    void ClearAll() { words_.assign(words_.size(), 0); }
+    // Calls visit(row) for each set row below `end`, in order. The word is read again after
+    // every call, so bits that calls set further on are visited and those they clear are not.
+    template <class F> void Visit(std::size_t end, F&& visit) {
+        std::size_t row = 0;
+        while (row < end) {
+            const std::size_t w = row / 64;
+            const std::uint64_t word = words_[w] & (~std::uint64_t{0} << (row % 64));
+            if (word == 0) {
+                row = (w + 1) * 64;
+                continue;
+            }
+            const std::size_t found = w * 64 + static_cast<std::size_t>(std::countr_zero(word));
+            if (found >= end) {
+                return;
+            }
+            visit(found);
+            row = found + 1;
+        }
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
 struct LifecycleState {
     std::vector<Component*> registry; // creation order; null where a component left
     // Some component became enabled without having started: the next frame looks for it.
     bool startPending = false;
+    RowBits toStart;      // enabled, not yet started
+    RowBits toUpdate;     // enabled and started, Update not known to be the base's
+    RowBits toLateUpdate; // the same for LateUpdate
     std::size_t liveCount = 0;
     int buildDepth = 0;
     std::vector<ObjectRef<Component>> buildPending;
@@ -48,6 +86,34 @@ template <class F> void Guarded(const char* what, Component* c, F&& call) {
     }
 }
 
+// Lists a hierarchy walk fills and drops again. Lifecycle calls made during a walk may start
+// another walk, so each one takes its own list from the spares and gives it back.
+template <class T> class ScratchList {
+public:
+    ScratchList() {
+        auto& spares = Spares();
+        if (!spares.empty()) {
+            items = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    ~ScratchList() {
+        items.clear();
+        Spares().push_back(std::move(items));
+    }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+
+    std::vector<T> items;
+
+private:
+    static std::vector<std::vector<T>>& Spares() {
+        // Never destroyed, like the registry: a walk may run from an exit-time destructor.
+        thread_local std::vector<std::vector<T>>& spares = *new std::vector<std::vector<T>>;
+        return spares;
+    }
+};
+
 void CollectSubtree(GameObject* object, std::vector<GameObject*>& out) {
     out.push_back(object);
     Transform* t = object->transform();
@@ -57,6 +123,25 @@ void CollectSubtree(GameObject* object, std::vector<GameObject*>& out) {
 }
 
 } // namespace
+
+void ComponentLifecycle::NoteWork(Component* c) {
+    LifecycleState& s = State();
+    const std::size_t row = c->registryIndex_;
+    if (row >= s.registry.size() || s.registry[row] != c) {
+        return;
+    }
+    if (!c->started_) {
+        s.toStart.Set(row);
+        s.startPending = true;
+        return;
+    }
+    if (!c->noUpdate_) {
+        s.toUpdate.Set(row);
+    }
+    if (!c->noLateUpdate_) {
+        s.toLateUpdate.Set(row);
+    }
+}
 
 void ComponentLifecycle::BeginBuild() {
     ++State().buildDepth;
@@ -86,6 +171,9 @@ void ComponentLifecycle::OnAttached(Component* c) {
     LifecycleState& s = State();
     c->registryIndex_ = s.registry.size();
     s.registry.push_back(c);
+    s.toStart.Grow(s.registry.size());
+    s.toUpdate.Grow(s.registry.size());
+    s.toLateUpdate.Grow(s.registry.size());
     ++s.liveCount;
     bool accepted = false;
     Guarded("BeforeAwake", c, [&] { accepted = c->BeforeAwake(); });
@@ -117,7 +205,7 @@ void ComponentLifecycle::Sync(Component* c) {
     const bool want = c->awoken_ && c->enabled_ && object->activeInHierarchy();
     if (want && !c->enableCalled_) {
         c->enableCalled_ = true;
-        State().startPending = State().startPending || !c->started_;
+        NoteWork(c);
         Guarded("OnEnable", c, [&] { c->OnEnable(); });
     } else if (!want && c->enableCalled_) {
         c->enableCalled_ = false;
@@ -126,15 +214,15 @@ void ComponentLifecycle::Sync(Component* c) {
 }
 
 void ComponentLifecycle::RefreshHierarchy(GameObject* object) {
-    std::vector<GameObject*> objects;
-    CollectSubtree(object, objects);
-    std::vector<ObjectRef<Component>> components;
-    for (GameObject* o : objects) {
+    ScratchList<GameObject*> objects;
+    CollectSubtree(object, objects.items);
+    ScratchList<ObjectRef<Component>> components;
+    for (GameObject* o : objects.items) {
         for (auto& c : o->components_) {
-            components.emplace_back(c.get());
+            components.items.emplace_back(c.get());
         }
     }
-    for (auto& ref : components) {
+    for (auto& ref : components.items) {
         if (Component* c = ref.Get()) {
             Sync(c);
             if (ref && c->gameObject_ && !c->gameObject_->activeInHierarchy()) {
@@ -150,30 +238,42 @@ void ComponentLifecycle::RunStartAndUpdate() {
     const std::size_t count = s.registry.size();
     const bool anyToStart = s.startPending;
     s.startPending = false;
-    for (std::size_t i = 0; anyToStart && i < count; ++i) {
-        Component* c = s.registry[i];
-        if (c && c->enableCalled_ && !c->started_) {
-            c->started_ = true;
-            Guarded("Start", c, [&] { c->Start(); });
-        }
+    if (anyToStart) {
+        s.toStart.Visit(count, [&](std::size_t i) {
+            Component* c = s.registry[i];
+            s.toStart.Clear(i);
+            if (c && c->enableCalled_ && !c->started_) {
+                c->started_ = true;
+                NoteWork(c);
+                Guarded("Start", c, [&] { c->Start(); });
+            }
+        });
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    s.toUpdate.Visit(count, [&](std::size_t i) {
         Component* c = s.registry[i];
         if (c && c->enableCalled_ && c->started_ && !c->noUpdate_) {
             Guarded("Update", c, [&] { c->Update(); });
+            if (s.registry[i] == c && !c->noUpdate_) {
+                return;
+            }
         }
-    }
+        s.toUpdate.Clear(i);
+    });
 }
 
 void ComponentLifecycle::RunLateUpdate() {
     LifecycleState& s = State();
     const std::size_t count = s.registry.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    s.toLateUpdate.Visit(count, [&](std::size_t i) {
         Component* c = s.registry[i];
         if (c && c->enableCalled_ && c->started_ && !c->noLateUpdate_) {
             Guarded("LateUpdate", c, [&] { c->LateUpdate(); });
+            if (s.registry[i] == c && !c->noLateUpdate_) {
+                return;
+            }
         }
-    }
+        s.toLateUpdate.Clear(i);
+    });
 }
 
 void ComponentLifecycle::Broadcast(const std::function<void(Component&)>& fn) {
@@ -309,6 +409,9 @@ void ComponentLifecycle::Unregister(Component* c) {
     LifecycleState& s = State();
     if (c->registryIndex_ < s.registry.size() && s.registry[c->registryIndex_] == c) {
         s.registry[c->registryIndex_] = nullptr;
+        s.toStart.Clear(c->registryIndex_);
+        s.toUpdate.Clear(c->registryIndex_);
+        s.toLateUpdate.Clear(c->registryIndex_);
         --s.liveCount;
     }
 }
@@ -326,6 +429,15 @@ void ComponentLifecycle::Compact() {
         }
     }
     s.registry.resize(out);
+    // Rows moved: the work bits are laid out again from the components themselves.
+    s.toStart.ClearAll();
+    s.toUpdate.ClearAll();
+    s.toLateUpdate.ClearAll();
+    for (Component* c : s.registry) {
+        if (c->enableCalled_) {
+            NoteWork(c);
+        }
+    }
 }
 
 void ComponentLifecycle::Reset() {

@@ -25,6 +25,8 @@ struct ComponentLifecycle {
     // those left inactive.
     static void RefreshHierarchy(GameObject* object);
 
+    // A component became enabled or started: it may have per-frame work from now on.
+    static void NoteWork(Component* component);
     static void RunStartAndUpdate();
     static void RunLateUpdate();
     // Calls `fn` on every active component, in creation order.

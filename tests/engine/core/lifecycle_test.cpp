@@ -45,6 +45,7 @@ using Log = std::vector<std::string>;
 class LifecycleTest : public EngineFixture {
 protected:
     Log log;
+    Log unwatched; // for probes whose calls a test does not look at
 };
 
 TEST_F(LifecycleTest, CallsComeInLifecycleOrder) {
@@ -119,6 +120,54 @@ TEST_F(LifecycleTest, ComponentsAddedDuringUpdateStartNextFrame) {
     EXPECT_EQ(log, (Log{"spawner.Update", "new.Awake", "new.OnEnable", "sibling.Awake", "sibling.OnEnable",
                         "spawner.LateUpdate", "new.Start", "sibling.Start", "spawner.Update", "new.Update",
                         "sibling.Update", "spawner.LateUpdate", "new.LateUpdate", "sibling.LateUpdate"}));
+}
+
+// The frame visits only components with work; what an Update changes still reaches the rest
+// of the same frame by creation order, across many components (rows beyond one machine word).
+TEST_F(LifecycleTest, EnablingAndDisablingDuringUpdateFollowCreationOrder) {
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 150; ++i) {
+        GameObject* o = GameObject::Create("o" + std::to_string(i));
+        const bool watched = i == 5 || i == 10 || i == 70 || i == 100 || i == 140;
+        probes.push_back(o->AddComponent<Probe>(watched ? log : unwatched, "p" + std::to_string(i)));
+    }
+    Frames(1);
+    probes[5]->SetEnabled(false);
+    probes[100]->gameObject()->SetActive(false);
+    GameObject* late = GameObject::Create("late");
+    late->SetActive(false);
+    auto* fresh = late->AddComponent<Probe>(log, "fresh");
+    Frames(1);
+    log.clear();
+    probes[10]->onUpdate = [&](Probe& self) {
+        self.onUpdate = nullptr;
+        probes[5]->SetEnabled(true);                // before: its Update waits a frame
+        probes[70]->SetEnabled(false);              // after: not called this frame
+        probes[100]->gameObject()->SetActive(true); // after: called this frame
+        late->SetActive(true);                      // never started: Start next frame
+    };
+    Frames(2);
+    EXPECT_EQ(log,
+              (Log{"p10.Update",      "p5.OnEnable",     "p70.OnDisable",   "p100.OnEnable", "fresh.Awake",
+                   "fresh.OnEnable",  "p100.Update",     "p140.Update",     "p5.LateUpdate", "p10.LateUpdate",
+                   "p100.LateUpdate", "p140.LateUpdate", "fresh.Start",     "p5.Update",     "p10.Update",
+                   "p100.Update",     "p140.Update",     "fresh.Update",    "p5.LateUpdate", "p10.LateUpdate",
+                   "p100.LateUpdate", "p140.LateUpdate", "fresh.LateUpdate"}));
+    EXPECT_TRUE(fresh->enabled());
+
+    // Rows close up once components leave; the order and the calls stay the same.
+    for (int i = 0; i < 150; i += 3) {
+        if (i != 5 && i != 10 && i != 70 && i != 100 && i != 140) {
+            GameObject::Destroy(probes[i]->gameObject());
+        }
+    }
+    Frames(1);
+    log.clear();
+    probes[70]->SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(log, (Log{"p70.OnEnable", "p5.Update", "p10.Update", "p70.Update", "p100.Update", "p140.Update",
+                        "fresh.Update", "p5.LateUpdate", "p10.LateUpdate", "p70.LateUpdate",
+                        "p100.LateUpdate", "p140.LateUpdate", "fresh.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ActivationDrivesEnableDisableAndDefersAwake) {
