@@ -7,6 +7,7 @@
 #include "engine/core/vector.h"
 #include "engine/tween/animation_curve.h"
 #include "engine/tween/easing.h"
+#include "engine/tween/tween_pool.h"
 #include "engine/tween/tween_types.h"
 
 #include <cstddef>
@@ -134,7 +135,7 @@ template <class T> T LerpExact(const T& a, const T& b, float e) {
 template <class T> class ValueTweenNode : public TweenNode {
 public:
     std::function<T()> getter;
-    std::function<void(const T&)> setter;
+    std::function<void(T)> setter;
     T endParam{};
     std::optional<T> fromValue;
 
@@ -167,7 +168,7 @@ public:
         double at = 0.0;
         bool fired = false;
     };
-    std::vector<Item> items;
+    std::vector<Item, TweenPoolAllocator<Item>> items;
     double lastItemStart = 0.0; // where Join puts the next item
     double local = 0.0;         // sequence time last applied
     double contentEnd = 0.0;    // the timeline's length, fixed when the sequence starts

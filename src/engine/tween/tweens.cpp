@@ -4,6 +4,7 @@
 #include "engine/core/transform.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/tween/tween_node.h"
+#include "engine/tween/tween_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,10 @@ protected:
 
 using NodePtr = std::shared_ptr<detail::TweenNode>;
 
+template <class T> std::shared_ptr<T> NewNode() {
+    return std::allocate_shared<T>(detail::TweenPoolAllocator<T>());
+}
+
 NodePtr Register(NodePtr node) {
     TweenManager::Add(node);
     return node;
@@ -135,8 +140,8 @@ void Bind(detail::TweenNode& node, Transform& transform, float seconds) {
 
 template <class T>
 NodePtr TransformValue(Transform& transform, float seconds, T to, std::function<T()> getter,
-                       std::function<void(const T&)> setter) {
-    auto node = std::make_shared<detail::ValueTweenNode<T>>();
+                       std::function<void(T)> setter) {
+    auto node = NewNode<detail::ValueTweenNode<T>>();
     Bind(*node, transform, seconds);
     node->getter = std::move(getter);
     node->setter = std::move(setter);
@@ -145,9 +150,9 @@ NodePtr TransformValue(Transform& transform, float seconds, T to, std::function<
 }
 
 template <class T>
-NodePtr Value(std::function<T()> getter, std::function<void(const T&)> setter, std::optional<T> from, T to,
+NodePtr Value(std::function<T()> getter, std::function<void(T)> setter, std::optional<T> from, T to,
               float seconds) {
-    auto node = std::make_shared<detail::ValueTweenNode<T>>();
+    auto node = NewNode<detail::ValueTweenNode<T>>();
     node->duration = std::max(seconds, 0.0f);
     node->getter = std::move(getter);
     node->setter = std::move(setter);
@@ -158,7 +163,7 @@ NodePtr Value(std::function<T()> getter, std::function<void(const T&)> setter, s
 
 NodePtr MakeShake(Transform& transform, float seconds, Vector3 strength, int vibrato, float randomness,
                   bool fadeOut, std::function<Vector3()> getter, std::function<void(const Vector3&)> setter) {
-    auto node = std::make_shared<ShakeNode>();
+    auto node = NewNode<ShakeNode>();
     Bind(*node, transform, seconds);
     node->ease = Ease::LINEAR;
     node->getter = std::move(getter);
@@ -172,7 +177,7 @@ NodePtr MakeShake(Transform& transform, float seconds, Vector3 strength, int vib
 
 NodePtr MakePath(Transform& transform, std::vector<Vector3> waypoints, float seconds, PathType type,
                  int resolution, bool local) {
-    auto node = std::make_shared<PathNode>();
+    auto node = NewNode<PathNode>();
     Bind(*node, transform, seconds);
     Transform* t = &transform;
     if (local) {
@@ -272,45 +277,39 @@ Tween Tweens::PathLocal(Transform& transform, std::vector<Vector3> waypoints, fl
 }
 
 Tween Tweens::To(std::function<float()> getter, std::function<void(float)> setter, float to, float seconds) {
-    return Wrap(Value<float>(
-        std::move(getter), [s = std::move(setter)](const float& v) { s(v); }, std::nullopt, to, seconds));
+    return Wrap(Value<float>(std::move(getter), std::move(setter), std::nullopt, to, seconds));
 }
 
 Tween Tweens::To(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 to,
                  float seconds) {
-    return Wrap(Value<Vector3>(
-        std::move(getter), [s = std::move(setter)](const Vector3& v) { s(v); }, std::nullopt, to, seconds));
+    return Wrap(Value<Vector3>(std::move(getter), std::move(setter), std::nullopt, to, seconds));
 }
 
 Tween Tweens::To(std::function<Color()> getter, std::function<void(Color)> setter, Color to, float seconds) {
-    return Wrap(Value<Color>(
-        std::move(getter), [s = std::move(setter)](const Color& v) { s(v); }, std::nullopt, to, seconds));
+    return Wrap(Value<Color>(std::move(getter), std::move(setter), std::nullopt, to, seconds));
 }
 
 Tween Tweens::FromTo(std::function<void(float)> setter, float from, float to, float seconds) {
-    return Wrap(Value<float>(
-        nullptr, [s = std::move(setter)](const float& v) { s(v); }, from, to, seconds));
+    return Wrap(Value<float>(nullptr, std::move(setter), from, to, seconds));
 }
 
 Tween Tweens::FromTo(std::function<void(Vector3)> setter, Vector3 from, Vector3 to, float seconds) {
-    return Wrap(Value<Vector3>(
-        nullptr, [s = std::move(setter)](const Vector3& v) { s(v); }, from, to, seconds));
+    return Wrap(Value<Vector3>(nullptr, std::move(setter), from, to, seconds));
 }
 
 Tween Tweens::FromTo(std::function<void(Color)> setter, Color from, Color to, float seconds) {
-    return Wrap(Value<Color>(
-        nullptr, [s = std::move(setter)](const Color& v) { s(v); }, from, to, seconds));
+    return Wrap(Value<Color>(nullptr, std::move(setter), from, to, seconds));
 }
 
 Tween Tweens::DelayedCall(float seconds, std::function<void()> callback) {
-    auto node = std::make_shared<EmptyNode>();
+    auto node = NewNode<EmptyNode>();
     node->delay = std::max(seconds, 0.0f);
     node->onComplete = std::move(callback);
     return Wrap(Register(node));
 }
 
 Sequence Tweens::NewSequence() {
-    auto node = std::make_shared<detail::SequenceNode>();
+    auto node = NewNode<detail::SequenceNode>();
     node->ease = Ease::LINEAR;
     TweenManager::Add(node);
     return Sequence(node);
