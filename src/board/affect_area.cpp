@@ -23,6 +23,7 @@ void AffectArea::SetVisible(bool visible) {
 }
 
 void AffectArea::Show(float duration) {
+    SetEnabled(true);
     SetVisible(true);
     showing = true;
     currentTime = std::max(currentTime, duration);
@@ -30,6 +31,7 @@ void AffectArea::Show(float duration) {
 
 void AffectArea::Update() {
     if (!showing) {
+        SetEnabled(false); // nothing to do until the next Show: off the frame's update walk
         return;
     }
     currentTime -= Time::deltaTime();

@@ -5,6 +5,8 @@
 #include "engine/tween/tween_node.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 #include <vector>
 
 namespace km {
@@ -21,9 +23,19 @@ struct NodeKeys {
     const void* object = nullptr;
 };
 
+// Kill by key looks here: the top-level nodes filed under each target and object key, in no
+// particular order (a kill sorts what it finds by row). Lists left empty keep their entry and
+// capacity, so pooled objects tweened again and again cost no allocation; the empty ones are
+// dropped once they far outnumber the live tweens.
+using KeyIndex = std::unordered_map<const void*, std::vector<detail::TweenNode*>>;
+constexpr std::size_t kSpareKeyEntries = 1024;
+
 struct ManagerState {
     std::vector<std::shared_ptr<detail::TweenNode>> tweens;
     std::vector<NodeKeys> keys; // row i belongs to tweens[i]
+    KeyIndex byKey;
+    // A reset during a step keeps the dropped nodes alive until the step is over.
+    std::vector<std::shared_ptr<detail::TweenNode>> droppedDuringUpdate;
     RandomGenerator shakeRandom{kShakeSeed};
     bool hookInstalled = false;
     bool updating = false;
@@ -38,6 +50,51 @@ bool IsLive(const detail::TweenNode& node) {
     return !node.killed && !node.nested;
 }
 
+void FileUnder(KeyIndex& index, const void* key, detail::TweenNode* node) {
+    if (key != nullptr) {
+        index[key].push_back(node);
+    }
+}
+
+void Unfile(KeyIndex& index, const void* key, const detail::TweenNode* node) {
+    if (key == nullptr) {
+        return;
+    }
+    auto it = index.find(key);
+    if (it == index.end()) {
+        return;
+    }
+    auto& nodes = it->second;
+    auto found = std::find(nodes.begin(), nodes.end(), node);
+    if (found != nodes.end()) {
+        *found = nodes.back();
+        nodes.pop_back();
+    }
+}
+
+void FileKeys(KeyIndex& index, const NodeKeys& k, detail::TweenNode* node) {
+    FileUnder(index, k.target, node);
+    if (k.object != k.target) {
+        FileUnder(index, k.object, node);
+    }
+}
+
+void UnfileKeys(KeyIndex& index, const NodeKeys& k, const detail::TweenNode* node) {
+    Unfile(index, k.target, node);
+    if (k.object != k.target) {
+        Unfile(index, k.object, node);
+    }
+}
+
+void DropEmptyKeys(KeyIndex& index, std::size_t live) {
+    if (index.size() <= live * 2 + kSpareKeyEntries) {
+        return;
+    }
+    for (auto it = index.begin(); it != index.end();) {
+        it = it->second.empty() ? index.erase(it) : std::next(it);
+    }
+}
+
 // Dead nodes wait in the table until the end of the next step: compacted once a frame, not
 // per kill.
 void Compact() {
@@ -46,6 +103,7 @@ void Compact() {
     for (std::size_t i = 0; i < state.tweens.size(); ++i) {
         detail::TweenNode& node = *state.tweens[i];
         if (!IsLive(node)) {
+            UnfileKeys(state.byKey, state.keys[i], &node);
             node.slot = detail::TweenNode::kNoSlot;
             continue;
         }
@@ -58,6 +116,7 @@ void Compact() {
     }
     state.tweens.resize(kept);
     state.keys.resize(kept);
+    DropEmptyKeys(state.byKey, kept);
 }
 
 } // namespace
@@ -70,13 +129,17 @@ void TweenManager::Add(std::shared_ptr<detail::TweenNode> node) {
     }
     node->slot = state.tweens.size();
     state.keys.push_back({node->target, node->objectKey});
+    FileKeys(state.byKey, state.keys.back(), node.get());
     state.tweens.push_back(std::move(node));
 }
 
 void TweenManager::IndexTarget(detail::TweenNode& node) {
     ManagerState& state = State();
     if (node.slot < state.tweens.size() && state.tweens[node.slot].get() == &node) {
-        state.keys[node.slot].target = node.target;
+        NodeKeys& k = state.keys[node.slot];
+        UnfileKeys(state.byKey, k, &node);
+        k.target = node.target;
+        FileKeys(state.byKey, k, &node);
     }
 }
 
@@ -96,8 +159,10 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     state.updating = true;
     // Tweens added by callbacks during this step wait for the next one.
     const std::size_t count = state.tweens.size();
+    // Nodes leave the table only in Compact below (or a reset, which keeps them alive until
+    // the step ends), so plain pointers are safe here.
     for (std::size_t i = 0; i < count && i < state.tweens.size(); ++i) {
-        std::shared_ptr<detail::TweenNode> node = state.tweens[i];
+        detail::TweenNode* node = state.tweens[i].get();
         if (!IsLive(*node)) {
             continue;
         }
@@ -116,6 +181,7 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         }
     }
     state.updating = false;
+    state.droppedDuringUpdate.clear();
     Compact();
 }
 
@@ -125,8 +191,12 @@ void TweenManager::Reset() {
         node->MarkKilled(false);
         node->slot = detail::TweenNode::kNoSlot;
     }
+    if (state.updating) {
+        std::move(state.tweens.begin(), state.tweens.end(), std::back_inserter(state.droppedDuringUpdate));
+    }
     state.tweens.clear();
     state.keys.clear();
+    state.byKey.clear();
     state.shakeRandom.Seed(kShakeSeed);
 }
 
@@ -178,15 +248,20 @@ int TweenManager::Kill(const void* key, bool complete) {
         return 0;
     }
     ManagerState& state = State();
+    auto filed = state.byKey.find(key);
+    if (filed == state.byKey.end() || filed->second.empty()) {
+        return 0;
+    }
     std::vector<std::shared_ptr<detail::TweenNode>> existing = std::move(KillList());
     existing.clear();
-    // Rows are in creation order, the order in which their callbacks run.
-    for (std::size_t i = 0; i < state.keys.size(); ++i) {
-        const NodeKeys& k = state.keys[i];
-        if ((k.target == key || k.object == key) && IsLive(*state.tweens[i])) {
-            existing.push_back(state.tweens[i]);
+    for (detail::TweenNode* node : filed->second) {
+        if (IsLive(*node)) {
+            existing.push_back(state.tweens[node->slot]);
         }
     }
+    // In row order, which is creation order, the order in which their callbacks run.
+    std::sort(existing.begin(), existing.end(),
+              [](const auto& a, const auto& b) { return a->slot < b->slot; });
     const int killed =
         existing.empty()
             ? 0
@@ -218,13 +293,12 @@ bool TweenManager::IsTweening(const void* key) {
         return false;
     }
     const ManagerState& state = State();
-    for (std::size_t i = 0; i < state.keys.size(); ++i) {
-        const NodeKeys& k = state.keys[i];
-        if ((k.target == key || k.object == key) && IsLive(*state.tweens[i])) {
-            return true;
-        }
+    auto filed = state.byKey.find(key);
+    if (filed == state.byKey.end()) {
+        return false;
     }
-    return false;
+    return std::any_of(filed->second.begin(), filed->second.end(),
+                       [](const detail::TweenNode* node) { return IsLive(*node); });
 }
 
 } // namespace km
