@@ -5,8 +5,8 @@
 #include "engine/tween/tween_node.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
-#include <unordered_map>
 #include <vector>
 
 namespace km {
@@ -23,12 +23,89 @@ struct NodeKeys {
     const void* object = nullptr;
 };
 
-// Kill by key looks here: the top-level nodes filed under each target and object key, in no
-// particular order (a kill sorts what it finds by row). Lists left empty keep their entry and
-// capacity, so pooled objects tweened again and again cost no allocation; the empty ones are
-// dropped once they far outnumber the live tweens.
-using KeyIndex = std::unordered_map<const void*, std::vector<detail::TweenNode*>>;
-constexpr std::size_t kSpareKeyEntries = 1024;
+// Kill by key looks here: (key, node) pairs for the top-level nodes under each target and
+// object key, in one flat open-addressed table (linear probing, emptied slots closed up by
+// shifting back), so filing and finding cost a few probes and no allocation once it has grown.
+// A key's nodes come out in no particular order; a kill sorts them by row.
+class KeyIndex {
+public:
+    void Add(const void* key, detail::TweenNode* node) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            Grow();
+        }
+        std::size_t i = Home(key);
+        while (slots_[i].key != nullptr) {
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = {key, node};
+        ++count_;
+    }
+    void Remove(const void* key, const detail::TweenNode* node) {
+        if (count_ == 0) {
+            return;
+        }
+        std::size_t i = Home(key);
+        while (slots_[i].key != nullptr && (slots_[i].key != key || slots_[i].node != node)) {
+            i = (i + 1) & mask_;
+        }
+        if (slots_[i].key == nullptr) {
+            return;
+        }
+        std::size_t hole = i;
+        for (std::size_t j = (i + 1) & mask_; slots_[j].key != nullptr; j = (j + 1) & mask_) {
+            const std::size_t home = Home(slots_[j].key);
+            const bool homeInside = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+            if (!homeInside) {
+                slots_[hole] = slots_[j];
+                hole = j;
+            }
+        }
+        slots_[hole] = {};
+        --count_;
+    }
+    // Calls visit(node) for each node filed under `key`.
+    template <class F> void ForEach(const void* key, F&& visit) const {
+        if (count_ == 0) {
+            return;
+        }
+        for (std::size_t i = Home(key); slots_[i].key != nullptr; i = (i + 1) & mask_) {
+            if (slots_[i].key == key) {
+                visit(slots_[i].node);
+            }
+        }
+    }
+    void Clear() {
+        slots_.assign(slots_.size(), Slot{});
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        detail::TweenNode* node = nullptr;
+    };
+    static constexpr std::size_t kFirstSize = 256;
+
+    std::size_t Home(const void* key) const {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 3;
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? kFirstSize : old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.key != nullptr) {
+                Add(slot.key, slot.node);
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
 
 struct ManagerState {
     std::vector<std::shared_ptr<detail::TweenNode>> tweens;
@@ -50,48 +127,21 @@ bool IsLive(const detail::TweenNode& node) {
     return !node.killed && !node.nested;
 }
 
-void FileUnder(KeyIndex& index, const void* key, detail::TweenNode* node) {
-    if (key != nullptr) {
-        index[key].push_back(node);
-    }
-}
-
-void Unfile(KeyIndex& index, const void* key, const detail::TweenNode* node) {
-    if (key == nullptr) {
-        return;
-    }
-    auto it = index.find(key);
-    if (it == index.end()) {
-        return;
-    }
-    auto& nodes = it->second;
-    auto found = std::find(nodes.begin(), nodes.end(), node);
-    if (found != nodes.end()) {
-        *found = nodes.back();
-        nodes.pop_back();
-    }
-}
-
 void FileKeys(KeyIndex& index, const NodeKeys& k, detail::TweenNode* node) {
-    FileUnder(index, k.target, node);
-    if (k.object != k.target) {
-        FileUnder(index, k.object, node);
+    if (k.target != nullptr) {
+        index.Add(k.target, node);
+    }
+    if (k.object != nullptr && k.object != k.target) {
+        index.Add(k.object, node);
     }
 }
 
 void UnfileKeys(KeyIndex& index, const NodeKeys& k, const detail::TweenNode* node) {
-    Unfile(index, k.target, node);
-    if (k.object != k.target) {
-        Unfile(index, k.object, node);
+    if (k.target != nullptr) {
+        index.Remove(k.target, node);
     }
-}
-
-void DropEmptyKeys(KeyIndex& index, std::size_t live) {
-    if (index.size() <= live * 2 + kSpareKeyEntries) {
-        return;
-    }
-    for (auto it = index.begin(); it != index.end();) {
-        it = it->second.empty() ? index.erase(it) : std::next(it);
+    if (k.object != nullptr && k.object != k.target) {
+        index.Remove(k.object, node);
     }
 }
 
@@ -116,7 +166,6 @@ void Compact() {
     }
     state.tweens.resize(kept);
     state.keys.resize(kept);
-    DropEmptyKeys(state.byKey, kept);
 }
 
 } // namespace
@@ -196,7 +245,7 @@ void TweenManager::Reset() {
     }
     state.tweens.clear();
     state.keys.clear();
-    state.byKey.clear();
+    state.byKey.Clear();
     state.shakeRandom.Seed(kShakeSeed);
 }
 
@@ -248,17 +297,13 @@ int TweenManager::Kill(const void* key, bool complete) {
         return 0;
     }
     ManagerState& state = State();
-    auto filed = state.byKey.find(key);
-    if (filed == state.byKey.end() || filed->second.empty()) {
-        return 0;
-    }
     std::vector<std::shared_ptr<detail::TweenNode>> existing = std::move(KillList());
     existing.clear();
-    for (detail::TweenNode* node : filed->second) {
+    state.byKey.ForEach(key, [&](detail::TweenNode* node) {
         if (IsLive(*node)) {
             existing.push_back(state.tweens[node->slot]);
         }
-    }
+    });
     // In row order, which is creation order, the order in which their callbacks run.
     std::sort(existing.begin(), existing.end(),
               [](const auto& a, const auto& b) { return a->slot < b->slot; });
@@ -293,12 +338,9 @@ bool TweenManager::IsTweening(const void* key) {
         return false;
     }
     const ManagerState& state = State();
-    auto filed = state.byKey.find(key);
-    if (filed == state.byKey.end()) {
-        return false;
-    }
-    return std::any_of(filed->second.begin(), filed->second.end(),
-                       [](const detail::TweenNode* node) { return IsLive(*node); });
+    bool found = false;
+    state.byKey.ForEach(key, [&](const detail::TweenNode* node) { found = found || IsLive(*node); });
+    return found;
 }
 
 } // namespace km

@@ -204,7 +204,13 @@ void SequenceNode::MarkKilled(bool raiseCallbacks) {
 void SequenceNode::Startup() {
     contentEnd = ContentDuration();
     duration = static_cast<float>(contentEnd);
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+    // Stable insertion sort: items are few and mostly laid out in order already, and this one
+    // needs no scratch buffer.
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        for (std::size_t j = i; j > 0 && items[j].at < items[j - 1].at; --j) {
+            std::swap(items[j], items[j - 1]);
+        }
+    }
     local = 0.0;
 }
 

@@ -3,6 +3,9 @@
 #include "engine/tween/tween_test_support.h"
 
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace km {
 namespace {
@@ -291,6 +294,57 @@ TEST_F(TweenTest, CurveEaseAndLinkedLifetime) {
     EXPECT_FALSE(tween.IsActive());
     EXPECT_EQ(linked, before);
     EXPECT_TRUE(events.empty());
+}
+
+// Kills find tweens through an index by key: through many tweens on many keys, retargeted,
+// finishing and killed at random, every kill must hit exactly the live tweens that carry the
+// key now, in creation order, as a walk over all of them would.
+TEST_F(TweenTest, KillsByKeyAgreeWithAWalkOverEveryTween) {
+    constexpr int kKeys = 300;
+    std::vector<int> keys(kKeys);
+    struct Made {
+        Tween tween;
+        int key;
+        int id;
+    };
+    std::vector<Made> made;
+    std::vector<int> killOrder;
+    float sink = 0.0f;
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int i = 0; i < 12; ++i) {
+            const int key = pick(kKeys);
+            const int id = static_cast<int>(made.size());
+            Tween t = Tweens::To([&] { return sink; }, [&](float v) { sink = v; }, 1.0f,
+                                 0.1f * static_cast<float>(1 + pick(30)))
+                          .SetTarget(&keys[key])
+                          .OnKill([&killOrder, id] { killOrder.push_back(id); });
+            made.push_back({t, key, id});
+        }
+        for (int i = 0; i < 4; ++i) {
+            Made& m = made[static_cast<std::size_t>(pick(static_cast<int>(made.size())))];
+            if (m.tween.IsActive()) {
+                m.key = pick(kKeys);
+                m.tween.SetTarget(&keys[m.key]);
+            }
+        }
+        const int key = pick(kKeys);
+        std::vector<int> expected;
+        for (const Made& m : made) {
+            if (m.key == key && m.tween.IsActive()) {
+                expected.push_back(m.id);
+            }
+        }
+        ASSERT_EQ(Tweens::IsTweening(&keys[key]), !expected.empty());
+        killOrder.clear();
+        ASSERT_EQ(Tweens::Kill(&keys[key]), static_cast<int>(expected.size()));
+        ASSERT_EQ(killOrder, expected);
+        ASSERT_FALSE(Tweens::IsTweening(&keys[key]));
+        Step(1);
+    }
+    EXPECT_GT(TweenManager::ActiveCount(), 100) << "the run must keep many tweens alive at once";
 }
 
 } // namespace
