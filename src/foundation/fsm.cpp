@@ -61,8 +61,10 @@ bool FSM::IsStateActive(const std::string& aStateName) const {
     if (!currentState) {
         return false;
     }
-    for (const FSMState* state : AncestorChain(currentState.get())) {
-        if (state->stateName == aStateName) {
+    Chain chain;
+    AncestorChain(currentState, chain);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (chain[i]->stateName == aStateName) {
             return true;
         }
     }
@@ -133,25 +135,55 @@ FSM::StatePtr FSM::GetStateByName(const std::string& aStateName) const {
 }
 
 void FSM::RunChange(const StatePtr& target) {
-    // Entry path, outermost ancestor first.
-    std::vector<std::string> entryPath;
-    for (const FSMState* state : AncestorChain(target.get())) {
-        entryPath.insert(entryPath.begin(), state->stateName);
-    }
-    std::vector<std::string> steps;
+    // Entry path, outermost ancestor first (the chain runs innermost first). The states are
+    // held, and each step finds its state again by name, so a callback that replaces or
+    // removes a state further on is seen as before.
+    Chain targetChain;
+    AncestorChain(target, targetChain);
+    std::array<bool, 64> inlineCommon{};
+    std::vector<bool> moreCommon;
+    auto common = [&](std::size_t i) -> bool {
+        if (i < inlineCommon.size()) {
+            return inlineCommon[i];
+        }
+        return i - inlineCommon.size() < moreCommon.size() && moreCommon[i - inlineCommon.size()];
+    };
+    auto setCommon = [&](std::size_t i) {
+        if (i < inlineCommon.size()) {
+            inlineCommon[i] = true;
+            return;
+        }
+        moreCommon.resize(std::max(moreCommon.size(), i - inlineCommon.size() + 1), false);
+        moreCommon[i - inlineCommon.size()] = true;
+    };
+    Chain exits;
     if (currentState) {
-        for (const FSMState* state : AncestorChain(currentState.get())) {
-            const auto onPath = std::find(entryPath.begin(), entryPath.end(), state->stateName);
-            if (onPath == entryPath.end()) {
-                steps.push_back(state->stateName);
+        Chain currentChain;
+        AncestorChain(currentState, currentChain);
+        for (std::size_t c = 0; c < currentChain.size(); ++c) {
+            const StatePtr& state = currentChain[c];
+            // First not yet matched entry of the same name, outermost first.
+            std::size_t onPath = targetChain.size();
+            for (std::size_t k = targetChain.size(); k-- > 0;) {
+                if (!common(k) && targetChain[k]->stateName == state->stateName) {
+                    onPath = k;
+                    break;
+                }
+            }
+            if (onPath == targetChain.size()) {
+                exits.push_back(state);
             } else if (state->stateName != target->stateName) {
-                entryPath.erase(onPath);
+                setCommon(onPath);
             }
         }
     }
-    steps.insert(steps.end(), entryPath.begin(), entryPath.end());
-    for (const std::string& name : steps) {
-        ChangeSingleState(name);
+    for (std::size_t i = 0; i < exits.size(); ++i) {
+        ChangeSingleState(exits[i]->stateName);
+    }
+    for (std::size_t k = targetChain.size(); k-- > 0;) {
+        if (!common(k)) {
+            ChangeSingleState(targetChain[k]->stateName);
+        }
     }
 }
 
@@ -205,22 +237,41 @@ void FSM::ChangeSingleState(const std::string& aStateName) {
     intervalLastExecutionTime = 0.0f;
 }
 
-std::vector<const FSMState*> FSM::AncestorChain(const FSMState* state) const {
-    std::vector<const FSMState*> chain{state};
-    while (!chain.back()->parentStateName.empty()) {
-        const auto parent = states.find(chain.back()->parentStateName);
+void FSM::Chain::push_back(StatePtr state) {
+    if (count < kInline) {
+        first[count] = std::move(state);
+    } else {
+        more.push_back(std::move(state));
+    }
+    ++count;
+}
+
+bool FSM::Chain::Contains(const FSMState* state) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((*this)[i].get() == state) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FSM::AncestorChain(const StatePtr& state, Chain& chain) const {
+    chain.push_back(state);
+    const FSMState* last = state.get();
+    while (!last->parentStateName.empty()) {
+        const auto parent = states.find(last->parentStateName);
         if (parent == states.end()) {
             break;
         }
         // A chain that comes back to a state it passed loops for ever; it cannot be longer
         // than the number of states.
-        if (std::find(chain.begin(), chain.end(), parent->second.get()) != chain.end()) {
+        if (chain.Contains(parent->second.get())) {
             TQDebug::Log("[FSM PROBLEM] Parent state loop - " + state->stateName);
             break;
         }
-        chain.push_back(parent->second.get());
+        chain.push_back(parent->second);
+        last = parent->second.get();
     }
-    return chain;
 }
 
 std::string FSM::CurrentNameForLog() const {

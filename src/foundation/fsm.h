@@ -9,6 +9,7 @@
 
 #include "foundation/fsm_state.h"
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -56,8 +57,21 @@ private:
     void RunChange(const StatePtr& target);
     void RunPendingChanges();
     // The state followed by its registered ancestors; stops (with a log line) when a parent
-    // chain loops back on itself.
-    std::vector<const FSMState*> AncestorChain(const FSMState* state) const;
+    // chain loops back on itself. Holds the chain in place for the usual few levels.
+    class Chain {
+    public:
+        void push_back(StatePtr state);
+        std::size_t size() const { return count; }
+        const StatePtr& operator[](std::size_t i) const { return i < kInline ? first[i] : more[i - kInline]; }
+        bool Contains(const FSMState* state) const;
+
+    private:
+        static constexpr std::size_t kInline = 6;
+        std::array<StatePtr, kInline> first;
+        std::vector<StatePtr> more;
+        std::size_t count = 0;
+    };
+    void AncestorChain(const StatePtr& state, Chain& chain) const;
     std::string CurrentNameForLog() const;
 
     StatePtr currentState;
