@@ -17,35 +17,39 @@ bool Alive(const std::shared_ptr<detail::TweenNode>& node) {
     return node && !node->killed;
 }
 
+bool Alive(const detail::TweenNode* node) {
+    return node && !node->killed;
+}
+
 void Problem(const char* operation, const char* what) {
     TQDebug::LogProblem(std::string("Tween.") + operation + ": " + what);
 }
 
 } // namespace
 
-Tween::Tween(const std::shared_ptr<detail::TweenNode>& node) : node(node) {}
+Tween::Tween(const std::shared_ptr<detail::TweenNode>& node) : node(node), raw(node.get()) {}
 
 bool Tween::IsActive() const {
-    return Alive(Lock());
+    return Alive(Peek());
 }
 
 bool Tween::IsPlaying() const {
-    auto n = Lock();
+    auto* n = Peek();
     return Alive(n) && !n->paused && n->started;
 }
 
 bool Tween::IsPaused() const {
-    auto n = Lock();
+    auto* n = Peek();
     return Alive(n) && n->paused;
 }
 
 float Tween::Duration() const {
-    auto n = Lock();
+    auto* n = Peek();
     return n ? n->duration : 0.0f;
 }
 
 float Tween::FullDuration() const {
-    auto n = Lock();
+    auto* n = Peek();
     if (!n) {
         return 0.0f;
     }
@@ -53,12 +57,12 @@ float Tween::FullDuration() const {
 }
 
 float Tween::Elapsed() const {
-    auto n = Lock();
+    auto* n = Peek();
     return n ? static_cast<float>(n->position) : 0.0f;
 }
 
 int Tween::CompletedLoops() const {
-    auto n = Lock();
+    auto* n = Peek();
     if (!n || !n->started) {
         return 0;
     }
@@ -66,7 +70,7 @@ int Tween::CompletedLoops() const {
 }
 
 Tween& Tween::SetDelay(float seconds) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         if (n->started) {
             Problem("SetDelay", "the tween has already started");
         } else {
@@ -77,7 +81,7 @@ Tween& Tween::SetDelay(float seconds) {
 }
 
 Tween& Tween::SetEase(Ease ease) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->ease = ease;
         n->curve.reset();
     }
@@ -85,14 +89,14 @@ Tween& Tween::SetEase(Ease ease) {
 }
 
 Tween& Tween::SetEase(const AnimationCurve& curve) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->curve = std::make_shared<const AnimationCurve>(curve);
     }
     return *this;
 }
 
 Tween& Tween::SetLoops(int loops, LoopType type) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         if (n->started) {
             Problem("SetLoops", "the tween has already started");
         } else {
@@ -104,7 +108,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 }
 
 Tween& Tween::SetRelative(bool relative) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         if (n->started) {
             Problem("SetRelative", "the tween has already started");
         } else {
@@ -115,21 +119,21 @@ Tween& Tween::SetRelative(bool relative) {
 }
 
 Tween& Tween::SetUpdate(UpdateType type) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->updateType = type;
     }
     return *this;
 }
 
 Tween& Tween::SetTimeScale(float scale) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->timeScale = std::max(scale, 0.0f);
     }
     return *this;
 }
 
 Tween& Tween::SetTarget(const void* key) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->target = key;
         TweenManager::IndexTarget(*n);
     }
@@ -137,14 +141,14 @@ Tween& Tween::SetTarget(const void* key) {
 }
 
 Tween& Tween::SetLink(TweenLink alive) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->link = std::move(alive);
     }
     return *this;
 }
 
 Tween& Tween::SetLink(const EngineObject& object) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         // An explicit link replaces one a sequence took from its children.
         n->linkToken = object.WeakToken();
         n->hasLinkToken = true;
@@ -153,42 +157,42 @@ Tween& Tween::SetLink(const EngineObject& object) {
 }
 
 Tween& Tween::SetOrientToPath(float angleOffsetDegrees) {
-    if (auto n = Lock(); Alive(n) && !n->SetOrientToPath(angleOffsetDegrees)) {
+    if (auto* n = Peek(); Alive(n) && !n->SetOrientToPath(angleOffsetDegrees)) {
         Problem("SetOrientToPath", "only path tweens follow a path");
     }
     return *this;
 }
 
 Tween& Tween::OnStart(std::function<void()> callback) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->onStart = std::move(callback);
     }
     return *this;
 }
 
 Tween& Tween::OnUpdate(std::function<void()> callback) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->onUpdate = std::move(callback);
     }
     return *this;
 }
 
 Tween& Tween::OnStepComplete(std::function<void()> callback) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->onStepComplete = std::move(callback);
     }
     return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->onComplete = std::move(callback);
     }
     return *this;
 }
 
 Tween& Tween::OnKill(std::function<void()> callback) {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->onKill = std::move(callback);
     }
     return *this;
@@ -218,13 +222,13 @@ void Tween::Complete() {
 }
 
 void Tween::Pause() {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->paused = true;
     }
 }
 
 void Tween::Play() {
-    if (auto n = Lock(); Alive(n)) {
+    if (auto* n = Peek(); Alive(n)) {
         n->paused = false;
     }
 }
@@ -233,8 +237,8 @@ bool Tween::operator==(const Tween& other) const {
     return !node.owner_before(other.node) && !other.node.owner_before(node);
 }
 
-std::shared_ptr<detail::SequenceNode> Sequence::LockForEdit(const char* operation) const {
-    auto n = std::static_pointer_cast<detail::SequenceNode>(Lock());
+detail::SequenceNode* Sequence::LockForEdit(const char* operation) const {
+    auto* n = static_cast<detail::SequenceNode*>(Peek());
     if (!Alive(n)) {
         return nullptr;
     }
@@ -246,7 +250,7 @@ std::shared_ptr<detail::SequenceNode> Sequence::LockForEdit(const char* operatio
 }
 
 void Sequence::AddItem(double at, const Tween& tween, const char* operation) {
-    auto sequence = LockForEdit(operation);
+    auto* sequence = LockForEdit(operation);
     if (!sequence) {
         return;
     }
@@ -255,7 +259,7 @@ void Sequence::AddItem(double at, const Tween& tween, const char* operation) {
         Problem(operation, "the tween is not active");
         return;
     }
-    if (child == sequence) {
+    if (child.get() == sequence) {
         Problem(operation, "a sequence cannot contain itself");
         return;
     }
@@ -280,14 +284,14 @@ void Sequence::AddItem(double at, const Tween& tween, const char* operation) {
 }
 
 Sequence& Sequence::Append(const Tween& tween) {
-    if (auto n = LockForEdit("Append")) {
+    if (auto* n = LockForEdit("Append")) {
         AddItem(n->ContentDuration(), tween, "Append");
     }
     return *this;
 }
 
 Sequence& Sequence::Join(const Tween& tween) {
-    if (auto n = LockForEdit("Join")) {
+    if (auto* n = LockForEdit("Join")) {
         AddItem(n->lastItemStart, tween, "Join");
     }
     return *this;
@@ -299,7 +303,7 @@ Sequence& Sequence::Insert(float atSeconds, const Tween& tween) {
 }
 
 Sequence& Sequence::AppendInterval(float seconds) {
-    if (auto n = LockForEdit("AppendInterval")) {
+    if (auto* n = LockForEdit("AppendInterval")) {
         // An empty slot: a callback-less marker that only lengthens the timeline.
         const double at = n->ContentDuration() + std::max(seconds, 0.0f);
         n->items.push_back({nullptr, nullptr, at, false});
@@ -309,7 +313,7 @@ Sequence& Sequence::AppendInterval(float seconds) {
 }
 
 Sequence& Sequence::PrependInterval(float seconds) {
-    if (auto n = LockForEdit("PrependInterval")) {
+    if (auto* n = LockForEdit("PrependInterval")) {
         const double shift = std::max(seconds, 0.0f);
         for (auto& item : n->items) {
             item.at += shift;
@@ -323,7 +327,7 @@ Sequence& Sequence::PrependInterval(float seconds) {
 }
 
 Sequence& Sequence::AppendCallback(std::function<void()> callback) {
-    if (auto n = LockForEdit("AppendCallback")) {
+    if (auto* n = LockForEdit("AppendCallback")) {
         const double at = n->ContentDuration();
         n->items.push_back({nullptr, std::move(callback), at, false});
     }
@@ -331,7 +335,7 @@ Sequence& Sequence::AppendCallback(std::function<void()> callback) {
 }
 
 Sequence& Sequence::InsertCallback(float atSeconds, std::function<void()> callback) {
-    if (auto n = LockForEdit("InsertCallback")) {
+    if (auto* n = LockForEdit("InsertCallback")) {
         const double at = std::max(atSeconds, 0.0f);
         n->items.push_back({nullptr, std::move(callback), at, false});
         n->duration = static_cast<float>(n->ContentDuration());

@@ -83,7 +83,11 @@ public:
 protected:
     explicit Tween(const std::shared_ptr<detail::TweenNode>& node);
     std::shared_ptr<detail::TweenNode> Lock() const { return node.lock(); }
+    // The node while it lives, without taking a share of it: for calls that run no callbacks,
+    // so nothing can free the node under them.
+    detail::TweenNode* Peek() const { return node.expired() ? nullptr : raw; }
     std::weak_ptr<detail::TweenNode> node;
+    detail::TweenNode* raw = nullptr;
 
     friend class Tweens;
     friend class Sequence;
@@ -133,7 +137,7 @@ public:
 private:
     explicit Sequence(const std::shared_ptr<detail::TweenNode>& node) : Tween(node) {}
     Sequence& Chain(Tween&) { return *this; }
-    std::shared_ptr<detail::SequenceNode> LockForEdit(const char* operation) const;
+    detail::SequenceNode* LockForEdit(const char* operation) const;
     void AddItem(double at, const Tween& tween, const char* operation);
 
     friend class Tweens;
