@@ -1,4 +1,4 @@
-The board grid's position look-up runs many times per
+// The board grid's position look-up runs many times per
 // move; this keeps an eye on its cost on a full board.
 #include "foundation/tq_world.h"
 

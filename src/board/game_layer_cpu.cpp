@@ -51,9 +51,9 @@ void ForEachIdleIceBombAndCube(GameWorld& world, Ice&& onIce, Cube&& onCube) {
             if (!t || t->moving) {
                 continue;
             }
-            if (auto* ice = dynamic_cast<TileBombIce*>(t)) {
+            if (auto* ice = CachedCast<TileBombIce>(t)) {
                 onIce(*ice);
-            } else if (auto* cube = dynamic_cast<TileColorCube*>(t)) {
+            } else if (auto* cube = CachedCast<TileColorCube>(t)) {
                 onCube(*cube);
             }
         }

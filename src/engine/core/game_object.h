@@ -4,6 +4,7 @@
 // ObjectRef<GameObject> to notice that an object is gone.
 #pragma once
 
+#include "engine/core/cached_cast.h"
 #include "engine/core/component.h"
 #include "engine/core/engine_object.h"
 #include "engine/core/transform.h"
@@ -110,7 +111,7 @@ template <class T, class... Args> T* GameObject::AddComponent(Args&&... args) {
 
 template <class T> T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get())) {
+        if (auto* t = CachedCast<T>(c.get())) {
             return t;
         }
     }
@@ -120,7 +121,7 @@ template <class T> T* GameObject::GetComponent() const {
 template <class T> std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> found;
     for (const auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get())) {
+        if (auto* t = CachedCast<T>(c.get())) {
             found.push_back(t);
         }
     }
@@ -154,7 +155,7 @@ void GameObject::AppendComponentsInChildren(std::vector<T*>& found, bool include
         return;
     }
     for (const auto& c : components_) {
-        if (auto* t = dynamic_cast<T*>(c.get())) {
+        if (auto* t = CachedCast<T>(c.get())) {
             found.push_back(t);
         }
     }
