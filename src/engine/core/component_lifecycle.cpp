@@ -65,6 +65,7 @@ struct LifecycleState {
     RowBits toLateUpdate; // the same for LateUpdate
     std::size_t liveCount = 0;
     int buildDepth = 0;
+    int walkDepth = 0; // hierarchy walks in progress: rows must stay where they are
     std::vector<ObjectRef<Component>> buildPending;
     std::vector<PendingDestroy> destroyPending;
 };
@@ -214,18 +215,30 @@ void ComponentLifecycle::Sync(Component* c) {
 }
 
 void ComponentLifecycle::RefreshHierarchy(GameObject* object) {
+    LifecycleState& s = State();
     ScratchList<GameObject*> objects;
     CollectSubtree(object, objects.items);
-    ScratchList<ObjectRef<Component>> components;
+    // Each component with its registry row: it is still there while the row holds it (rows
+    // are not reused before Compact, which waits for the walk to end), so lifecycle calls
+    // that destroy components on the way are noticed without a weak reference per component.
+    ScratchList<std::pair<Component*, std::size_t>> components;
     for (GameObject* o : objects.items) {
         for (auto& c : o->components_) {
-            components.items.emplace_back(c.get());
+            components.items.emplace_back(c.get(), c->registryIndex_);
         }
     }
-    for (auto& ref : components.items) {
-        if (Component* c = ref.Get()) {
+    auto present = [&s](Component* c, std::size_t row) {
+        return row < s.registry.size() && s.registry[row] == c;
+    };
+    struct Walking {
+        int& depth;
+        explicit Walking(int& d) : depth(d) { ++depth; }
+        ~Walking() { --depth; }
+    } walking(s.walkDepth);
+    for (auto [c, row] : components.items) {
+        if (present(c, row)) {
             Sync(c);
-            if (ref && c->gameObject_ && !c->gameObject_->activeInHierarchy()) {
+            if (present(c, row) && c->gameObject_ && !c->gameObject_->activeInHierarchy()) {
                 Routines::StopAll(c);
             }
         }
@@ -418,7 +431,7 @@ void ComponentLifecycle::Unregister(Component* c) {
 
 void ComponentLifecycle::Compact() {
     LifecycleState& s = State();
-    if (s.liveCount == s.registry.size()) {
+    if (s.liveCount == s.registry.size() || s.walkDepth > 0) {
         return;
     }
     std::size_t out = 0;
