@@ -38,6 +38,7 @@ struct Board {
         Tweens::NewSequence()
             .Append(Tweens::Scale(t, 0.9f, seconds * 0.5f))
             .Append(Tweens::Scale(t, 1.0f, seconds * 0.5f))
+            .SetTarget(&t)
             .OnComplete([] {});
     }
     std::vector<GameObject*> tiles;
