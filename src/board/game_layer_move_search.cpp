@@ -76,6 +76,23 @@ constexpr BoardBits Area(int cols, int rows) {
 }
 constexpr BoardBits kInside = Area(kCols, kRows);
 
+// The line score of a cell whose runs reach l..r across and d..u up: each run of three or more
+// counts its length and hands back its ends.
+inline __attribute__((always_inline)) int RunScore(int l, int r, int d, int u, int& left, int& right,
+                                                   int& down, int& up) {
+    const int h = r - l + 1;
+    const int v = u - d + 1;
+    if (h >= 3) {
+        left = l;
+        right = r;
+    }
+    if (v >= 3) {
+        down = d;
+        up = u;
+    }
+    return (h >= 3 ? h : 0) + (v >= 3 ? v : 0);
+}
+
 // The line score at (x, y) with its run ends, as the search counts it.
 inline __attribute__((always_inline)) int MatchScore(const Padded& g, int x, int y, int& left, int& right,
                                                      int& down, int& up) {
@@ -98,17 +115,7 @@ inline __attribute__((always_inline)) int MatchScore(const Padded& g, int x, int
     while (g.at(x, u + 1) == s) {
         ++u;
     }
-    const int h = r - l + 1;
-    const int v = u - d + 1;
-    if (h >= 3) {
-        left = l;
-        right = r;
-    }
-    if (v >= 3) {
-        down = d;
-        up = u;
-    }
-    return (h >= 3 ? h : 0) + (v >= 3 ? v : 0);
+    return RunScore(l, r, d, u, left, right, down, up);
 }
 
 // 1..4: the square of squareDirections that (x, y) completes; 0 for none.
@@ -362,22 +369,23 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
             // row with the two cells set as the swap leaves them.
             auto rowAfter = [&](int colour, int colourClass, int yy, int atX, int atY, int otherX, int otherY,
                                 int otherColour) __attribute__((always_inline)) {
-                    if (yy < 0 || yy >= rows) {
-                        return 0u;
-                    }
-                    std::uint32_t row = masks.classRows[colourClass][yy] & colsMask;
-                    if (yy == atY) {
-                        row |= 1u << atX;
-                    }
-                    if (yy == otherY) {
-                        row = otherColour == colour ? (row | (1u << otherX)) : (row & ~(1u << otherX));
-                    }
-                    return row;
-                };
+                if (yy < 0 || yy >= rows) {
+                    return 0u;
+                }
+                std::uint32_t row = masks.classRows[colourClass][yy] & colsMask;
+                if (yy == atY) {
+                    row |= 1u << atX;
+                }
+                if (yy == otherY) {
+                    row = otherColour == colour ? (row | (1u << otherX)) : (row & ~(1u << otherX));
+                }
+                return row;
+            };
             // The line score at (atX, atY) for `colour` with its run ends, from the row of that
             // colour after the swap and the colour table's column patched at the two cells.
-            auto score = [&](int colour, int colourClass, std::uint32_t row, int atX, int atY, int otherX, int otherY,
-                             int otherColour, int& left, int& right, int& down, int& up) __attribute__((always_inline)) {
+            auto score = [&](int colour, int colourClass, std::uint32_t row, int atX, int atY, int otherX,
+                             int otherY, int otherColour, int& left, int& right, int& down, int& up)
+                __attribute__((always_inline)) {
                 left = right = atX;
                 down = up = atY;
                 if (!colourClass) {
@@ -396,17 +404,7 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
                 const int u = atY + __builtin_ctz(~(column >> lane)) - 1;
                 const std::uint32_t under = ~column & ((1u << lane) - 1u);
                 const int d = 32 - __builtin_clz(under) - kPad;
-                const int h = r - l + 1;
-                const int v = u - d + 1;
-                if (h >= 3) {
-                    left = l;
-                    right = r;
-                }
-                if (v >= 3) {
-                    down = d;
-                    up = u;
-                }
-                return (h >= 3 ? h : 0) + (v >= 3 ? v : 0);
+                return RunScore(l, r, d, u, left, right, down, up);
             };
             const std::uint32_t rowB = rowAfter(b, classB, py, px, py, qx, qy, a);
             int left = 0, right = 0, down = 0, up = 0;
@@ -419,8 +417,8 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
                 fromX = px;
                 fromY = py;
                 s = a;
-                found3 = score(a, classA, rowAfter(a, classA, qy, qx, qy, px, py, b), qx, qy, px, py, b, left, right,
-                               down, up);
+                found3 = score(a, classA, rowAfter(a, classA, qy, qx, qy, px, py, b), qx, qy, px, py, b, left,
+                               right, down, up);
             }
             int square = 0;
             if (found3 < 4 && classB) {
@@ -437,7 +435,8 @@ void MoveSearch::Detect(std::vector<HintTiles>& found) {
                 found.emplace_back(cell(fromX, fromY), cell(atX, atY), found3, s, left, right, up, down);
             }
         }
-        if (bombPairCells && (bombPairCells & kCellBits.bit[px][py]) && (bombPairCells & kCellBits.bit[qx][qy])) {
+        if (bombPairCells && (bombPairCells & kCellBits.bit[px][py]) &&
+            (bombPairCells & kCellBits.bit[qx][qy])) {
             found.emplace_back(cell(px, py), cell(qx, qy), 5, -1, qx, qx, qy, qy);
         }
     };
