@@ -826,11 +826,10 @@ void Tile::SetAllSpritesInvisible() {
 
 void Tile::FadeInAllSprites(float delay, float duration) {
     for (const ObjectRef<SpriteRenderer>& ref : AllSprites()) {
+        // Each fade keeps the link to its sprite's own object: an add-on freed while the tile
+        // lives ends its fade instead of leaving it to write into freed memory.
         if (SpriteRenderer* sr = ref.Get()) {
-            SpriteTweens::Fade(*sr, 1.0f, duration)
-                .SetDelay(delay)
-                .SetEase(Ease::LINEAR)
-                .SetLink(*gameObject());
+            SpriteTweens::Fade(*sr, 1.0f, duration).SetDelay(delay).SetEase(Ease::LINEAR);
         }
     }
 }

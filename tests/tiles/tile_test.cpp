@@ -299,11 +299,19 @@ TEST_F(TileOnBoard, HidingAndFadingInReachEverySpriteUnderTheTileThroughItsChang
         for (SpriteRenderer* sr : all) {
             EXPECT_EQ(sr->color.a, 0.0f) << sr->gameObject()->name;
         }
+        // Held as references across the frames: a picture the tile's last life left behind is
+        // freed at the end of the first one.
+        std::vector<ObjectRef<SpriteRenderer>> held(all.begin(), all.end());
         t->FadeInAllSprites(0.0f, 0.05f);
         Run(0.1f);
-        for (SpriteRenderer* sr : all) {
-            EXPECT_EQ(sr->color.a, 1.0f) << sr->gameObject()->name;
+        std::size_t shown = 0;
+        for (const ObjectRef<SpriteRenderer>& ref : held) {
+            if (SpriteRenderer* sr = ref.Get()) {
+                EXPECT_EQ(sr->color.a, 1.0f) << sr->gameObject()->name;
+                ++shown;
+            }
         }
+        EXPECT_GE(shown, 2u);
     };
     Tile* t = world->TileAt(1, 1);
     const std::size_t plain = sprites(t).size();
