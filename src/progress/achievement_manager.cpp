@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/text_split.h"
 #include "foundation/tq_event_manager.h"
 #include "foundation/tq_storage.h"
 #include "progress/maze_manager.h"
@@ -144,19 +145,6 @@ std::string Localize(std::string_view key) {
     return localizer ? localizer(key) : std::string(key);
 }
 
-std::vector<std::string> SplitAtComma(const std::string& text) {
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    while (true) {
-        const auto end = text.find(',', start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
 std::optional<bool> ParseFlag(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -260,7 +248,7 @@ std::optional<AchievementManager::Record> AchievementManager::Parse(const std::s
     if (text.empty()) {
         return record;
     }
-    const std::vector<std::string> parts = SplitAtComma(text);
+    const std::vector<std::string> parts = SplitText(text, ',');
     auto fail = [&](std::string why) -> std::optional<Record> {
         if (error != nullptr) {
             *error = std::move(why);

@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
+#include "engine/core/text_split.h"
 #include "foundation/tq_storage.h"
 #include "rules/game_constants.h"
 
@@ -37,19 +38,6 @@ int MaxBranchSteps(int stage) {
         return 4;
     }
     return 5;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    while (true) {
-        const auto end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
 }
 
 } // namespace
@@ -292,11 +280,11 @@ std::string MazeManager::FormatPaths(const std::vector<MazeCorridor>& corridors)
 std::vector<MazeCorridor> MazeManager::ParsePaths(const std::string& text, int* skipped) {
     std::vector<MazeCorridor> corridors;
     int bad = 0;
-    for (const std::string& part : Split(text, ';')) {
+    for (const std::string& part : SplitText(text, ';')) {
         if (part.empty()) {
             continue;
         }
-        const std::vector<std::string> fields = Split(part, ',');
+        const std::vector<std::string> fields = SplitText(part, ',');
         std::array<int, 4> values{};
         bool ok = fields.size() == values.size();
         for (std::size_t i = 0; ok && i < values.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/platform_services.h"
+#include "engine/core/text_split.h"
 #include "engine/storage/app_preferences.h"
 #include "engine/storage/atomic_file.h"
 #include "engine/storage/data_folder_lock.h"
@@ -226,19 +227,6 @@ constexpr const char* kSaveFileKeys[] = {Player::kTQPlayerId,     Player::kTQPla
                                          Player::kTotalScoreStr,  Player::kTotalStar,
                                          Player::kStageLevelInfo, AchievementManager::kAchievementUnlocked};
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    while (true) {
-        const auto end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
 std::optional<long long> ParseInt64(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
         text.remove_prefix(1);
@@ -404,7 +392,7 @@ void Player::LoadPlayer() {
     FBShowedSessionExpiredReminder = TQStorage::GetBool(kFBShowedSessionExpiredReminder);
     isVIPPlayer = TQStorage::GetBool(kIsVIPPlayer);
     vipPlayerName.clear();
-    for (std::string& name : Split(TQStorage::GetString(kVipPlayerName), '|')) {
+    for (std::string& name : SplitText(TQStorage::GetString(kVipPlayerName), '|')) {
         if (!name.empty()) {
             vipPlayerName.push_back(std::move(name));
         }
@@ -416,7 +404,7 @@ void Player::LoadPlayer() {
     totalStar = 0;
     const std::string combined = TQStorage::GetString(kCombinedTQPlayerIdStageScoreStar);
     if (!combined.empty()) {
-        const std::vector<std::string> parts = Split(combined, ',');
+        const std::vector<std::string> parts = SplitText(combined, ',');
         const auto stage = parts.size() >= 4 ? TQStorage::ParseInt(parts[1]) : std::nullopt;
         const auto score = parts.size() >= 4 ? ParseInt64(parts[2]) : std::nullopt;
         const auto stars = parts.size() >= 4 ? TQStorage::ParseInt(parts[3]) : std::nullopt;
@@ -649,7 +637,7 @@ void Player::UpgradeFromEarlierVersion() {
         return;
     }
     isReleaseNoteShown = false;
-    const std::vector<std::string> parts = Split(stored, '.');
+    const std::vector<std::string> parts = SplitText(stored, '.');
     const auto major = parts.size() >= 2 ? TQStorage::ParseInt(parts[0]) : std::nullopt;
     const auto minor = parts.size() >= 2 ? TQStorage::ParseInt(parts[1]) : std::nullopt;
     if (major && minor) {

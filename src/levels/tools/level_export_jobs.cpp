@@ -2,6 +2,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
+#include "engine/core/text_split.h"
 #include "engine/storage/atomic_file.h"
 #include "levels/level_file.h"
 #include "levels/level_json_manager.h"
@@ -20,19 +21,6 @@ namespace {
 
 using Rooms = std::vector<LevelStrArray>;
 constexpr std::uint64_t kDefaultJobSeed = 1;
-
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> values;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        values.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) {
-            return values;
-        }
-        start = comma + 1;
-    }
-}
 
 std::string Trimmed(const std::string& s) {
     const std::size_t a = s.find_first_not_of(" \t\r\n");
@@ -107,7 +95,7 @@ std::optional<Rooms> RoomsOfResource(const std::string& name, std::string& error
 
 bool HasPath(const LevelStrArray& room) {
     for (const std::string& layer : room) {
-        for (const std::string& v : Split(layer)) {
+        for (const std::string& v : SplitText(layer, ',')) {
             const int code = Code(v);
             if (code >= static_cast<int>(TILED_LAYOUT::PATH) &&
                 code <= static_cast<int>(TILED_LAYOUT::PATH_LEFT)) {
@@ -355,7 +343,7 @@ bool LoadRoomList(const std::string& resource, std::set<std::pair<int, int>>& ro
         if (row.empty() || row.rfind("stage", 0) == 0) {
             continue;
         }
-        const std::vector<std::string> fields = Split(row);
+        const std::vector<std::string> fields = SplitText(row, ',');
         const int stage = fields.size() == 2 ? Code(fields[0]) : 0;
         const int room = fields.size() == 2 ? Code(fields[1]) : 0;
         if (stage < 1 || room < 1 || room > GameConstants::kMaxRoomPerLevel) {
@@ -608,7 +596,7 @@ std::vector<std::string> LevelExportJobs::VerifyOutRangeValue(int stage, int roo
                                                               const std::vector<std::string>& layers) {
     std::vector<std::string> lines;
     for (const std::string& layer : layers) {
-        for (const std::string& text : Split(layer)) {
+        for (const std::string& text : SplitText(layer, ',')) {
             const std::string t = Trimmed(text);
             int value = 0;
             const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
@@ -623,8 +611,8 @@ std::vector<std::string> LevelExportJobs::VerifyOutRangeValue(int stage, int roo
 }
 
 std::string LevelExportJobs::OverlayLayer(const std::string& generated, const std::string& overlay) {
-    std::vector<std::string> a = Split(generated);
-    const std::vector<std::string> b = Split(overlay);
+    std::vector<std::string> a = SplitText(generated, ',');
+    const std::vector<std::string> b = SplitText(overlay, ',');
     if (a.size() != b.size()) {
         return generated;
     }
@@ -642,9 +630,9 @@ void LevelExportJobs::RemoveBlocksOnPaths(std::vector<std::string>& layers) {
     if (layers.empty()) {
         return;
     }
-    const std::vector<std::string> base = Split(layers[0]);
+    const std::vector<std::string> base = SplitText(layers[0], ',');
     for (std::size_t l = 1; l < layers.size() && l < 5; ++l) {
-        std::vector<std::string> values = Split(layers[l]);
+        std::vector<std::string> values = SplitText(layers[l], ',');
         if (values.size() != base.size()) {
             continue;
         }

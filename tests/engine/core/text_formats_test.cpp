@@ -2,6 +2,7 @@
 #include "engine/core/csv_reader.h"
 #include "engine/core/number_format.h"
 #include "engine/core/resources.h"
+#include "engine/core/text_split.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,26 @@ TEST(NumberFormatTest, ThousandsSeparatorByLanguage) {
     };
     for (const Case& tc : cases) {
         EXPECT_EQ(FormatNumber(tc.value, tc.language), tc.expected) << tc.value << " " << tc.language;
+    }
+}
+
+TEST(SplitTextTest, KeepsEveryPartSoStoredFieldsKeepTheirPlaces) {
+    struct Case {
+        const char* text;
+        char separator;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"", ',', {""}},
+        {"a", ',', {"a"}},
+        {"a,b,c", ',', {"a", "b", "c"}},
+        {"a,,c", ',', {"a", "", "c"}},
+        {",a,", ',', {"", "a", ""}},
+        {"1.2;3", ';', {"1.2", "3"}},
+        {"x|y", ',', {"x|y"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SplitText(c.text, c.separator), c.expected) << '"' << c.text << '"';
     }
 }
 
